@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Sets the project up on a Debian 12 machine and runs it:
+#   scripts/setup.sh run    installs what is missing, builds, and runs debug_row on the scene
+#   scripts/setup.sh test   installs what is missing, builds, and runs the whole test suite
+# Extra CMake arguments may be passed in SPIKE_CMAKE_ARGS; the build tree is SPIKE_BUILD_DIR
+# (default: build).
+set -euo pipefail
+
+mode=${1:-}
+if [[ $mode != run && $mode != test ]]; then
+  echo "usage: $0 run|test" >&2
+  exit 2
+fi
+cd "$(dirname "$0")/.."
+build_dir=${SPIKE_BUILD_DIR:-build}
+
+# Libraries and tools from Debian's packages. npm fetches the font at configure time; a machine
+# that already has an npm of its own keeps it.
+packages=(g++ cmake ninja-build pkg-config libharfbuzz-dev libfreetype-dev libicu-dev
+          libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev
+          nlohmann-json3-dev libssl-dev)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+    missing+=("$package")
+done
+if ((${#missing[@]})); then
+  echo "Installing ${missing[*]}"
+  sudo=()
+  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
+fi
+
+# shellcheck disable=SC2086  # SPIKE_CMAKE_ARGS is a list of arguments
+cmake -S . -B "$build_dir" -G Ninja ${SPIKE_CMAKE_ARGS:-}
+cmake --build "$build_dir"
+
+case $mode in
+  run) "$build_dir/tools/text-export-spike/examples/debug_row/debug_row" ;;
+  test) ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" ;;
+esac

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace text_export_spike {
+
+/// Length of the base64 text of `byte_count` bytes, padding included.
+[[nodiscard]] constexpr std::size_t base64_encoded_size(std::size_t byte_count) {
+  return (byte_count + 2) / 3 * 4;
+}
+
+/// RFC 4648 section 4: the standard alphabet, "=" padding, no line breaks.
+[[nodiscard]] std::string base64_encode(std::span<const std::uint8_t> bytes);
+
+}  // namespace text_export_spike

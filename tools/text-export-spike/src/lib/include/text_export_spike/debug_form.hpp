@@ -1,0 +1,19 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace text_export_spike {
+
+/// The debug form of a UTF-8 string: in double quotes; NUL, tab, line feed and carriage return as
+/// \0 \t \n \r; a double quote and a backslash after a backslash; characters that are not
+/// printable, and Grapheme_Extend characters, as \u{hex}; everything else unchanged.
+void append_debug_string(std::string& out, std::string_view text);
+[[nodiscard]] std::string debug_string(std::string_view text);
+
+/// The debug form of a list of floats: "[a, b, c]", each in the debug float form; "[]" when empty.
+void append_debug_float_list(std::string& out, std::span<const float> values);
+[[nodiscard]] std::string debug_float_list(std::span<const float> values);
+
+}  // namespace text_export_spike

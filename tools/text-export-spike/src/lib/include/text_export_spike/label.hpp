@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace text_export_spike {
+
+/// One text to test: the characters, the font size in points, and the width in points at which
+/// the text wraps (absent: no wrapping). A plain value; nothing changes it after the harvest.
+struct Label {
+  std::string text;
+  float size = 0.0F;
+  std::optional<float> wrap_width;
+};
+
+}  // namespace text_export_spike
