@@ -5,6 +5,7 @@
 #include <json_reader/reader.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <limits>
 #include <system_error>
@@ -19,6 +20,13 @@ constexpr bool is_digit(unsigned char c) noexcept {
 // Far beyond any exponent that a double can reach, yet far from overflowing while digits of an
 // absurdly long exponent keep coming.
 constexpr std::int64_t exponent_cap = std::int64_t{1} << 50;
+
+// 19 decimal digits always fit 64 bits.
+constexpr std::int32_t mantissa_digits = 19;
+
+constexpr std::array<double, 23> exact_powers_of_ten = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 }  // namespace
 
@@ -36,80 +44,108 @@ float Number::to_f32() const noexcept {
 }
 
 bool Reader::scan_number(NumberText& out) {
-  const std::size_t size = document_.size();
-  out = NumberText{};
-  out.begin = position_;
-  if (byte_at(position_) == '-') {
-    out.negative = true;
-    ++position_;
-  }
-  if (position_ == size) {
-    return fail(std::string(syntax::eof_value));
-  }
-  out.integer_begin = position_;
-  const unsigned char lead = byte_at(position_++);
-  if (lead == '0') {
-    if (position_ < size && is_digit(byte_at(position_))) {
-      return fail_at_next(std::string(syntax::invalid_number));
+  const char* const data = document_.data();
+  const char* const end = data + document_.size();
+  const char* p = data + position_;
+  const auto digit_at = [end](const char* q) {
+    return q < end && static_cast<unsigned char>(*q - '0') < 10;
+  };
+  // Fails with the byte at `q` (or the end) as the last one looked at.
+  const auto fail_at = [&](const char* q, std::string_view message) {
+    position_ = static_cast<std::size_t>(q - data);
+    return fail(std::string(message));
+  };
+  std::uint64_t mantissa = 0;
+  std::int32_t digits_taken = 0;
+  bool all_digits = true;
+  const auto take_digits = [&] {
+    for (; digit_at(p); ++p) {
+      if (digits_taken < mantissa_digits) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        ++digits_taken;
+      } else {
+        all_digits = false;
+      }
     }
-  } else if (is_digit(lead)) {
-    while (position_ < size && is_digit(byte_at(position_))) {
-      ++position_;
-    }
-  } else {
-    return fail(std::string(syntax::invalid_number));
-  }
-  out.integer_end = position_;
+  };
 
-  if (position_ < size && byte_at(position_) == '.') {
-    ++position_;
-    out.fraction_begin = position_;
-    while (position_ < size && is_digit(byte_at(position_))) {
-      ++position_;
+  out.begin = position_;
+  out.negative = *p == '-';
+  if (out.negative) {
+    ++p;
+  }
+  if (p == end) {
+    return fail_at(p, syntax::eof_value);
+  }
+  out.integer_begin = static_cast<std::size_t>(p - data);
+  if (*p == '0') {
+    ++p;
+    digits_taken = 1;
+    if (digit_at(p)) {
+      return fail_at(p + 1, syntax::invalid_number);
     }
-    out.fraction_end = position_;
+  } else if (digit_at(p)) {
+    take_digits();
+  } else {
+    return fail_at(p + 1, syntax::invalid_number);
+  }
+  out.integer_end = static_cast<std::size_t>(p - data);
+  out.is_integer = true;
+  out.fraction_digits = 0;
+  out.exponent = 0;
+
+  if (p < end && *p == '.') {
+    ++p;
+    out.fraction_begin = static_cast<std::size_t>(p - data);
+    const std::int32_t integer_digits = digits_taken;
+    take_digits();
+    out.fraction_end = static_cast<std::size_t>(p - data);
+    out.fraction_digits = digits_taken - integer_digits;
     if (out.fraction_begin == out.fraction_end) {
-      return position_ == size ? fail(std::string(syntax::eof_value))
-                               : fail_at_next(std::string(syntax::invalid_number));
+      return p == end ? fail_at(p, syntax::eof_value) : fail_at(p + 1, syntax::invalid_number);
     }
     out.is_integer = false;
   }
 
-  if (position_ < size && (byte_at(position_) == 'e' || byte_at(position_) == 'E')) {
-    ++position_;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
     bool negative_exponent = false;
-    if (position_ < size && (byte_at(position_) == '+' || byte_at(position_) == '-')) {
-      negative_exponent = byte_at(position_) == '-';
-      ++position_;
+    if (p < end && (*p == '+' || *p == '-')) {
+      negative_exponent = *p == '-';
+      ++p;
     }
-    if (position_ == size) {
-      return fail(std::string(syntax::eof_value));
+    if (p == end) {
+      return fail_at(p, syntax::eof_value);
     }
-    const unsigned char first = byte_at(position_++);
-    if (!is_digit(first)) {
-      return fail(std::string(syntax::invalid_number));
+    if (!digit_at(p)) {
+      return fail_at(p + 1, syntax::invalid_number);
     }
-    std::int64_t exponent = first - '0';
-    while (position_ < size && is_digit(byte_at(position_))) {
-      exponent = std::min(exponent * 10 + (byte_at(position_) - '0'), exponent_cap);
-      ++position_;
+    std::int64_t exponent = 0;
+    for (; digit_at(p); ++p) {
+      exponent = std::min(exponent * 10 + (*p - '0'), exponent_cap);
     }
     out.exponent = negative_exponent ? -exponent : exponent;
     out.is_integer = false;
   }
+  out.mantissa = mantissa;
+  out.all_digits = all_digits;
+  position_ = static_cast<std::size_t>(p - data);
   out.end = position_;
   return true;
 }
 
 bool Reader::convert_number(const NumberText& text, Number& out) {
   if (text.is_integer) {
-    constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
-    std::uint64_t magnitude = 0;
+    std::uint64_t magnitude = text.mantissa;
     bool fits = true;
-    for (std::size_t i = text.integer_begin; i < text.integer_end && fits; ++i) {
-      const unsigned digit = byte_at(i) - '0';
-      fits = magnitude <= (max - digit) / 10;
-      magnitude = magnitude * 10 + digit;
+    if (!text.all_digits) {  // 20 digits or more: recount with an overflow check
+      constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+      magnitude = 0;
+      for (std::size_t i = text.integer_begin; i < text.integer_end && fits; ++i) {
+        const unsigned digit = byte_at(i) - '0';
+        fits = magnitude <= (max - digit) / 10;
+        magnitude = magnitude * 10 + digit;
+      }
     }
     constexpr std::uint64_t most_negative = std::uint64_t{1} << 63;
     if (fits && !text.negative) {
@@ -123,6 +159,20 @@ bool Reader::convert_number(const NumberText& text, Number& out) {
       out = Number{Number::Kind::Signed, 0, value, 0.0};
       return true;
     }
+  }
+
+  // Exact fast path (Clinger): a mantissa below 2^53 and a power of ten up to 10^22 are both
+  // exact doubles, so one IEEE multiplication or division rounds correctly.
+  const std::int64_t decimal_exponent = text.exponent - text.fraction_digits;
+  if (text.all_digits && text.mantissa <= (std::uint64_t{1} << 53) && decimal_exponent >= -22 &&
+      decimal_exponent <= 22) {
+    const auto mantissa = static_cast<double>(text.mantissa);
+    double value =
+        decimal_exponent >= 0
+            ? mantissa * exact_powers_of_ten[static_cast<std::size_t>(decimal_exponent)]
+            : mantissa / exact_powers_of_ten[static_cast<std::size_t>(-decimal_exponent)];
+    out = Number{Number::Kind::Float, 0, 0, text.negative ? -value : value};
+    return true;
   }
 
   double value = 0.0;

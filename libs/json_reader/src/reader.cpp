@@ -6,36 +6,21 @@
 
 namespace json_reader {
 
-Token Reader::token_of(unsigned char c) noexcept {
-  switch (c) {
-    case 'n':
-      return Token::Null;
-    case 't':
-      return Token::True;
-    case 'f':
-      return Token::False;
-    case '"':
-      return Token::String;
-    case '[':
-      return Token::Array;
-    case '{':
-      return Token::Object;
-    case '-':
-    case '0':
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-    case '5':
-    case '6':
-    case '7':
-    case '8':
-    case '9':
-      return Token::Number;
-    default:
-      return Token::Other;
+const std::array<Token, 256> Reader::token_table = [] {
+  std::array<Token, 256> table{};
+  table.fill(Token::Other);
+  table['n'] = Token::Null;
+  table['t'] = Token::True;
+  table['f'] = Token::False;
+  table['"'] = Token::String;
+  table['['] = Token::Array;
+  table['{'] = Token::Object;
+  table['-'] = Token::Number;
+  for (unsigned char digit = '0'; digit <= '9'; ++digit) {
+    table[digit] = Token::Number;
   }
-}
+  return table;
+}();
 
 bool Reader::fail(std::string message) {
   if (!failed_) {

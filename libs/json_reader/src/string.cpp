@@ -3,6 +3,7 @@
 #include <json_reader/messages.hpp>
 #include <json_reader/reader.hpp>
 
+#include <bit>
 #include <cstring>
 
 namespace json_reader {
@@ -12,18 +13,34 @@ constexpr std::uint64_t repeat(unsigned char byte) noexcept {
   return 0x0101010101010101ULL * byte;
 }
 
-// Whether any of eight bytes ends a plain run: a quote, a backslash, a control character or a
-// byte of a multi-byte UTF-8 sequence. Exact in the "any" sense, which is all that is asked.
-constexpr bool run_ends_in(std::uint64_t bytes) noexcept {
-  constexpr std::uint64_t highs = repeat(0x80);
-  const auto has_zero = [](std::uint64_t v) { return (v - repeat(1)) & ~v & highs; };
-  const std::uint64_t below_space = (bytes - repeat(0x20)) & ~bytes & highs;
-  return (has_zero(bytes ^ repeat('"')) | has_zero(bytes ^ repeat('\\')) | below_space |
-          (bytes & highs)) != 0;
-}
-
 constexpr bool ends_run(unsigned char c) noexcept {
   return c == '"' || c == '\\' || c < 0x20 || c >= 0x80;
+}
+
+// The first byte from `p` on that ends a plain run of string content: a quote, a backslash, a
+// control character or a byte of a multi-byte UTF-8 sequence; `end` if none does. Eight bytes at a
+// time: each test below marks the high bit of every byte that matches, and no byte before the
+// first match is ever marked, so the lowest mark is exact.
+const char* find_run_end(const char* p, const char* end) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t highs = repeat(0x80);
+    const auto zero_bytes = [](std::uint64_t v) { return (v - repeat(1)) & ~v & highs; };
+    while (end - p >= 8) {
+      std::uint64_t bytes = 0;
+      std::memcpy(&bytes, p, sizeof bytes);
+      const std::uint64_t marks = zero_bytes(bytes ^ repeat('"')) |
+                                  zero_bytes(bytes ^ repeat('\\')) |
+                                  ((bytes - repeat(0x20)) & ~bytes & highs) | (bytes & highs);
+      if (marks != 0) {
+        return p + std::countr_zero(marks) / 8;
+      }
+      p += 8;
+    }
+  }
+  while (p < end && !ends_run(static_cast<unsigned char>(*p))) {
+    ++p;
+  }
+  return p;
 }
 
 constexpr int hex_value(unsigned char c) noexcept {
@@ -199,38 +216,30 @@ bool Reader::scan_escape() {
 
 template <bool Decode>
 bool Reader::scan_string(std::string_view& out) {
-  const std::size_t size = document_.size();
-  const char* data = document_.data();
-  ++position_;  // the opening quote
-  std::size_t run_begin = position_;
+  const char* const data = document_.data();
+  const char* const end = data + document_.size();
+  const char* p = data + position_ + 1;  // past the opening quote
+  const char* run_begin = p;
+  const auto offset = [data](const char* q) { return static_cast<std::size_t>(q - data); };
   bool escaped = false;
   bool ill_formed = false;
   for (;;) {
-    while (size - position_ >= 8) {
-      std::uint64_t bytes = 0;
-      std::memcpy(&bytes, data + position_, sizeof bytes);
-      if (run_ends_in(bytes)) {
-        break;
-      }
-      position_ += 8;
-    }
-    while (position_ < size && !ends_run(byte_at(position_))) {
-      ++position_;
-    }
-    if (position_ == size) {
+    p = find_run_end(p, end);
+    if (p == end) {
+      position_ = offset(end);
       return fail(std::string(syntax::eof_string));
     }
-    const unsigned char c = byte_at(position_);
+    const auto c = static_cast<unsigned char>(*p);
     if (c == '"') {
       if constexpr (Decode) {
         if (escaped) {
-          scratch_.append(data + run_begin, position_ - run_begin);
+          scratch_.append(run_begin, p);
           out = scratch_;
         } else {
-          out = document_.substr(run_begin, position_ - run_begin);
+          out = std::string_view(run_begin, offset(p) - offset(run_begin));
         }
       }
-      ++position_;
+      position_ = offset(p) + 1;
       return !ill_formed || fail(std::string(syntax::invalid_code_point));
     }
     if (c == '\\') {
@@ -239,22 +248,23 @@ bool Reader::scan_string(std::string_view& out) {
           scratch_.clear();
           escaped = true;
         }
-        scratch_.append(data + run_begin, position_ - run_begin);
+        scratch_.append(run_begin, p);
       }
-      ++position_;
+      position_ = offset(p) + 1;
       if (!scan_escape<Decode>()) {
         return false;
       }
-      run_begin = position_;
+      p = data + position_;
+      run_begin = p;
     } else if (c < 0x20) {
-      ++position_;
+      position_ = offset(p) + 1;
       return fail(std::string(syntax::control_character));
     } else if constexpr (Decode) {
-      const std::size_t length = utf8_sequence_length(document_.substr(position_));
+      const std::size_t length = utf8_sequence_length(document_.substr(offset(p)));
       ill_formed = ill_formed || length == 0;
-      position_ += length == 0 ? 1 : length;
+      p += length == 0 ? 1 : length;
     } else {
-      ++position_;
+      ++p;
     }
   }
 }

@@ -20,6 +20,7 @@
 //   applied; a skipped string is checked for its syntax only.
 // - White space is the four bytes of RFC 8259: space, tab, line feed and carriage return.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -115,7 +116,8 @@ class Reader {
   static constexpr bool is_whitespace(unsigned char c) noexcept {
     return c == ' ' || c == '\n' || c == '\t' || c == '\r';
   }
-  static Token token_of(unsigned char c) noexcept;
+  static Token token_of(unsigned char c) noexcept { return token_table[c]; }
+  static const std::array<Token, 256> token_table;
   /// The next non-white-space byte, or -1 at the end; not consumed.
   [[nodiscard]] int peek_byte() noexcept {
     skip_whitespace();
@@ -132,6 +134,11 @@ class Reader {
     std::size_t fraction_begin = 0;  // first digit after the point, if any
     std::size_t fraction_end = 0;
     std::int64_t exponent = 0;  // the written exponent, saturated far beyond any double's
+    // The first 19 digits, integer and fraction, as one integer; `all_digits` when no digit was
+    // left out of it, and `fraction_digits` of them came after the point.
+    std::uint64_t mantissa = 0;
+    std::int32_t fraction_digits = 0;
+    bool all_digits = true;
     bool negative = false;
     bool is_integer = true;
   };
