@@ -3,18 +3,19 @@
 namespace korvane_doc {
 namespace {
 
-constexpr int hex_value(unsigned char c) noexcept {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
+// The value of each hexadecimal digit; 0xFF for every other byte.
+constexpr std::array<std::uint8_t, 256> hex_values = [] {
+  std::array<std::uint8_t, 256> values{};
+  values.fill(0xFF);
+  for (int i = 0; i < 10; ++i) {
+    values['0' + i] = static_cast<std::uint8_t>(i);
   }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
+  for (int i = 0; i < 6; ++i) {
+    values['a' + i] = static_cast<std::uint8_t>(10 + i);
+    values['A' + i] = static_cast<std::uint8_t>(10 + i);
   }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
+  return values;
+}();
 
 // The byte as a character literal: 'g', '\'', '\\', '\n', '\u{1}'; or 0xe9 past ASCII.
 std::string show_character(unsigned char c) {
@@ -60,13 +61,14 @@ std::variant<DigestBytes, std::string> parse_digest(std::string_view hex) {
   if (hex.size() != 2 * bytes.size()) {
     return "expected 64 hex bytes, received " + std::to_string(hex.size());
   }
-  for (std::size_t i = 0; i < hex.size(); ++i) {
-    const auto c = static_cast<unsigned char>(hex[i]);
-    const int value = hex_value(c);
-    if (value < 0) {
-      return "invalid hex character: " + show_character(c);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto high = static_cast<unsigned char>(hex[2 * i]);
+    const auto low = static_cast<unsigned char>(hex[2 * i + 1]);
+    if ((hex_values[high] | hex_values[low]) == 0xFF) {
+      const unsigned char bad = hex_values[high] == 0xFF ? high : low;
+      return "invalid hex character: " + show_character(bad);
     }
-    bytes[i / 2] = static_cast<std::uint8_t>(i % 2 == 0 ? value << 4 : bytes[i / 2] | value);
+    bytes[i] = static_cast<std::uint8_t>(hex_values[high] << 4 | hex_values[low]);
   }
   return bytes;
 }

@@ -200,6 +200,19 @@ void read_draw_list(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
 }
 
+// The syntax alone: what reading costs before any record is built.
+void skip_draw_list(benchmark::State& state) {
+  const std::string& document = draw_list();
+  for (auto _ : state) {
+    json_reader::Reader reader(document);
+    if (!reader.skip_value() || !reader.expect_end()) {
+      state.SkipWithError(reader.error_message().c_str());
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
+}
+
 void rapidjson_document_parse(benchmark::State& state) {
   const std::string& document = draw_list();
   for (auto _ : state) {
@@ -226,5 +239,6 @@ void nlohmann_json_parse(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(read_draw_list)->Unit(benchmark::kMillisecond);
+BENCHMARK(skip_draw_list)->Unit(benchmark::kMillisecond);
 BENCHMARK(rapidjson_document_parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(nlohmann_json_parse)->Unit(benchmark::kMillisecond);

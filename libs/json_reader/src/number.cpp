@@ -55,18 +55,20 @@ bool Reader::scan_number(NumberText& out) {
     position_ = static_cast<std::size_t>(q - data);
     return fail(std::string(message));
   };
+  // Digits go into the mantissa while it has room for them.
   std::uint64_t mantissa = 0;
   std::int32_t digits_taken = 0;
-  bool all_digits = true;
-  const auto take_digits = [&] {
-    for (; digit_at(p); ++p) {
+  const char* first_left_out = nullptr;
+  const auto take_digits = [&](const char* q) {
+    for (; digit_at(q); ++q) {
       if (digits_taken < mantissa_digits) {
-        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
         ++digits_taken;
-      } else {
-        all_digits = false;
+      } else if (first_left_out == nullptr) {
+        first_left_out = q;
       }
     }
+    return q;
   };
 
   out.begin = position_;
@@ -85,7 +87,7 @@ bool Reader::scan_number(NumberText& out) {
       return fail_at(p + 1, syntax::invalid_number);
     }
   } else if (digit_at(p)) {
-    take_digits();
+    p = take_digits(p);
   } else {
     return fail_at(p + 1, syntax::invalid_number);
   }
@@ -98,7 +100,7 @@ bool Reader::scan_number(NumberText& out) {
     ++p;
     out.fraction_begin = static_cast<std::size_t>(p - data);
     const std::int32_t integer_digits = digits_taken;
-    take_digits();
+    p = take_digits(p);
     out.fraction_end = static_cast<std::size_t>(p - data);
     out.fraction_digits = digits_taken - integer_digits;
     if (out.fraction_begin == out.fraction_end) {
@@ -128,7 +130,7 @@ bool Reader::scan_number(NumberText& out) {
     out.is_integer = false;
   }
   out.mantissa = mantissa;
-  out.all_digits = all_digits;
+  out.all_digits = first_left_out == nullptr;
   position_ = static_cast<std::size_t>(p - data);
   out.end = position_;
   return true;
@@ -201,7 +203,69 @@ bool Reader::convert_number(const NumberText& text, Number& out) {
   return true;
 }
 
+// Most numbers are short and plain: this path reads them in one pass, and hands everything else
+// (long mantissas, far exponents, and every malformed number, for its exact refusal) to the
+// complete scanner above, which starts again from the first byte.
 bool Reader::read_number(Number& out) {
+  const char* const data = document_.data();
+  const char* const end = data + document_.size();
+  const char* p = data + position_;
+  const auto digit_at = [end](const char* q) {
+    return q < end && static_cast<unsigned char>(*q - '0') < 10;
+  };
+  const bool negative = *p == '-';
+  p += negative ? 1 : 0;
+  std::uint64_t mantissa = 0;
+  std::int32_t digits = 0;
+  for (; digit_at(p) && digits < mantissa_digits; ++p, ++digits) {
+    mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+  }
+  const bool plain_integer_part = digits == 1 || (digits > 1 && p[-digits] != '0');
+  std::int32_t fraction_digits = 0;
+  bool is_integer = true;
+  bool fraction_ok = true;
+  if (plain_integer_part && !digit_at(p) && p < end && *p == '.') {
+    ++p;
+    for (; digit_at(p) && digits < mantissa_digits; ++p, ++digits, ++fraction_digits) {
+      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
+    fraction_ok = fraction_digits > 0;
+    is_integer = false;
+  }
+  std::int32_t exponent = 0;
+  bool exponent_ok = true;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool negative_exponent = p < end && *p == '-';
+    p += p < end && (*p == '-' || *p == '+') ? 1 : 0;
+    std::int32_t exponent_digits = 0;
+    for (; digit_at(p) && exponent_digits < 4; ++p, ++exponent_digits) {
+      exponent = exponent * 10 + (*p - '0');
+    }
+    exponent = negative_exponent ? -exponent : exponent;
+    exponent_ok = exponent_digits > 0;
+    is_integer = false;
+  }
+  const std::int32_t decimal_exponent = exponent - fraction_digits;
+  const bool complete = plain_integer_part && fraction_ok && exponent_ok && !digit_at(p);
+  if (complete && is_integer &&
+      (!negative || (mantissa != 0 && mantissa <= (std::uint64_t{1} << 63)))) {
+    out = negative ? Number{Number::Kind::Signed, 0, static_cast<std::int64_t>(0 - mantissa), 0.0}
+                   : Number{Number::Kind::Unsigned, mantissa, 0, 0.0};
+    position_ = static_cast<std::size_t>(p - data);
+    return true;
+  }
+  if (complete && mantissa <= (std::uint64_t{1} << 53) && decimal_exponent >= -22 &&
+      decimal_exponent <= 22) {
+    const auto magnitude = static_cast<double>(mantissa);
+    const double value =
+        decimal_exponent >= 0
+            ? magnitude * exact_powers_of_ten[static_cast<std::size_t>(decimal_exponent)]
+            : magnitude / exact_powers_of_ten[static_cast<std::size_t>(-decimal_exponent)];
+    out = Number{Number::Kind::Float, 0, 0, negative ? -value : value};
+    position_ = static_cast<std::size_t>(p - data);
+    return true;
+  }
   NumberText text;
   return scan_number(text) && convert_number(text, out);
 }

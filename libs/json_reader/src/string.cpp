@@ -3,6 +3,8 @@
 #include <json_reader/messages.hpp>
 #include <json_reader/reader.hpp>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -92,23 +94,44 @@ std::size_t utf8_sequence_length(std::string_view text) noexcept {
   return length;
 }
 
-void append_utf8(std::string& out, std::uint32_t code_point) {
+// Writes the code point as UTF-8 at `out`, which has room for four bytes; returns the length.
+std::size_t write_utf8(char* out, std::uint32_t code_point) noexcept {
+  const auto byte = [](std::uint32_t value) { return static_cast<char>(value); };
   if (code_point < 0x80) {
-    out.push_back(static_cast<char>(code_point));
-  } else if (code_point < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else if (code_point < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    out[0] = byte(code_point);
+    return 1;
   }
+  if (code_point < 0x800) {
+    out[0] = byte(0xC0 | (code_point >> 6));
+    out[1] = byte(0x80 | (code_point & 0x3F));
+    return 2;
+  }
+  if (code_point < 0x10000) {
+    out[0] = byte(0xE0 | (code_point >> 12));
+    out[1] = byte(0x80 | ((code_point >> 6) & 0x3F));
+    out[2] = byte(0x80 | (code_point & 0x3F));
+    return 3;
+  }
+  out[0] = byte(0xF0 | (code_point >> 18));
+  out[1] = byte(0x80 | ((code_point >> 12) & 0x3F));
+  out[2] = byte(0x80 | ((code_point >> 6) & 0x3F));
+  out[3] = byte(0x80 | (code_point & 0x3F));
+  return 4;
 }
+
+// What each single-character escape stands for; 0 where the character starts no such escape.
+constexpr std::array<char, 256> simple_escapes = [] {
+  std::array<char, 256> table{};
+  table['"'] = '"';
+  table['\\'] = '\\';
+  table['/'] = '/';
+  table['b'] = '\b';
+  table['f'] = '\f';
+  table['n'] = '\n';
+  table['r'] = '\r';
+  table['t'] = '\t';
+  return table;
+}();
 
 constexpr bool is_leading_surrogate(std::uint16_t unit) noexcept {
   return unit >= 0xD800 && unit <= 0xDBFF;
@@ -145,7 +168,7 @@ bool Reader::decode_unicode_escape() {
     return fail(std::string(syntax::lone_leading_surrogate));
   }
   if (!is_leading_surrogate(first)) {
-    append_utf8(scratch_, first);
+    scratch_size_ += write_utf8(scratch_.data() + scratch_size_, first);
     return true;
   }
   for (const char expected : {'\\', 'u'}) {
@@ -163,53 +186,34 @@ bool Reader::decode_unicode_escape() {
   if (!is_trailing_surrogate(second)) {
     return fail(std::string(syntax::lone_leading_surrogate));
   }
-  append_utf8(scratch_, 0x10000 + ((std::uint32_t{first} - 0xD800) << 10) + (second - 0xDC00));
+  const std::uint32_t code_point =
+      0x10000 + ((std::uint32_t{first} - 0xD800) << 10) + (second - 0xDC00);
+  scratch_size_ += write_utf8(scratch_.data() + scratch_size_, code_point);
   return true;
 }
 
+// After a backslash. When decoding, the scratch buffer has room for the four bytes that an
+// escape can produce at most.
 template <bool Decode>
 bool Reader::scan_escape() {
   if (position_ == document_.size()) {
     return fail(std::string(syntax::eof_string));
   }
-  char decoded = 0;
-  switch (byte_at(position_++)) {
-    case '"':
-      decoded = '"';
-      break;
-    case '\\':
-      decoded = '\\';
-      break;
-    case '/':
-      decoded = '/';
-      break;
-    case 'b':
-      decoded = '\b';
-      break;
-    case 'f':
-      decoded = '\f';
-      break;
-    case 'n':
-      decoded = '\n';
-      break;
-    case 'r':
-      decoded = '\r';
-      break;
-    case 't':
-      decoded = '\t';
-      break;
-    case 'u':
-      if constexpr (Decode) {
-        return decode_unicode_escape();
-      } else {
-        std::uint16_t ignored = 0;
-        return scan_hex_escape(ignored);
-      }
-    default:
-      return fail(std::string(syntax::invalid_escape));
+  const unsigned char kind = byte_at(position_++);
+  if (kind == 'u') {
+    if constexpr (Decode) {
+      return decode_unicode_escape();
+    } else {
+      std::uint16_t ignored = 0;
+      return scan_hex_escape(ignored);
+    }
+  }
+  const char decoded = simple_escapes[kind];
+  if (decoded == 0) {
+    return fail(std::string(syntax::invalid_escape));
   }
   if constexpr (Decode) {
-    scratch_.push_back(decoded);
+    scratch_[scratch_size_++] = decoded;
   }
   return true;
 }
@@ -233,8 +237,8 @@ bool Reader::scan_string(std::string_view& out) {
     if (c == '"') {
       if constexpr (Decode) {
         if (escaped) {
-          scratch_.append(run_begin, p);
-          out = scratch_;
+          append_to_scratch(run_begin, p, 0);
+          out = std::string_view(scratch_.data(), scratch_size_);
         } else {
           out = std::string_view(run_begin, offset(p) - offset(run_begin));
         }
@@ -245,10 +249,10 @@ bool Reader::scan_string(std::string_view& out) {
     if (c == '\\') {
       if constexpr (Decode) {
         if (!escaped) {
-          scratch_.clear();
+          scratch_size_ = 0;
           escaped = true;
         }
-        scratch_.append(run_begin, p);
+        append_to_scratch(run_begin, p, 4);  // room for what the escape decodes to
       }
       position_ = offset(p) + 1;
       if (!scan_escape<Decode>()) {
@@ -267,6 +271,16 @@ bool Reader::scan_string(std::string_view& out) {
       ++p;
     }
   }
+}
+
+void Reader::append_to_scratch(const char* first, const char* last, std::size_t room) {
+  const auto length = static_cast<std::size_t>(last - first);
+  const std::size_t needed = scratch_size_ + length + room;
+  if (needed > scratch_.size()) {
+    scratch_.resize(std::max({needed, 2 * scratch_.size(), std::size_t{64}}));
+  }
+  std::memcpy(scratch_.data() + scratch_size_, first, length);
+  scratch_size_ += length;
 }
 
 bool Reader::read_string(std::string_view& out) {

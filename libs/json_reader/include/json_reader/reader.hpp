@@ -151,6 +151,7 @@ class Reader {
   [[nodiscard]] bool scan_escape();
   [[nodiscard]] bool scan_hex_escape(std::uint16_t& out);
   [[nodiscard]] bool decode_unicode_escape();
+  void append_to_scratch(const char* first, const char* last, std::size_t room);
   [[nodiscard]] bool skip_scalar(Token token);
   [[nodiscard]] bool skip_key_and_colon();
 
@@ -158,7 +159,10 @@ class Reader {
   std::size_t position_ = 0;
   bool failed_ = false;
   Error error_;
-  std::string scratch_;      // a string whose escapes were applied
+  // The last string read whose escapes were applied: its first `scratch_size_` bytes. The rest is
+  // room, kept between strings so that decoding seldom allocates.
+  std::string scratch_;
+  std::size_t scratch_size_ = 0;
   std::string open_frames_;  // '[' or '{' per container that `skip_value` is inside
 };
 
