@@ -56,32 +56,8 @@ bool Reader::read_bool(bool& out) {
   return read_literal(out ? "true" : "false");
 }
 
-bool Reader::next_element(bool first, bool& present) {
-  const int next = peek_byte();
-  if (next == -1) {
-    return fail_at_next(std::string(syntax::eof_list));
-  }
-  if (next == ']') {
-    present = false;
-    return true;
-  }
-  if (first) {
-    present = true;
-    return true;
-  }
-  if (next != ',') {
-    return fail_at_next(std::string(syntax::expected_list_comma_or_end));
-  }
-  ++position_;
-  const int after_comma = peek_byte();
-  if (after_comma == ']') {
-    return fail_at_next(std::string(syntax::trailing_comma));
-  }
-  if (after_comma == -1) {
-    return fail_at_next(std::string(syntax::eof_value));
-  }
-  present = true;
-  return true;
+bool Reader::fail_after_comma(int next) {
+  return fail_at_next(std::string(next == ']' ? syntax::trailing_comma : syntax::eof_value));
 }
 
 bool Reader::end_array() {
