@@ -13,10 +13,6 @@
 namespace json_reader {
 namespace {
 
-constexpr bool is_digit(unsigned char c) noexcept {
-  return c >= '0' && c <= '9';
-}
-
 // Far beyond any exponent that a double can reach, yet far from overflowing while digits of an
 // absurdly long exponent keep coming.
 constexpr std::int64_t exponent_cap = std::int64_t{1} << 50;
