@@ -49,38 +49,49 @@ std::optional<double> alpha_value(std::string_view text) {
   return std::clamp(value, 0.0, 1.0);
 }
 
-std::optional<Rgba> color_value(std::string_view text, const Rgba& current) {
-  const auto color = values::parse_color(text);
-  if (!color) {
-    return std::nullopt;
-  }
-  if (color->current_color) {
-    return current;
-  }
-  return Rgba{color->red, color->green, color->blue, color->alpha};
+Rgba rgba(const values::Color& color) {
+  return Rgba{color.r, color.g, color.b, color.a};
 }
 
-/// SVG 2 §13.2 paint: none, a colour, or a paint server reference, of which only the fallback
-/// colour is used. Returns nothing for an invalid value, and an empty optional inside for none.
-std::optional<std::optional<Rgba>> paint_value(std::string_view text, const Rgba& current) {
-  text = values::trim_whitespace(text);
-  if (equals_ignoring_ascii_case(text, "none")) {
-    return std::optional<Rgba>{};
+std::optional<Rgba> color_value(std::string_view text, const Rgba& current) {
+  if (equals_ignoring_ascii_case(values::trim_whitespace(text), "currentColor")) {
+    return current;
   }
-  if (text.size() >= 4 && equals_ignoring_ascii_case(text.substr(0, 4), "url(")) {
-    const auto close = text.find(')');
-    if (close == std::string_view::npos) {
-      return std::nullopt;
-    }
-    const auto fallback = values::trim_whitespace(text.substr(close + 1));
-    if (fallback.empty() || equals_ignoring_ascii_case(fallback, "none")) {
-      return std::optional<Rgba>{};
-    }
-    const auto color = color_value(fallback, current);
-    return color ? std::optional(std::optional(*color)) : std::nullopt;
+  const auto color = values::parse_color(text);
+  return color ? std::optional(rgba(*color)) : std::nullopt;
+}
+
+/// What a fill or stroke value paints with: a colour, or nothing when `none` is set.
+struct PaintChoice {
+  bool none = true;
+  Rgba color;
+};
+
+/// Paint servers are not supported, so a url() paints with its fallback, or not at all.
+std::optional<PaintChoice> paint_value(std::string_view text, const Rgba& current) {
+  const auto paint = values::parse_paint(text);
+  if (!paint) {
+    return std::nullopt;
   }
-  const auto color = color_value(text, current);
-  return color ? std::optional(std::optional(*color)) : std::nullopt;
+  const values::PaintKind kind = paint->kind == values::PaintKind::Url
+                                     ? paint->fallback.value_or(values::PaintKind::None)
+                                     : paint->kind;
+  switch (kind) {
+    case values::PaintKind::Color:
+      return PaintChoice{false, rgba(paint->color)};
+    case values::PaintKind::CurrentColor:
+      return PaintChoice{false, current};
+    case values::PaintKind::None:
+    case values::PaintKind::Url:
+      break;
+  }
+  return PaintChoice{};
+}
+
+void set_paint(std::string_view text, const Rgba& current, std::optional<Rgba>& target) {
+  if (const auto choice = paint_value(text, current)) {
+    target = choice->none ? std::nullopt : std::optional(choice->color);
+  }
 }
 
 /// CSS Fonts 3 §3.1 font-family: comma-separated quoted strings or sequences of identifiers.
@@ -130,29 +141,10 @@ std::optional<std::vector<std::string>> family_list(std::string_view text) {
   }
 }
 
-// CSS Fonts 3 §3.5 absolute-size keywords as factors of medium.
-constexpr std::array<std::pair<std::string_view, double>, 8> kAbsoluteSizes{{
-    {"xx-small", 3.0 / 5},
-    {"x-small", 3.0 / 4},
-    {"small", 8.0 / 9},
-    {"medium", 1},
-    {"large", 6.0 / 5},
-    {"x-large", 3.0 / 2},
-    {"xx-large", 2},
-    {"xxx-large", 3},
-}};
-
 std::optional<double> font_size_value(std::string_view text, double parent_size,
                                       const Options& options) {
-  text = values::trim_whitespace(text);
-  if (const auto factor = lookup_keyword(kAbsoluteSizes, text)) {
-    return options.font_size * *factor;
-  }
-  if (equals_ignoring_ascii_case(text, "larger")) {
-    return parent_size * 1.2;
-  }
-  if (equals_ignoring_ascii_case(text, "smaller")) {
-    return parent_size / 1.2;
+  if (const auto size = values::font_size_keyword(text, options.font_size, parent_size)) {
+    return size;
   }
   const auto size = user_length(text, parent_size, parent_size, options);
   return size && *size >= 0 ? size : std::nullopt;
@@ -407,9 +399,7 @@ const std::array<PropertyRule, 25> kProperties{{
      },
      copy<&ComputedStyle::color>},
     {"fill",
-     [](std::string_view value, StyleContext& c) {
-       set_if(paint_value(value, c.style.color), c.style.fill);
-     },
+     [](std::string_view value, StyleContext& c) { set_paint(value, c.style.color, c.style.fill); },
      copy<&ComputedStyle::fill>},
     {"fill-opacity",
      [](std::string_view value, StyleContext& c) {
@@ -423,7 +413,7 @@ const std::array<PropertyRule, 25> kProperties{{
      copy<&ComputedStyle::fill_rule>},
     {"stroke",
      [](std::string_view value, StyleContext& c) {
-       set_if(paint_value(value, c.style.color), c.style.stroke);
+       set_paint(value, c.style.color, c.style.stroke);
      },
      copy<&ComputedStyle::stroke>},
     {"stroke-opacity",
