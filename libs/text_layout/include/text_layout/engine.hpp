@@ -13,20 +13,25 @@
 // - One thread at a time per engine.
 //
 // Pixel-grid policy (the engine works in device pixels, reports points: pixels / density)
-// - Font size in pixels is the format's size times the density (pixels per point).
+// - Font size in pixels is the format's size times the density (pixels per point), rounded to
+//   1/64 pixel (FreeType's 26.6 sizes).
 // - A glyph's advance is FreeType's advance at that size, hinted when hinting is on and
 //   unhinted otherwise, plus the GPOS adjustment (kerning) that HarfBuzz applies to it; a glyph
 //   that the shaper gives no advance (a mark) takes none. Extra letter spacing is added after
-//   every character.
-// - Pens accumulate exactly within a paragraph; each glyph's pen, measured from its row's
+//   every character, a section's leading space before its first character.
+// - Pens accumulate unsnapped within a paragraph; each glyph's pen, measured from its row's
 //   start, is rounded to the nearest quarter pixel with sub-pixel placement on and to the
-//   nearest whole pixel with it off. A row's left offset is rounded to the same grid.
-// - A font's line is ascender - descender + line gap (hhea) scaled to the size; a row is as
-//   tall as the tallest line of its characters (the format's line height replaces the font's
-//   when given). With rounding on, row heights and widths round up to whole pixels and
-//   baselines to the nearest whole pixel.
-// - A glyph's baseline lies `ascender` below the row's top (Top), centred (Center), or
-//   `descender` above its bottom (Bottom).
+//   nearest whole pixel with it off. Row widths and left offsets snap to the same grid.
+//   Wrapping compares unsnapped widths with the wrap width.
+// - A section's line is its family's first font's ascender - descender + line gap (hhea)
+//   scaled to the size, or the format's line height when given; a row is as tall as the
+//   tallest line among its characters (an empty row: the line of the section it sits in).
+//   With rounding on, row heights and widths round up to whole pixels and baselines to the
+//   nearest whole pixel.
+// - A glyph's baseline lies its font's ascender below the row's top (Top), centres its line's
+//   ascender + descender in the row (Center), or lies its descender above the bottom (Bottom).
+// - Alignment places a row's width (without trailing white space unless the request keeps
+//   it) within the wrap width, or within the widest row when there is no wrap width.
 //
 // Float inputs (none can crash, hang or overflow)
 // - Density: NaN, zero or negative gives 1 pixel per point; otherwise it is clamped into
@@ -36,9 +41,9 @@
 // - Wrap width: NaN or +infinity means no wrapping; zero, negative or -infinity makes every
 //   break opportunity end a row (each row then holds one word, or one grapheme cluster when
 //   breaking anywhere).
-// - Leading space and letter spacing: NaN or infinite counts as 0; line height: NaN counts as
-//   absent; first-row minimum height: NaN counts as 0. Negative heights count as 0. Every
-//   length is clamped into [-MAX_LENGTH_POINTS, MAX_LENGTH_POINTS].
+// - Leading space and letter spacing: NaN or infinite counts as 0, others are clamped into
+//   [-MAX_LENGTH_POINTS, MAX_LENGTH_POINTS]. Line height: NaN counts as absent. First-row
+//   minimum height: NaN counts as 0. Heights are clamped into [0, MAX_LENGTH_POINTS].
 
 #include <cstddef>
 #include <memory>
