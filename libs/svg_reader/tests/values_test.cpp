@@ -185,6 +185,26 @@ TEST(LengthTest, ConvertsToUserUnits) {
   EXPECT_DOUBLE_EQ(to_user_units({72, LengthUnit::Pt}, {.font_size = 12, .dpi = 72}), 72);
 }
 
+TEST(LengthTest, FontSizeKeywords) {
+  struct Case {
+    std::string_view keyword;
+    std::optional<double> expected;  // with medium 12 and a parent of 10
+  };
+  const Case cases[] = {
+      {"xx-small", 7.2},     {"x-small", 9},  {"small", 12 * 8.0 / 9}, {"medium", 12},
+      {"large", 14.4},       {"x-large", 18}, {"xx-large", 24},        {" Medium ", 12},
+      {"smaller", 10 / 1.2}, {"larger", 12},  {"huge", std::nullopt},  {"12px", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto size = font_size_keyword(c.keyword, 12, 10);
+    ASSERT_EQ(size.has_value(), c.expected.has_value()) << c.keyword;
+    if (size) {
+      EXPECT_DOUBLE_EQ(*size, *c.expected) << c.keyword;
+    }
+  }
+}
+
 void expect_transform_near(const Transform& actual, const Transform& expected,
                            std::string_view text) {
   constexpr double tolerance = 1e-12;

@@ -110,4 +110,29 @@ double to_user_units(const Length& length, const LengthContext& context) {
   return length.value;
 }
 
+std::optional<double> font_size_keyword(std::string_view keyword, double medium_size,
+                                        double parent_size) {
+  static constexpr std::array<std::pair<std::string_view, double>, 7> absolute_sizes{{
+      {"xx-small", 3.0 / 5},
+      {"x-small", 3.0 / 4},
+      {"small", 8.0 / 9},
+      {"medium", 1},
+      {"large", 6.0 / 5},
+      {"x-large", 3.0 / 2},
+      {"xx-large", 2},
+  }};
+  constexpr double relative_step = 1.2;
+  keyword = trim_whitespace(keyword);
+  if (const auto factor = lookup_keyword(absolute_sizes, keyword)) {
+    return medium_size * *factor;
+  }
+  if (equals_ignoring_ascii_case(keyword, "smaller")) {
+    return parent_size / relative_step;
+  }
+  if (equals_ignoring_ascii_case(keyword, "larger")) {
+    return parent_size * relative_step;
+  }
+  return std::nullopt;
+}
+
 }  // namespace svg_reader::values

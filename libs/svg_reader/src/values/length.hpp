@@ -38,4 +38,10 @@ struct LengthContext {
 // Absurd but finite lengths may overflow to infinity here; callers that store the result check it.
 [[nodiscard]] double to_user_units(const Length& length, const LengthContext& context);
 
+// CSS Fonts 3 §3.5 font-size keywords: the absolute sizes xx-small to xx-large as the scale
+// factors 3/5, 3/4, 8/9, 1, 6/5, 3/2, 2 of `medium_size`, and the relative sizes smaller and larger
+// as the parent's size divided or multiplied by 1.2. nullopt for any other text.
+[[nodiscard]] std::optional<double> font_size_keyword(std::string_view keyword, double medium_size,
+                                                      double parent_size);
+
 }  // namespace svg_reader::values

@@ -9,9 +9,8 @@
 namespace text_export_spike {
 namespace {
 
-// A finite float as its shortest round-trip decimal digits: value = ±0.d1d2...dk × 10^(exponent+1),
-// that is, the first digit stands at the power `exponent`. Zero has the one digit "0" and
-// exponent 0.
+// A finite float as its shortest round-trip decimal digits d1 d2 ... dk and the power of ten at
+// which d1 stands: value = ±d1.d2...dk × 10^exponent. Zero has the one digit "0" and exponent 0.
 struct ShortestDigits {
   bool negative = false;
   std::array<char, 9> digit_buffer{};  // a float never needs more than 9 significant digits
@@ -24,12 +23,12 @@ struct ShortestDigits {
 // std::to_chars in scientific form without a precision gives exactly the shortest digits that
 // read back to the same float, e.g. "-1.35e+01"; this takes that text apart. Working from these
 // digits, and never from the exact binary expansion, keeps 0.1 as "0.1".
-ShortestDigits shortest_digits(float value) {
+ShortestDigits shortest_digits(float finite_value) {
   // 32 characters hold every float: "-1.1754944e-38" is among the longest.
   std::array<char, 32> text{};
-  char* const end =
-      std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::scientific)
-          .ptr;
+  char* const end = std::to_chars(text.data(), text.data() + text.size(), finite_value,
+                                  std::chars_format::scientific)
+                        .ptr;
   ShortestDigits result;
   const char* at = text.data();
   if (*at == '-') {
@@ -49,10 +48,6 @@ ShortestDigits shortest_digits(float value) {
   return result;
 }
 
-void append_zeros(std::string& out, std::size_t count) {
-  out.append(count, '0');
-}
-
 // Plain notation from the shortest digits, padded with zeros on either side as the exponent
 // asks. The fractional part is left out when there is none, unless `min_one_fraction_digit`
 // asks for ".0".
@@ -64,14 +59,14 @@ void append_positional(std::string& out, const ShortestDigits& number,
   const std::string_view digits = number.digits();
   if (number.exponent < 0) {
     out += "0.";
-    append_zeros(out, static_cast<std::size_t>(-number.exponent - 1));
+    out.append(static_cast<std::size_t>(-number.exponent - 1), '0');
     out += digits;
     return;
   }
   const auto integer_digits = static_cast<std::size_t>(number.exponent) + 1;
   if (digits.size() <= integer_digits) {
     out += digits;
-    append_zeros(out, integer_digits - digits.size());
+    out.append(integer_digits - digits.size(), '0');
     if (min_one_fraction_digit) {
       out += ".0";
     }
