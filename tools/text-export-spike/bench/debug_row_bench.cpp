@@ -57,9 +57,9 @@ std::string element_of(const LaidRow& laid) {
 
 void report_rows(benchmark::State& state, std::size_t rows) {
   state.counters["rows"] = static_cast<double>(rows);
-  state.counters["per_row"] = benchmark::Counter(
-      static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate |
-                                     benchmark::Counter::kInvert);
+  state.counters["per_row"] =
+      benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
 }
 
 const std::vector<LaidRow>& scene_rows() {

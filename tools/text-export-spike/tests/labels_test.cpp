@@ -34,7 +34,8 @@ class DrawListFile {
 
 std::string text_op(const std::string& kind, const std::string& text, const std::string& size,
                     const std::string& extra = "") {
-  return R"({")" + kind + R"(": {"rect": [[0, 0], [1, 1]], "pos": [0, 0], "anchor": ["Min", "Min"], "text": ")" +
+  return R"({")" + kind +
+         R"(": {"rect": [[0, 0], [1, 1]], "pos": [0, 0], "anchor": ["Min", "Min"], "text": ")" +
          text + R"(", "font": {"size": )" + size +
          R"(, "family": "Proportional"}, "color": [0, 0, 0, 255], "angle": 0)" + extra + "}}";
 }

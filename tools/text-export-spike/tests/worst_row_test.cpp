@@ -93,7 +93,8 @@ TEST(WorstRow, ResultLineEscapesTheDescriptionAgain) {
   EXPECT_EQ(result_line(WorstRow{}), "(0.0, \"\")\n");
   EXPECT_EQ(result_line(WorstRow{0.00005F, ""}), "(5e-5, \"\")\n");
 
-  const Row quoted{"say \"acceler\\ate\"", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 0, 0, 17};
+  const Row quoted{
+      "say \"acceler\\ate\"", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 0, 0, 17};
   WorstRow worst;
   const std::string element = R"(<text x="10">say "acceler\ate"</text>)";
   EXPECT_FALSE(consider_row(worst, quoted, {{0, 12.0F, "s"}}, element).has_value());

@@ -4,4 +4,6 @@
 
 #include "search.hpp"
 
-int main() { return debug_row::run(text_export_spike::DRAW_LIST_PATH); }
+int main() {
+  return debug_row::run(text_export_spike::DRAW_LIST_PATH);
+}

@@ -35,8 +35,8 @@ std::optional<Failure> measure_row(WorstRow& worst, const text_export_spike::Row
       text_export_spike::text_element(row, NO_TEXT_LENGTH, ELEMENT_X, ELEMENT_Y, font_size);
   // The document is the largest value of the loop (the whole font in base64): it lives only
   // until the reader has parsed it.
-  auto parsed = svg_reader::parse(
-      text_export_spike::svg(element, DOCUMENT_WIDTH, DOCUMENT_HEIGHT), options);
+  auto parsed =
+      svg_reader::parse(text_export_spike::svg(element, DOCUMENT_WIDTH, DOCUMENT_HEIGHT), options);
   if (const auto* error = std::get_if<svg_reader::Error>(&parsed)) {
     return Failure{"the SVG reader rejected the document of a row:\n" +
                    svg_reader::describe(*error)};

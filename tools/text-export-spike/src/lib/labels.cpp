@@ -47,6 +47,8 @@ HarvestResult labels_from(std::string_view path) {
   return std::move(harvest).take_labels();
 }
 
-HarvestResult labels() { return labels_from(DRAW_LIST_PATH); }
+HarvestResult labels() {
+  return labels_from(DRAW_LIST_PATH);
+}
 
 }  // namespace text_export_spike
