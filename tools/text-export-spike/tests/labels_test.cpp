@@ -1,4 +1,5 @@
 #include <text_export_spike/labels.hpp>
+#include <text_export_spike/sample_labels.hpp>
 
 #include <gtest/gtest.h>
 
