@@ -1,0 +1,77 @@
+// How fast the SVG reader parses the tool's documents, beside a plain memchr scan of the same
+// bytes, which is the floor: reading every byte once.
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <text_export_spike/row.hpp>
+#include <text_export_spike/sample_labels.hpp>
+#include <text_export_spike/svg_export.hpp>
+#include <text_export_spike/svg_measure.hpp>
+
+namespace {
+
+/// One document per sample text, as the worst-row search writes them. The rows are built by hand
+/// (an even 0.5 em per character) because only the document's shape matters here.
+const std::vector<std::string>& documents() {
+  static const std::vector<std::string> made = [] {
+    std::vector<std::string> result;
+    for (const auto& sample : text_export_spike::SAMPLE_LABELS) {
+      text_export_spike::Row row;
+      row.text = std::string(sample.text);
+      for (std::size_t i = 0; i < row.text.size(); ++i) {
+        row.xs.push_back(static_cast<float>(i) * sample.size / 2);
+      }
+      row.width = static_cast<float>(row.text.size()) * sample.size / 2;
+      result.push_back(text_export_spike::svg(
+          text_export_spike::text_element(row, false, 10, 20, sample.size), 400, 40));
+    }
+    return result;
+  }();
+  return made;
+}
+
+std::size_t total_bytes() {
+  std::size_t bytes = 0;
+  for (const std::string& document : documents()) {
+    bytes += document.size();
+  }
+  return bytes;
+}
+
+void parse_tool_documents(benchmark::State& state) {
+  const svg_reader::Options options = text_export_spike::svg_options();
+  for (auto _ : state) {
+    for (const std::string& document : documents()) {
+      auto tree = svg_reader::parse(document, options);
+      if (!std::holds_alternative<svg_reader::Tree>(tree)) {
+        state.SkipWithError("a tool document failed to parse");
+        return;
+      }
+      benchmark::DoNotOptimize(tree);
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes()));
+}
+BENCHMARK(parse_tool_documents);
+
+void memchr_scan_tool_documents(benchmark::State& state) {
+  for (auto _ : state) {
+    std::size_t found = 0;
+    for (const std::string& document : documents()) {
+      // '\x01' never occurs, so every byte is looked at.
+      const void* hit = std::memchr(document.data(), '\x01', document.size());
+      found += hit == nullptr ? 0 : 1;
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes()));
+}
+BENCHMARK(memchr_scan_tool_documents);
+
+}  // namespace

@@ -1,0 +1,51 @@
+// The encoder is our own: no packaged library does this well here. Among the installed ones only
+// the crypto library encodes base64, its streaming API breaks lines, and pulling it in for a
+// table and a loop would be a heavy dependency for the font's data URL.
+#include <text_export_spike/base64.hpp>
+
+#include <cstddef>
+#include <string_view>
+
+namespace text_export_spike {
+namespace {
+
+// RFC 4648 section 4, table 1: the standard alphabet.
+constexpr std::string_view ALPHABET =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char PAD = '=';
+
+constexpr char sextet(std::uint32_t group, int shift) {
+  return ALPHABET[(group >> shift) & 0x3FU];
+}
+
+}  // namespace
+
+std::string base64_encode(std::span<const std::uint8_t> bytes) {
+  std::string out(base64_encoded_size(bytes.size()), PAD);
+  char* at = out.data();
+  const std::size_t whole_groups_end = bytes.size() - bytes.size() % 3;
+  for (std::size_t i = 0; i < whole_groups_end; i += 3) {
+    const std::uint32_t group =
+        (std::uint32_t{bytes[i]} << 16U) | (std::uint32_t{bytes[i + 1]} << 8U) | bytes[i + 2];
+    *at++ = sextet(group, 18);
+    *at++ = sextet(group, 12);
+    *at++ = sextet(group, 6);
+    *at++ = sextet(group, 0);
+  }
+  // One or two bytes left: two or three characters, the rest of the quantum stays "=".
+  const std::size_t rest = bytes.size() - whole_groups_end;
+  if (rest > 0) {
+    std::uint32_t group = std::uint32_t{bytes[whole_groups_end]} << 16U;
+    if (rest == 2) {
+      group |= std::uint32_t{bytes[whole_groups_end + 1]} << 8U;
+    }
+    *at++ = sextet(group, 18);
+    *at++ = sextet(group, 12);
+    if (rest == 2) {
+      *at = sextet(group, 6);
+    }
+  }
+  return out;
+}
+
+}  // namespace text_export_spike

@@ -1,0 +1,163 @@
+#include <text_export_spike/svg_export.hpp>
+
+#include <cstddef>
+#include <initializer_list>
+
+#include <korvane_paint/font.hpp>
+#include <text_export_spike/base64.hpp>
+#include <text_export_spike/number_format.hpp>
+
+namespace text_export_spike {
+namespace {
+
+constexpr std::string_view SVG_NAMESPACE = "http://www.w3.org/2000/svg";
+
+// The font never changes, so its base64 text is made once, on first use, and every document
+// copies it from here.
+const std::string& font_base64() {
+  static const std::string text = base64_encode(korvane_paint::ROBOTO);
+  return text;
+}
+
+// One allocation at the final size, each piece copied once.
+std::string concatenated(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) {
+    size += piece.size();
+  }
+  std::string out;
+  out.reserve(size);
+  for (const std::string_view piece : pieces) {
+    out += piece;
+  }
+  return out;
+}
+
+// Only spaces and line feeds are trimmed. Both are ASCII, and no byte of a multi-byte UTF-8
+// sequence is below 0x80, so trimming bytes from the end trims whole characters.
+std::string_view without_trailing_spaces_and_line_feeds(std::string_view text) {
+  const std::size_t last_kept = text.find_last_not_of(" \n");
+  return last_kept == std::string_view::npos ? std::string_view{} : text.substr(0, last_kept + 1);
+}
+
+// Characters are counted by their lead bytes: every byte that is not a continuation byte
+// (10xxxxxx) starts one. Never reads past the text, whatever bytes it holds.
+std::size_t character_count(std::string_view text) {
+  std::size_t count = 0;
+  for (const char byte : text) {
+    if ((static_cast<unsigned char>(byte) & 0xC0U) != 0x80U) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// The advance from the first character to the first trimmed one; the row's width when nothing
+// was trimmed (or `xs` is shorter than the text, which a well-formed row never is).
+float advance_of_first(std::size_t character_count, const Row& row) {
+  if (character_count < row.xs.size()) {
+    return row.xs[character_count] - row.xs.front();
+  }
+  return row.width;
+}
+
+// Replacing "&" first, then "<", then ">" over the whole text gives the same result as mapping
+// each character once here: the "&" that the later replacements bring in is never seen again.
+std::string_view escape_of(char c) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    default:
+      return {};
+  }
+}
+
+std::string escaped(std::string_view text) {
+  std::size_t size = 0;
+  for (const char c : text) {
+    const std::string_view escape = escape_of(c);
+    size += escape.empty() ? 1 : escape.size();
+  }
+  std::string out;
+  out.reserve(size);
+  for (const char c : text) {
+    const std::string_view escape = escape_of(c);
+    if (escape.empty()) {
+      out += c;
+    } else {
+      out += escape;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string text_element(const Row& row, bool no_text_length, float x, float y, float font_size) {
+  const std::string_view text = without_trailing_spaces_and_line_feeds(row.text);
+  const float advance = advance_of_first(character_count(text), row);
+
+  // A zero, negative or NaN advance has nothing to pin the text to.
+  std::string length_attribute;
+  if (!no_text_length && advance > 0.0F) {
+    length_attribute = " textLength=\"";
+    append_svg_number(length_attribute, advance);
+    length_attribute += "\" lengthAdjust=\"spacing\"";
+  }
+
+  const std::string x_text = svg_number(x);
+  const std::string y_text = svg_number(y);
+  const std::string font_size_text = svg_number(font_size);
+  return concatenated({
+      "<text x=\"",
+      x_text,
+      "\" y=\"",
+      y_text,
+      "\" font-size=\"",
+      font_size_text,
+      "\"",
+      length_attribute,
+      " xml:space=\"preserve\">",
+      escaped(text),
+      "</text>",
+  });
+}
+
+std::string svg(std::string_view body, float width, float height) {
+  const std::string width_text = svg_number(width);
+  const std::string height_text = svg_number(height);
+  return concatenated({
+      "<svg xmlns=\"",
+      SVG_NAMESPACE,
+      "\" width=\"",
+      width_text,
+      "\" height=\"",
+      height_text,
+      "\" viewBox=\"0 0 ",
+      width_text,
+      " ",
+      height_text,
+      "\">",
+      "<style>@font-face { font-family: '",
+      FONT_FAMILY,
+      "'; src: url(data:font/ttf;base64,",
+      font_base64(),
+      "); }</style>",
+      "<rect width=\"",
+      width_text,
+      "\" height=\"",
+      height_text,
+      "\" fill=\"white\"/>",
+      "<g font-family=\"",
+      FONT_FAMILY,
+      "\" fill=\"black\">",
+      body,
+      "</g></svg>",
+  });
+}
+
+}  // namespace text_export_spike

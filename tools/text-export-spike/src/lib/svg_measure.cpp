@@ -1,0 +1,63 @@
+#include <text_export_spike/svg_measure.hpp>
+
+#include <algorithm>
+#include <cstdint>
+
+#include <korvane_paint/font.hpp>
+#include <text_export_spike/svg_export.hpp>
+
+namespace text_export_spike {
+namespace {
+
+/// Unicode scalar values in well-formed UTF-8: every byte that is not a continuation byte.
+std::size_t count_chars(const std::string& text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
+  }));
+}
+
+GlyphRow glyph_row(const svg_reader::Text& text) {
+  GlyphRow row;
+  std::size_t char_index = 0;
+  for (const svg_reader::Span& span : text.spans()) {
+    for (const svg_reader::PositionedGlyph& glyph : span.glyphs()) {
+      row.push_back(GlyphEntry{char_index, static_cast<float>(glyph.transform().e), glyph.text()});
+      char_index += count_chars(glyph.text());
+    }
+  }
+  return row;
+}
+
+}  // namespace
+
+svg_reader::Options svg_options() {
+  svg_reader::Options options;
+  options.font_family = std::string(FONT_FAMILY);
+  options.fontdb().load_font_data(
+      std::vector<std::uint8_t>(korvane_paint::ROBOTO.begin(), korvane_paint::ROBOTO.end()));
+  return options;
+}
+
+std::vector<GlyphRow> svg_rows(const svg_reader::Tree& tree) {
+  std::vector<GlyphRow> rows;
+  walk(tree.root(), rows);
+  return rows;
+}
+
+void walk(const svg_reader::Group& group, std::vector<GlyphRow>& rows) {
+  for (const svg_reader::Node& child : group.children()) {
+    switch (child.kind()) {
+      case svg_reader::NodeKind::Group:
+        walk(*child.group(), rows);
+        break;
+      case svg_reader::NodeKind::Text:
+        rows.push_back(glyph_row(*child.text()));
+        break;
+      case svg_reader::NodeKind::Path:
+      case svg_reader::NodeKind::Image:
+        break;
+    }
+  }
+}
+
+}  // namespace text_export_spike

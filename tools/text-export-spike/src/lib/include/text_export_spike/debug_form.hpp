@@ -9,6 +9,9 @@ namespace text_export_spike {
 /// The debug form of a UTF-8 string: in double quotes; NUL, tab, line feed and carriage return as
 /// \0 \t \n \r; a double quote and a backslash after a backslash; characters that are not
 /// printable, and Grapheme_Extend characters, as \u{hex}; everything else unchanged.
+/// Not printable: the general categories Cc, Cf, Zl, Zp, Co, Cs, Cn, and Zs except U+0020.
+/// Bytes that are not well-formed UTF-8 never occur in row texts; should they occur, each
+/// ill-formed sequence (maximal subpart) is written as \u{fffd}.
 void append_debug_string(std::string& out, std::string_view text);
 [[nodiscard]] std::string debug_string(std::string_view text);
 

@@ -19,7 +19,8 @@ inline constexpr std::string_view FONT_FAMILY = "Roboto";
 
 /// A whole one-line SVG document of the given size that embeds the font as a base64 data URL,
 /// paints a white background and puts `body`, verbatim, into a group that sets the family and a
-/// black fill. Never fails.
+/// black fill. Never fails. The font's base64 text is made once, on first use, and shared by
+/// every later document.
 [[nodiscard]] std::string svg(std::string_view body, float width, float height);
 
 }  // namespace text_export_spike

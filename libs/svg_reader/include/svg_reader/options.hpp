@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <svg_reader/font_database.hpp>
+
+namespace svg_reader {
+
+/// How documents are read: defaults for what a document leaves open, and the fonts text is set
+/// in. Nothing else (no system font, no file) is ever consulted.
+struct Options {
+  /// Used for text that names no family, for the generic families (serif, sans-serif, ...) and
+  /// when no named family is in the database.
+  std::string font_family = "Times New Roman";
+  /// The root's font size, in user units.
+  double font_size = 12;
+  /// Resolution for absolute units (in, cm, mm, pt, pc).
+  double dpi = 96;
+  /// Languages for shaping when the document sets none; the first one is used.
+  std::vector<std::string> languages{"en"};
+
+  [[nodiscard]] FontDatabase& fontdb() { return fontdb_; }
+  [[nodiscard]] const FontDatabase& fontdb() const { return fontdb_; }
+
+ private:
+  FontDatabase fontdb_;
+};
+
+}  // namespace svg_reader

@@ -1,0 +1,44 @@
+#pragma once
+
+// A small SVG reader that parses a document into a tree of groups, paths, images and text, and
+// lays text out itself (SVG 2 §11.8.3, horizontal left-to-right text) with the fonts of a
+// FontDatabase.
+//
+// Guarantees:
+// - `parse` never crashes, hangs or grows without bound on any input. Malformed XML, a root that
+//   is not `svg`, nesting deeper than MAX_NESTING elements (in the file or through `use`) and
+//   `use` elements that would instantiate more than MAX_USE_EXPANSION elements and characters
+//   give an Error with the line and column where it was found.
+//   Everything else that is wrong is ignored the way CSS ignores an invalid declaration: unknown
+//   elements and attributes, invalid or absurd values (NaN, 1e39, negative sizes), references to
+//   missing elements and `use` cycles (the offending `use` draws nothing).
+// - A returned Tree is a plain value: it refers neither to the document nor to the options, and
+//   never changes. Glyphs name their face by index into the options' font database.
+// - Nothing is printed, no file is read and no system font is consulted.
+//
+// Assumes: the document is UTF-8. Bidirectional reordering, vertical text, text on a path, paint
+// servers, clipping, masking and filters are outside what the reader supports; such elements are
+// ignored.
+
+#include <cstddef>
+#include <string_view>
+#include <variant>
+
+#include <svg_reader/error.hpp>
+#include <svg_reader/font_database.hpp>
+#include <svg_reader/options.hpp>
+#include <svg_reader/path.hpp>
+#include <svg_reader/transform.hpp>
+#include <svg_reader/tree.hpp>
+
+namespace svg_reader {
+
+/// Deepest element nesting a document may have.
+inline constexpr std::size_t MAX_NESTING = 256;
+/// Most elements and text characters that `use` references may instantiate in one document.
+inline constexpr std::size_t MAX_USE_EXPANSION = 100000;
+
+/// Reads an SVG document. The root element must be `svg`.
+[[nodiscard]] std::variant<Tree, Error> parse(std::string_view document, const Options& options);
+
+}  // namespace svg_reader

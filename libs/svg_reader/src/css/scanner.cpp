@@ -1,0 +1,175 @@
+#include "css/scanner.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "values/keyword.hpp"
+#include "values/number.hpp"
+
+namespace svg_reader::css {
+
+namespace {
+
+enum class UnitKind { Comment, String, Url, Escape, Character };
+
+struct Unit {
+  UnitKind kind;
+  std::size_t end;
+};
+
+[[nodiscard]] bool is_name_character(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || values::is_digit(c) || c == '-' ||
+         c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// CSS Syntax 3 §4.3.5: a string ends at its quote or, unterminated, before a line feed.
+[[nodiscard]] std::size_t skip_string(std::string_view text, std::size_t from) {
+  const char quote = text[from];
+  std::size_t i = from + 1;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == quote) {
+      return i + 1;
+    }
+    if (c == '\n') {
+      return i;
+    }
+    i += (c == '\\') ? 2 : 1;
+  }
+  return text.size();
+}
+
+// CSS Syntax 3 §4.3.6: an unquoted url ends at ")" unless the ")" is escaped. The content is found
+// with memchr, since a data URL may be hundreds of kilobytes long.
+[[nodiscard]] std::size_t skip_unquoted_url(std::string_view text, std::size_t from) {
+  std::size_t i = from;
+  while (i < text.size()) {
+    const char* start = text.data() + i;
+    const std::size_t length = text.size() - i;
+    const void* close = std::memchr(start, ')', length);
+    const std::size_t close_at =
+        close ? static_cast<const char*>(close) - text.data() : text.size();
+    const void* escape = std::memchr(start, '\\', close_at - i);
+    if (!escape) {
+      return close ? close_at + 1 : text.size();
+    }
+    i = static_cast<std::size_t>(static_cast<const char*>(escape) - text.data()) + 2;
+  }
+  return text.size();
+}
+
+// `from` is just after "url(". A quoted argument makes it an ordinary function, whose "(" the
+// caller treats as a block.
+[[nodiscard]] std::optional<std::size_t> url_end(std::string_view text, std::size_t from) {
+  std::size_t i = from;
+  while (i < text.size() && values::is_whitespace(text[i])) {
+    ++i;
+  }
+  if (i < text.size() && (text[i] == '"' || text[i] == '\'')) {
+    return std::nullopt;
+  }
+  return skip_unquoted_url(text, i);
+}
+
+[[nodiscard]] bool starts_url(std::string_view text, std::size_t at) {
+  return (at == 0 || !is_name_character(text[at - 1])) &&
+         values::equals_ignoring_ascii_case(text.substr(at, 4), "url(");
+}
+
+// The indivisible piece of CSS text that starts at `at`.
+[[nodiscard]] Unit next_unit(std::string_view text, std::size_t at) {
+  const char c = text[at];
+  if (c == '/' && at + 1 < text.size() && text[at + 1] == '*') {
+    return {UnitKind::Comment, skip_comment(text, at)};
+  }
+  if (c == '"' || c == '\'') {
+    return {UnitKind::String, skip_string(text, at)};
+  }
+  if (c == '\\') {
+    return {UnitKind::Escape, std::min(at + 2, text.size())};
+  }
+  if ((c == 'u' || c == 'U') && starts_url(text, at)) {
+    if (const auto end = url_end(text, at + 4)) {
+      return {UnitKind::Url, *end};
+    }
+  }
+  return {UnitKind::Character, at + 1};
+}
+
+[[nodiscard]] char closer_of(char opener) {
+  switch (opener) {
+    case '{':
+      return '}';
+    case '[':
+      return ']';
+    case '(':
+      return ')';
+    default:
+      return '\0';
+  }
+}
+
+// The one scanning loop behind find_at_top_level and skip_block. `open` holds the closers that
+// the blocks entered so far wait for, innermost last.
+// The result is the position of the stop or just after the block's closer, with closed = true,
+// or the size of the text with closed = false.
+[[nodiscard]] BlockEnd scan(std::string_view text, std::size_t from, std::string_view stops,
+                            std::string open) {
+  const bool until_block_end = !open.empty();
+  std::size_t i = from;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (open.empty() && stops.find(c) != std::string_view::npos) {
+      return {i, true};
+    }
+    const Unit unit = next_unit(text, i);
+    if (unit.kind == UnitKind::Character) {
+      if (const char closer = closer_of(c)) {
+        open.push_back(closer);
+      } else if (!open.empty() && c == open.back()) {
+        open.pop_back();
+        if (open.empty() && until_block_end) {
+          return {i + 1, true};
+        }
+      }
+    }
+    i = unit.end;
+  }
+  return {text.size(), false};
+}
+
+}  // namespace
+
+std::size_t skip_comment(std::string_view text, std::size_t from) {
+  const std::size_t end = text.find("*/", from + 2);
+  return end == std::string_view::npos ? text.size() : end + 2;
+}
+
+std::size_t find_at_top_level(std::string_view text, std::size_t from, std::string_view stops) {
+  return scan(text, from, stops, {}).end;
+}
+
+BlockEnd skip_block(std::string_view text, std::size_t from) {
+  return scan(text, from + 1, {}, std::string(1, closer_of(text[from])));
+}
+
+std::string strip_comments(std::string_view text) {
+  std::string result;
+  std::size_t copied_from = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const Unit unit = next_unit(text, i);
+    if (unit.kind == UnitKind::Comment) {
+      // A comment separates tokens, so "1/**/2" must not become "12".
+      result.append(text.substr(copied_from, i - copied_from));
+      result.push_back(' ');
+      copied_from = unit.end;
+    }
+    i = unit.end;
+  }
+  result.append(text.substr(copied_from));
+  return std::string(values::trim_whitespace(result));
+}
+
+}  // namespace svg_reader::css

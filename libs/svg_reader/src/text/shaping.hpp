@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "text/collect.hpp"
+
+namespace svg_reader {
+
+struct LoadedFace;
+
+/// One glyph as HarfBuzz placed it, in font units.
+struct ShapedGlyph {
+  std::uint32_t id;
+  std::size_t cluster_char;  // index of the first character of its cluster
+  double x_advance;
+  double x_offset;
+  double y_offset;
+};
+
+/// Characters [first_char, end_char) set with one face from one element's style.
+struct ShapingRun {
+  std::size_t first_char;
+  std::size_t end_char;
+  std::size_t element;
+  std::size_t face;
+};
+
+/// Shapes one run left to right, with the characters around it as context. Kerning follows
+/// font-kerning; optional ligatures are off when letter-spacing is not 0 (CSS Text 3 §8.2).
+[[nodiscard]] std::vector<ShapedGlyph> shape_run(const CollectedText& text, const ShapingRun& run,
+                                                 const LoadedFace& face,
+                                                 const std::string& language);
+
+}  // namespace svg_reader

@@ -1,0 +1,383 @@
+#include "text/text_layout.hpp"
+
+#include <hb.h>
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "fonts/loaded_face.hpp"
+#include "text/shaping.hpp"
+
+namespace svg_reader {
+namespace {
+
+/// The positioning values that apply to one character.
+struct CharPosition {
+  std::optional<double> x;
+  std::optional<double> y;
+  double dx = 0;
+  double dy = 0;
+  double rotate = 0;
+};
+
+/// One typographic character: a cluster of characters drawn by one or more glyphs.
+struct Cluster {
+  std::size_t first_char = 0;
+  std::size_t end_char = 0;
+  std::size_t run = 0;
+  std::size_t glyph_begin = 0;  // into the glyphs of its run
+  std::size_t glyph_end = 0;
+  double x = 0;
+  double y = 0;
+  double advance = 0;  // pen movement, spacing included
+  double rotate = 0;
+  double horizontal_scale = 1;
+  bool chunk_start = false;
+};
+
+struct ShapedRun {
+  ShapingRun run;
+  std::vector<ShapedGlyph> glyphs;
+  double scale = 0;  // user units per font unit
+};
+
+// SVG 2 §11.8.3 step "resolve character positioning": each element's lists apply to its
+// characters in order; descendants, which come later in pre-order, override their ancestors.
+std::vector<CharPosition> resolve_positions(const CollectedText& text) {
+  std::vector<CharPosition> positions(text.chars.size());
+  for (const TextContentElement& element : text.elements) {
+    const std::size_t count = element.end_char - element.first_char;
+    for (std::size_t i = 0; i < count; ++i) {
+      CharPosition& position = positions[element.first_char + i];
+      if (i < element.x.size()) {
+        position.x = element.x[i];
+      }
+      if (i < element.y.size()) {
+        position.y = element.y[i];
+      }
+      if (i < element.dx.size()) {
+        position.dx = element.dx[i];
+      }
+      if (i < element.dy.size()) {
+        position.dy = element.dy[i];
+      }
+      if (!element.rotate.empty()) {
+        // The last rotation goes on for the characters that the list does not reach.
+        position.rotate = element.rotate[std::min(i, element.rotate.size() - 1)];
+      }
+    }
+  }
+  return positions;
+}
+
+bool is_mark_or_joiner(char32_t code_point) {
+  const hb_unicode_general_category_t category =
+      hb_unicode_general_category(hb_unicode_funcs_get_default(), code_point);
+  return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
+         category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
+         category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK ||
+         category == HB_UNICODE_GENERAL_CATEGORY_FORMAT;
+}
+
+// CSS Text 3 §8.1 word-separator characters.
+bool is_word_separator(char32_t code_point) {
+  return code_point == 0x20 || code_point == 0xA0 || code_point == 0x1361 ||
+         code_point == 0x10100 || code_point == 0x10101 || code_point == 0x1039F ||
+         code_point == 0x1091F;
+}
+
+constexpr std::size_t kNoFace = std::numeric_limits<std::size_t>::max();
+
+/// The face of every character: its element's matched face when that face has the glyph, else
+/// the first face that has it. Marks and joiners stay with the character before them.
+std::vector<std::size_t> choose_faces(const CollectedText& text, const Options& options) {
+  const FontDatabase& fonts = options.fontdb();
+  std::vector<std::size_t> element_faces;
+  element_faces.reserve(text.elements.size());
+  for (const TextContentElement& element : text.elements) {
+    element_faces.push_back(fonts.match(font_query(element.style, options)).value_or(kNoFace));
+  }
+  std::vector<std::size_t> faces(text.chars.size(), kNoFace);
+  for (std::size_t i = 0; i < text.chars.size(); ++i) {
+    const TextChar& c = text.chars[i];
+    const std::size_t primary = element_faces[c.element];
+    if (primary == kNoFace || fonts.face(primary)->has_glyph(c.code_point)) {
+      faces[i] = primary;
+    } else if (i > 0 && text.chars[i - 1].element == c.element && is_mark_or_joiner(c.code_point)) {
+      faces[i] = faces[i - 1];
+    } else {
+      faces[i] = fonts.face_with_glyph(c.code_point).value_or(primary);
+    }
+  }
+  return faces;
+}
+
+/// Runs break where the element or the face changes and where a text chunk starts.
+std::vector<ShapingRun> split_runs(const CollectedText& text, const std::vector<std::size_t>& faces,
+                                   const std::vector<CharPosition>& positions) {
+  std::vector<ShapingRun> runs;
+  for (std::size_t i = 0; i < text.chars.size(); ++i) {
+    const bool starts_run = runs.empty() || text.chars[i].element != runs.back().element ||
+                            faces[i] != runs.back().face || positions[i].x || positions[i].y;
+    if (starts_run) {
+      runs.push_back(ShapingRun{i, i + 1, text.chars[i].element, faces[i]});
+    } else {
+      runs.back().end_char = i + 1;
+    }
+  }
+  return runs;
+}
+
+std::string language_of(const ComputedStyle& style, const Options& options) {
+  if (!style.language.empty()) {
+    return style.language;
+  }
+  return options.languages.empty() ? std::string() : options.languages.front();
+}
+
+std::vector<ShapedRun> shape_runs(const CollectedText& text, const std::vector<ShapingRun>& runs,
+                                  const Options& options) {
+  std::vector<ShapedRun> shaped;
+  shaped.reserve(runs.size());
+  const bool fits_harfbuzz = text.utf8.size() < static_cast<std::size_t>(INT_MAX);
+  for (const ShapingRun& run : runs) {
+    ShapedRun result{run, {}, 0};
+    if (run.face != kNoFace && fits_harfbuzz) {
+      const LoadedFace& face = *options.fontdb().face(run.face);
+      const ComputedStyle& style = text.elements[run.element].style;
+      result.glyphs = shape_run(text, run, face, language_of(style, options));
+      result.scale = style.font_size / static_cast<double>(face.units_per_em);
+    }
+    shaped.push_back(std::move(result));
+  }
+  return shaped;
+}
+
+/// The typographic characters in order, each at its pen position (SVG 2 §11.8.3 steps up to
+/// "adjust positions: dx, dy"): absolute positions start text chunks, dx and dy move the pen.
+std::vector<Cluster> place_clusters(const CollectedText& text, const std::vector<ShapedRun>& runs,
+                                    const std::vector<CharPosition>& positions) {
+  std::vector<Cluster> clusters;
+  double pen_x = 0;
+  double pen_y = 0;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const ShapedRun& shaped = runs[r];
+    const ComputedStyle& style = text.elements[shaped.run.element].style;
+    std::size_t g = 0;
+    while (g < shaped.glyphs.size()) {
+      Cluster cluster;
+      cluster.run = r;
+      cluster.glyph_begin = g;
+      cluster.first_char = shaped.glyphs[g].cluster_char;
+      double glyph_advance = 0;
+      while (g < shaped.glyphs.size() && shaped.glyphs[g].cluster_char == cluster.first_char) {
+        glyph_advance += shaped.glyphs[g].x_advance;
+        ++g;
+      }
+      cluster.glyph_end = g;
+      const std::size_t next =
+          g < shaped.glyphs.size() ? shaped.glyphs[g].cluster_char : shaped.run.end_char;
+      cluster.end_char = std::clamp(next, cluster.first_char + 1, shaped.run.end_char);
+
+      const CharPosition& position = positions[cluster.first_char];
+      if (position.x) {
+        pen_x = *position.x;
+      }
+      if (position.y) {
+        pen_y = *position.y;
+      }
+      cluster.chunk_start = clusters.empty() || position.x.has_value() || position.y.has_value();
+      pen_x += position.dx;
+      pen_y += position.dy;
+      cluster.x = pen_x;
+      cluster.y = pen_y;
+      cluster.rotate = position.rotate;
+      cluster.advance = glyph_advance * shaped.scale + style.letter_spacing;
+      for (std::size_t c = cluster.first_char; c < cluster.end_char; ++c) {
+        if (is_word_separator(text.chars[c].code_point)) {
+          cluster.advance += style.word_spacing;
+        }
+      }
+      pen_x += cluster.advance;
+      clusters.push_back(cluster);
+    }
+  }
+  return clusters;
+}
+
+/// Left and right ends of what clusters [begin, end) cover.
+std::pair<double, double> extent(const std::vector<Cluster>& clusters, std::size_t begin,
+                                 std::size_t end) {
+  double left = std::numeric_limits<double>::infinity();
+  double right = -std::numeric_limits<double>::infinity();
+  for (std::size_t k = begin; k < end; ++k) {
+    const double far = clusters[k].x + clusters[k].advance;
+    left = std::min({left, clusters[k].x, far});
+    right = std::max({right, clusters[k].x, far});
+  }
+  return {left, right};
+}
+
+// SVG 2 §11.8.3 step "apply textLength": innermost elements first. "spacing" spreads the
+// difference over the gaps between the n typographic characters, so the first one stays and the
+// last one ends at the given length; "spacingAndGlyphs" scales positions and glyphs horizontally.
+// Characters after the element, up to the next text chunk, move with its end.
+void apply_text_lengths(const CollectedText& text, std::vector<Cluster>& clusters) {
+  for (auto element = text.elements.rbegin(); element != text.elements.rend(); ++element) {
+    if (!element->text_length) {
+      continue;
+    }
+    const auto in_element = [&](std::size_t first, std::size_t last) {
+      const auto begin = std::partition_point(
+          clusters.begin(), clusters.end(), [&](const Cluster& c) { return c.first_char < first; });
+      const auto end = std::partition_point(begin, clusters.end(),
+                                            [&](const Cluster& c) { return c.first_char < last; });
+      return std::pair{static_cast<std::size_t>(begin - clusters.begin()),
+                       static_cast<std::size_t>(end - clusters.begin())};
+    };
+    const auto [begin, end] = in_element(element->first_char, element->end_char);
+    if (begin == end) {
+      continue;
+    }
+    const auto [left, right] = extent(clusters, begin, end);
+    const double natural = right - left;
+    const double wanted = *element->text_length;
+    double shift_after = 0;
+    if (element->spacing_and_glyphs) {
+      if (natural > 0) {
+        const double factor = wanted / natural;
+        for (std::size_t k = begin; k < end; ++k) {
+          clusters[k].x = left + (clusters[k].x - left) * factor;
+          clusters[k].advance *= factor;
+          clusters[k].horizontal_scale *= factor;
+        }
+        shift_after = wanted - natural;
+      }
+    } else {
+      const std::size_t count = end - begin;
+      const double gap = count > 1 ? (wanted - natural) / static_cast<double>(count - 1) : 0;
+      for (std::size_t k = begin; k < end; ++k) {
+        clusters[k].x += static_cast<double>(k - begin) * gap;
+      }
+      shift_after = static_cast<double>(count - 1) * gap;
+    }
+    for (std::size_t k = end; k < clusters.size() && !clusters[k].chunk_start; ++k) {
+      clusters[k].x += shift_after;
+    }
+  }
+}
+
+// SVG 2 §11.8.3 step "apply anchoring": each chunk moves so that its anchor (the leftmost
+// extent, the middle or the rightmost extent) lands on the position of its first character.
+void apply_anchoring(const CollectedText& text, const std::vector<ShapedRun>& runs,
+                     std::vector<Cluster>& clusters) {
+  std::size_t begin = 0;
+  while (begin < clusters.size()) {
+    std::size_t end = begin + 1;
+    while (end < clusters.size() && !clusters[end].chunk_start) {
+      ++end;
+    }
+    const auto [left, right] = extent(clusters, begin, end);
+    const double anchor = clusters[begin].x;
+    double shift = 0;
+    switch (text.elements[runs[clusters[begin].run].run.element].style.text_anchor) {
+      case TextAnchor::Start:
+        shift = anchor - left;
+        break;
+      case TextAnchor::Middle:
+        shift = anchor - (left + right) / 2;
+        break;
+      case TextAnchor::End:
+        shift = anchor - right;
+        break;
+    }
+    for (std::size_t k = begin; k < end; ++k) {
+      clusters[k].x += shift;
+    }
+    begin = end;
+  }
+}
+
+bool is_finite(const Transform& t) {
+  return std::isfinite(t.a) && std::isfinite(t.b) && std::isfinite(t.c) && std::isfinite(t.d) &&
+         std::isfinite(t.e) && std::isfinite(t.f);
+}
+
+/// Glyphs grouped into spans: consecutive runs of one element and face make one span. Hidden
+/// characters keep their place but draw nothing; so do glyphs that absurd values pushed to
+/// infinity.
+std::vector<Span> emit_spans(const CollectedText& text, const std::vector<ShapedRun>& runs,
+                             const std::vector<Cluster>& clusters) {
+  std::vector<Span> spans;
+  std::vector<PositionedGlyph> glyphs;
+  const auto flush = [&](std::size_t run) {
+    if (!glyphs.empty()) {
+      const ComputedStyle& style = text.elements[runs[run].run.element].style;
+      spans.emplace_back(runs[run].run.face, style.font_size, fill_of(style), stroke_of(style),
+                         std::move(glyphs));
+      glyphs.clear();
+    }
+  };
+  for (std::size_t k = 0; k < clusters.size(); ++k) {
+    const Cluster& cluster = clusters[k];
+    const ShapedRun& shaped = runs[cluster.run];
+    if (k > 0) {
+      const ShapingRun& previous = runs[clusters[k - 1].run].run;
+      if (previous.element != shaped.run.element || previous.face != shaped.run.face) {
+        flush(clusters[k - 1].run);
+      }
+    }
+    if (!text.elements[shaped.run.element].style.visible) {
+      continue;
+    }
+    const Transform origin =
+        Transform::translate(cluster.x, cluster.y) * Transform::rotate(cluster.rotate);
+    const double scale = shaped.scale * cluster.horizontal_scale;
+    double within = 0;
+    for (std::size_t g = cluster.glyph_begin; g < cluster.glyph_end; ++g) {
+      const ShapedGlyph& glyph = shaped.glyphs[g];
+      const Transform transform =
+          origin *
+          Transform::translate(within + glyph.x_offset * scale, -glyph.y_offset * shaped.scale) *
+          Transform::scale(scale, -shaped.scale);
+      within += glyph.x_advance * scale;
+      if (!is_finite(transform)) {
+        continue;
+      }
+      std::string cluster_text;
+      if (g == cluster.glyph_begin) {
+        const std::size_t begin = text.chars[cluster.first_char].byte_begin;
+        cluster_text = text.utf8.substr(begin, text.chars[cluster.end_char - 1].byte_end - begin);
+      }
+      glyphs.emplace_back(glyph.id, std::move(cluster_text), transform);
+    }
+  }
+  if (!clusters.empty()) {
+    flush(clusters.back().run);
+  }
+  return spans;
+}
+
+}  // namespace
+
+TextLayout layout_text(const pugi::xml_node& element, const ComputedStyle& style,
+                       const StyleOf& style_of, const Viewport& viewport, const Options& options) {
+  const CollectedText text = collect_text(element, style, style_of, viewport, options);
+  if (text.chars.empty()) {
+    return {};
+  }
+  const std::vector<CharPosition> positions = resolve_positions(text);
+  const std::vector<ShapedRun> runs =
+      shape_runs(text, split_runs(text, choose_faces(text, options), positions), options);
+  std::vector<Cluster> clusters = place_clusters(text, runs, positions);
+  apply_text_lengths(text, clusters);
+  apply_anchoring(text, runs, clusters);
+  return TextLayout{Text(element.attribute("id").value(), emit_spans(text, runs, clusters)),
+                    text.chars.size()};
+}
+
+}  // namespace svg_reader

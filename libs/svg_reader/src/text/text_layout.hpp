@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include <svg_reader/options.hpp>
+#include <svg_reader/tree.hpp>
+
+#include "text/collect.hpp"
+
+namespace pugi {
+class xml_node;
+}
+
+namespace svg_reader {
+
+struct TextLayout {
+  std::optional<Text> text;  // none when no character is left after white-space processing
+  std::size_t characters = 0;
+};
+
+/// Lays a text element out as SVG 2 §11.8.3 describes for horizontal left-to-right text:
+/// characters, positions from the x, y, dx, dy and rotate lists, shaping per span, letter and
+/// word spacing, textLength with lengthAdjust, then text-anchor per text chunk. Glyph positions
+/// are in the text element's user space.
+[[nodiscard]] TextLayout layout_text(const pugi::xml_node& element, const ComputedStyle& style,
+                                     const StyleOf& style_of, const Viewport& viewport,
+                                     const Options& options);
+
+}  // namespace svg_reader

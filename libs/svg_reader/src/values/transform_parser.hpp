@@ -1,0 +1,16 @@
+#pragma once
+// The transform attribute (SVG 1.1 §7.6 transform-list, read as leniently as SVG 2 §8.5 allows:
+// white space between a function name and its parenthesis, "none" for the identity).
+
+#include <optional>
+#include <string_view>
+
+#include "svg_reader/transform.hpp"
+
+namespace svg_reader::values {
+
+// The product of the listed transforms, leftmost outermost. An empty list is the identity; any
+// syntax error, wrong argument count or non-finite result gives nullopt.
+[[nodiscard]] std::optional<Transform> parse_transform(std::string_view text);
+
+}  // namespace svg_reader::values

@@ -1,0 +1,275 @@
+// Glyph positions of the text layout, checked against positions worked out here from the font's
+// own advances (plain HarfBuzz shaping of the same strings, scaled by size / unitsPerEm).
+
+#include <cmath>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "roboto_fixture.hpp"
+
+namespace svg_reader {
+namespace {
+
+using testing::reference_run;
+using testing::reference_shape;
+
+struct ExpectedGlyph {
+  double x;
+  std::string text;
+};
+
+std::vector<ExpectedGlyph> one_per_char(const std::vector<double>& xs, std::string_view text) {
+  std::vector<ExpectedGlyph> glyphs;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    glyphs.push_back({xs[i], std::string(text.substr(i, 1))});
+  }
+  return glyphs;
+}
+
+/// "spacing": the k-th of n characters moves by k (length - natural) / (n - 1).
+std::vector<ExpectedGlyph> spread(std::string_view text, double size, double x, double length) {
+  const auto run = reference_run(text, size, x);
+  const double gap = (length - run.advance) / static_cast<double>(run.xs.size() - 1);
+  std::vector<double> xs;
+  for (std::size_t k = 0; k < run.xs.size(); ++k) {
+    xs.push_back(run.xs[k] + static_cast<double>(k) * gap);
+  }
+  return one_per_char(xs, text);
+}
+
+struct LayoutCase {
+  const char* name;
+  std::string text_element;
+  std::function<std::vector<ExpectedGlyph>()> expected;
+};
+
+const std::vector<LayoutCase>& layout_cases() {
+  static const std::vector<LayoutCase> cases{
+      {"plain", R"(<text x="10" y="20" font-size="16">acceler</text>)",
+       [] { return one_per_char(reference_run("acceler", 16, 10).xs, "acceler"); }},
+      {"text_length_larger",
+       R"(<text x="10" y="20" font-size="16" textLength="90" lengthAdjust="spacing">acceler</text>)",
+       [] { return spread("acceler", 16, 10, 90); }},
+      {"text_length_smaller",
+       R"(<text x="10" y="20" font-size="16" textLength="40" lengthAdjust="spacing">acceler</text>)",
+       [] { return spread("acceler", 16, 10, 40); }},
+      {"text_length_on_tool_row",
+       R"(<text x="10" y="20" font-size="13.5" textLength="48" lengthAdjust="spacing" xml:space="preserve">a&lt;b&gt; &amp; c</text>)",
+       [] { return spread("a<b> & c", 13.5, 10, 48); }},
+      {"text_length_one_character_keeps_its_advance",
+       R"(<text x="10" y="20" font-size="16" textLength="90">a</text>)",
+       [] { return one_per_char({10}, "a"); }},
+      {"text_length_so_small_that_the_row_shifts_by_its_leftmost_extent",
+       // Two characters fitted into 1 unit: the second lands 1 - advance(b) right of the first's
+       // start, left of it, so anchoring at the leftmost extent moves both right by that much.
+       R"(<text x="10" y="20" font-size="16" textLength="1">ab</text>)",
+       [] {
+         const auto run = reference_run("ab", 16, 10);
+         const double second = 10 + 1 - (run.advance - (run.xs[1] - 10));
+         const double shift = 10 - second;
+         return one_per_char({10 + shift, second + shift}, "ab");
+       }},
+      {"text_length_spacing_and_glyphs_scales_positions",
+       R"(<text x="10" y="20" font-size="16" textLength="90" lengthAdjust="spacingAndGlyphs">acceler</text>)",
+       [] {
+         const auto run = reference_run("acceler", 16, 10);
+         std::vector<double> xs;
+         for (const double x : run.xs) {
+           xs.push_back(10 + (x - 10) * 90 / run.advance);
+         }
+         return one_per_char(xs, "acceler");
+       }},
+      {"trailing_spaces_kept_under_preserve",
+       R"(<text x="10" y="20" font-size="16" xml:space="preserve">ab  </text>)",
+       [] { return one_per_char(reference_run("ab  ", 16, 10).xs, "ab  "); }},
+      {"spaces_collapsed_and_trimmed_by_default",
+       "<text x=\"10\" y=\"20\" font-size=\"16\">  a \t\n  b  </text>",
+       [] { return one_per_char(reference_run("a b", 16, 10).xs, "a b"); }},
+      {"preserve_turns_tab_and_line_feed_into_spaces",
+       "<text x=\"10\" y=\"20\" font-size=\"16\" xml:space=\"preserve\">a\t\nb</text>",
+       [] { return one_per_char(reference_run("a  b", 16, 10).xs, "a  b"); }},
+      {"anchor_middle",
+       R"(<text x="100" y="20" font-size="16" text-anchor="middle">acceler</text>)",
+       [] {
+         const auto run = reference_run("acceler", 16, 100);
+         return one_per_char(reference_run("acceler", 16, 100 - run.advance / 2).xs, "acceler");
+       }},
+      {"anchor_end",
+       R"(<text x="100" y="20" font-size="16" style="text-anchor: end">acceler</text>)",
+       [] {
+         const auto run = reference_run("acceler", 16, 100);
+         return one_per_char(reference_run("acceler", 16, 100 - run.advance).xs, "acceler");
+       }},
+      {"dx_list_moves_every_later_character",
+       R"(<text x="10" y="20" font-size="16" dx="1 2 3">abcd</text>)",
+       [] {
+         const auto run = reference_run("abcd", 16, 10);
+         return one_per_char({run.xs[0] + 1, run.xs[1] + 3, run.xs[2] + 6, run.xs[3] + 6}, "abcd");
+       }},
+      {"x_list_starts_a_chunk_per_value", R"(<text x="10 30 50" y="20" font-size="16">abcd</text>)",
+       [] {
+         const double c_advance = reference_run("c", 16, 0).advance;
+         return one_per_char({10, 30, 50, 50 + c_advance}, "abcd");
+       }},
+      {"letter_spacing_after_every_character",
+       R"(<text x="10" y="20" font-size="16" letter-spacing="2">abc</text>)",
+       [] {
+         const auto run = reference_run("abc", 16, 10);
+         return one_per_char({run.xs[0], run.xs[1] + 2, run.xs[2] + 4}, "abc");
+       }},
+      {"word_spacing_after_spaces",
+       R"(<text x="10" y="20" font-size="16" word-spacing="5">a b</text>)",
+       [] {
+         const auto run = reference_run("a b", 16, 10);
+         return one_per_char({run.xs[0], run.xs[1], run.xs[2] + 5}, "a b");
+       }},
+      {"tspan_of_another_size",
+       R"(<text x="10" y="20" font-size="16">ab<tspan font-size="24">cd</tspan></text>)",
+       [] {
+         const auto first = reference_run("ab", 16, 10);
+         const auto second = reference_run("cd", 24, 10 + first.advance);
+         auto glyphs = one_per_char(first.xs, "ab");
+         for (const auto& glyph : one_per_char(second.xs, "cd")) {
+           glyphs.push_back(glyph);
+         }
+         return glyphs;
+       }},
+      {"text_length_on_a_tspan_moves_what_follows_with_its_end",
+       R"(<text x="10" y="20" font-size="16">ab<tspan textLength="30">cd</tspan>ef</text>)",
+       [] {
+         const auto ab = reference_run("ab", 16, 10);
+         const auto cd = reference_run("cd", 16, 10 + ab.advance);
+         const double gap = 30 - cd.advance;
+         const auto ef = reference_run("ef", 16, 10 + ab.advance + 30);
+         return std::vector<ExpectedGlyph>{{ab.xs[0], "a"},       {ab.xs[1], "b"}, {cd.xs[0], "c"},
+                                           {cd.xs[1] + gap, "d"}, {ef.xs[0], "e"}, {ef.xs[1], "f"}};
+       }},
+      {"anchor_applies_per_chunk",
+       R"(<text x="50 100" y="20" font-size="16" text-anchor="end">ab</text>)",
+       [] {
+         return one_per_char(
+             {50 - reference_run("a", 16, 0).advance, 100 - reference_run("b", 16, 0).advance},
+             "ab");
+       }},
+      {"ligature_carries_both_characters", R"(<text x="10" y="20" font-size="16">fit</text>)",
+       [] {
+         const auto run = reference_run("fit", 16, 10);
+         return std::vector<ExpectedGlyph>{{run.xs[0], "fi"}, {run.xs[1], "t"}};
+       }},
+      {"no_ligature_with_letter_spacing",
+       R"(<text x="10" y="20" font-size="16" letter-spacing="1">fi</text>)",
+       [] {
+         const double f_advance = reference_run("f", 16, 0).advance;
+         return one_per_char({10, 10 + f_advance + 1}, "fi");
+       }},
+  };
+  return cases;
+}
+
+void PrintTo(const LayoutCase& layout_case, std::ostream* out) {
+  *out << layout_case.name;
+}
+
+class TextLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(TextLayoutTest, GlyphOriginsMatchTheFontsAdvances) {
+  const Options options = testing::roboto_options();
+  const std::string document =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="40">)" +
+      GetParam().text_element + "</svg>";
+  const Tree tree = testing::parse_ok(document, options);
+  const auto texts = testing::texts_of(tree);
+  ASSERT_EQ(texts.size(), 1U);
+  const auto glyphs = testing::glyphs_of(*texts[0]);
+  const auto expected = GetParam().expected();
+  ASSERT_EQ(glyphs.size(), expected.size());
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    EXPECT_NEAR(glyphs[i]->transform().e, expected[i].x, 1e-9) << "glyph " << i;
+    EXPECT_EQ(glyphs[i]->text(), expected[i].text) << "glyph " << i;
+    EXPECT_DOUBLE_EQ(glyphs[i]->transform().f, 20) << "glyph " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextLayoutTest, ::testing::ValuesIn(layout_cases()),
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
+
+TEST(TextLayout, TheFiCaseReallyIsALigatureInTheFont) {
+  const auto glyphs = reference_shape("fit", 16);
+  ASSERT_EQ(glyphs.size(), 2U);
+  EXPECT_EQ(glyphs[1].cluster, 2U);
+}
+
+TEST(TextLayout, GlyphTransformScalesFontUnitsToTheSizeWithYUp) {
+  const Options options = testing::roboto_options();
+  const Tree tree = testing::parse_ok(
+      R"(<svg xmlns="http://www.w3.org/2000/svg"><text x="10" y="20" font-size="20.48">a</text></svg>)",
+      options);
+  const auto glyphs = testing::glyphs_of(*testing::texts_of(tree).at(0));
+  ASSERT_EQ(glyphs.size(), 1U);
+  // Roboto has 2048 units per em, so 20.48 user units per em is 0.01 per unit.
+  const Transform& t = glyphs[0]->transform();
+  EXPECT_DOUBLE_EQ(t.a, 0.01);
+  EXPECT_DOUBLE_EQ(t.b, 0);
+  EXPECT_DOUBLE_EQ(t.c, 0);
+  EXPECT_DOUBLE_EQ(t.d, -0.01);
+}
+
+TEST(TextLayout, RotateTurnsEachGlyphAboutItsOrigin) {
+  const Options options = testing::roboto_options();
+  const Tree tree = testing::parse_ok(
+      R"(<svg xmlns="http://www.w3.org/2000/svg"><text x="10" y="20" font-size="20.48" rotate="90 0">ab</text></svg>)",
+      options);
+  const auto glyphs = testing::glyphs_of(*testing::texts_of(tree).at(0));
+  ASSERT_EQ(glyphs.size(), 2U);
+  EXPECT_NEAR(glyphs[0]->transform().a, 0, 1e-12);
+  EXPECT_NEAR(glyphs[0]->transform().b, 0.01, 1e-12);
+  EXPECT_DOUBLE_EQ(glyphs[1]->transform().a, 0.01);
+}
+
+TEST(TextLayout, DyMovesTheBaselineOfLaterCharacters) {
+  const Options options = testing::roboto_options();
+  const Tree tree = testing::parse_ok(
+      R"(<svg xmlns="http://www.w3.org/2000/svg"><text x="10" y="20" dy="0 5" font-size="16">abc</text></svg>)",
+      options);
+  const auto glyphs = testing::glyphs_of(*testing::texts_of(tree).at(0));
+  ASSERT_EQ(glyphs.size(), 3U);
+  EXPECT_DOUBLE_EQ(glyphs[0]->transform().f, 20);
+  EXPECT_DOUBLE_EQ(glyphs[1]->transform().f, 25);
+  EXPECT_DOUBLE_EQ(glyphs[2]->transform().f, 25);
+}
+
+TEST(TextLayout, HiddenCharactersKeepTheirPlaceButDrawNothing) {
+  const Options options = testing::roboto_options();
+  const Tree tree = testing::parse_ok(
+      R"(<svg xmlns="http://www.w3.org/2000/svg"><text x="10" y="20" font-size="16">a<tspan visibility="hidden">b</tspan>c</text></svg>)",
+      options);
+  const auto glyphs = testing::glyphs_of(*testing::texts_of(tree).at(0));
+  ASSERT_EQ(glyphs.size(), 2U);
+  const double ab = reference_run("a", 16, 0).advance + reference_run("b", 16, 0).advance;
+  EXPECT_EQ(glyphs[1]->text(), "c");
+  EXPECT_NEAR(glyphs[1]->transform().e, 10 + ab, 1e-9);
+}
+
+TEST(TextLayout, TextWithNothingLeftAfterWhiteSpaceIsNoTextNode) {
+  const Options options = testing::roboto_options();
+  const Tree tree = testing::parse_ok(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\"><text x=\"10\">  \n </text><text/></svg>",
+      options);
+  EXPECT_TRUE(testing::texts_of(tree).empty());
+}
+
+TEST(TextLayout, TextWithoutAnyFontKeepsANodeWithoutGlyphs) {
+  const Options no_fonts;
+  const Tree tree = testing::parse_ok(
+      R"(<svg xmlns="http://www.w3.org/2000/svg"><text>abc</text></svg>)", no_fonts);
+  const auto texts = testing::texts_of(tree);
+  ASSERT_EQ(texts.size(), 1U);
+  EXPECT_TRUE(testing::glyphs_of(*texts[0]).empty());
+}
+
+}  // namespace
+}  // namespace svg_reader

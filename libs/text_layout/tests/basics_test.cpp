@@ -1,0 +1,133 @@
+// Font data, font sets, engine creation, UTF-8 and the coverage mapping.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <text_layout/options.hpp>
+#include <text_layout/utf8.hpp>
+
+#include "roboto_engine.hpp"
+
+namespace text_layout {
+namespace {
+
+TEST(FontData, RejectsBytesThatAreNoUsableFace) {
+  static const std::array<std::uint8_t, 16> garbage{'n', 'o', 't', ' ', 'a', ' ', 'f', 'o',
+                                                    'n', 't', ' ', 'f', 'i', 'l', 'e', '!'};
+  struct Case {
+    const char* name;
+    std::span<const std::uint8_t> bytes;
+    std::uint32_t face_index;
+    FontError error;
+  };
+  const std::vector<Case> cases{
+      {"garbage", garbage, 0, FontError::NotAFont},
+      {"empty", {}, 0, FontError::NotAFont},
+      {"truncated", korvane_paint::ROBOTO.first(100), 0, FontError::NotAFont},
+      {"face index past the end", korvane_paint::ROBOTO, 1, FontError::FaceIndexOutOfRange},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = FontData::from_bytes(c.bytes, c.face_index);
+    ASSERT_TRUE(std::holds_alternative<FontError>(result));
+    EXPECT_EQ(std::get<FontError>(result), c.error);
+  }
+  EXPECT_STREQ(describe(FontError::FaceIndexOutOfRange), "the font file has no face at that index");
+}
+
+TEST(FontData, BorrowsTheBytes) {
+  const FontData data = testing::roboto_data();
+  EXPECT_EQ(data.bytes().data(), korvane_paint::ROBOTO.data());
+  EXPECT_EQ(data.bytes().size(), korvane_paint::ROBOTO.size());
+  EXPECT_EQ(data.face_index(), 0U);
+}
+
+TEST(FontSet, RegisteringANameAgainReplacesItAndBindingReplacesTheList) {
+  FontSet fonts;
+  EXPECT_TRUE(fonts.fonts().empty());
+  EXPECT_TRUE(fonts.family(FontFamily::Proportional).empty());
+  EXPECT_TRUE(fonts.family(FontFamily::Monospace).empty());
+  fonts.register_font("roboto", testing::roboto_data());
+  fonts.register_font("roboto", testing::roboto_data());
+  EXPECT_EQ(fonts.fonts().size(), 1U);
+  fonts.bind_family(FontFamily::Proportional, {"a", "b"});
+  fonts.bind_family(FontFamily::Proportional, {"roboto"});
+  EXPECT_EQ(fonts.family(FontFamily::Proportional), std::vector<std::string>{"roboto"});
+  EXPECT_TRUE(fonts.family(FontFamily::Monospace).empty());
+}
+
+TEST(Engine, CreationNamesAFamilyEntryThatTheSetLacks) {
+  FontSet fonts;
+  fonts.register_font("roboto", testing::roboto_data());
+  fonts.bind_family(FontFamily::Monospace, {"roboto", "missing"});
+  const auto result = Engine::create(EngineOptions{}, std::move(fonts));
+  ASSERT_TRUE(std::holds_alternative<UnknownFontName>(result));
+  EXPECT_EQ(std::get<UnknownFontName>(result).name, "missing");
+}
+
+TEST(Utf8, DecodesScalarValuesAndReplacesEveryIllFormedByte) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::u32string chars;
+  };
+  const std::vector<Case> cases{
+      {"empty", "", U""},
+      {"ascii", "az", U"az"},
+      {"two bytes", "\xC3\xA9", U"\u00E9"},
+      {"three bytes", "\xE2\x82\xAC", U"\u20AC"},
+      {"four bytes", "\xF0\x9F\x98\x80", U"\U0001F600"},
+      {"overlong", "\xC0\x80", U"\uFFFD\uFFFD"},
+      {"encoded surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
+      {"truncated", "\xE2\x82", U"\uFFFD\uFFFD"},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"stray continuation", "a\x80z", U"a\uFFFDz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto decoded = decode_utf8(c.bytes);
+    EXPECT_EQ(std::u32string(decoded.begin(), decoded.end()), c.chars);
+  }
+}
+
+TEST(Utf8, EncodesScalarValuesAndReplacesOthers) {
+  std::string out;
+  for (const char32_t c : {U'a', U'\u00E9', U'\u20AC', U'\U0001F600'}) {
+    append_utf8(out, c);
+  }
+  EXPECT_EQ(out, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+  out.clear();
+  append_utf8(out, char32_t{0xD800});
+  append_utf8(out, char32_t{0x110000});
+  EXPECT_EQ(out, "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(AlphaFromCoverage, MapsAndClampsCoverage) {
+  struct Case {
+    AlphaFromCoverage mapping;
+    float coverage;
+    float alpha;
+  };
+  const std::vector<Case> cases{
+      {AlphaFromCoverage::Linear, 0.5F, 0.5F},
+      {AlphaFromCoverage::TwoCoverageMinusSq, 0.5F, 0.75F},
+      {AlphaFromCoverage::TwoCoverageMinusSq, 1.0F, 1.0F},
+      {AlphaFromCoverage::TwoCoverageMinusSq, 0.0F, 0.0F},
+      {AlphaFromCoverage::TwoCoverageMinusSq, -3.0F, 0.0F},
+      {AlphaFromCoverage::TwoCoverageMinusSq, 7.0F, 1.0F},
+      {AlphaFromCoverage::Linear, std::numeric_limits<float>::quiet_NaN(), 0.0F},
+      {AlphaFromCoverage::Linear, std::numeric_limits<float>::infinity(), 1.0F},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(alpha_from_coverage(c.mapping, c.coverage), c.alpha) << c.coverage;
+  }
+}
+
+}  // namespace
+}  // namespace text_layout
