@@ -189,6 +189,7 @@ class Reader {
   void append_to_scratch(const char* first, const char* last, std::size_t room);
   [[nodiscard]] bool skip_scalar(Token token);
   [[nodiscard]] bool skip_key_and_colon();
+  [[nodiscard]] bool read_key(std::string_view& key);
 
   std::string_view document_;
   std::size_t position_ = 0;
