@@ -45,7 +45,7 @@ TEST(DeclarationsTest, ReadsStyleAttributes) {
       {"fill red; stroke: blue", {{"stroke", "blue"}}},
       {": red; stroke: blue", {{"stroke", "blue"}}},
       {"fill:; stroke: blue", {{"stroke", "blue"}}},
-      {"1fill: red; --custom: x; -x: y", {{"--custom", "x"}, {"-x", "y"}}},
+      {"1fill: red; --custom: x; -x: y; -1x: z", {{"--custom", "x"}, {"-x", "y"}}},
       {"@media print { fill: red } stroke: blue", {{"stroke", "blue"}}},
       {"fill: red; stroke: 'unterminated", {{"fill", "red"}, {"stroke", "'unterminated"}}},
       {"fill: red /* unterminated", {{"fill", "red"}}},
