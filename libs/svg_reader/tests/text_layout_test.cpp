@@ -138,6 +138,23 @@ const std::vector<LayoutCase>& layout_cases() {
          }
          return glyphs;
        }},
+      {"text_length_on_a_tspan_moves_what_follows_with_its_end",
+       R"(<text x="10" y="20" font-size="16">ab<tspan textLength="30">cd</tspan>ef</text>)",
+       [] {
+         const auto ab = reference_run("ab", 16, 10);
+         const auto cd = reference_run("cd", 16, 10 + ab.advance);
+         const double gap = 30 - cd.advance;
+         const auto ef = reference_run("ef", 16, 10 + ab.advance + 30);
+         return std::vector<ExpectedGlyph>{{ab.xs[0], "a"},       {ab.xs[1], "b"}, {cd.xs[0], "c"},
+                                           {cd.xs[1] + gap, "d"}, {ef.xs[0], "e"}, {ef.xs[1], "f"}};
+       }},
+      {"anchor_applies_per_chunk",
+       R"(<text x="50 100" y="20" font-size="16" text-anchor="end">ab</text>)",
+       [] {
+         return one_per_char(
+             {50 - reference_run("a", 16, 0).advance, 100 - reference_run("b", 16, 0).advance},
+             "ab");
+       }},
       {"ligature_carries_both_characters", R"(<text x="10" y="20" font-size="16">fit</text>)",
        [] {
          const auto run = reference_run("fit", 16, 10);

@@ -43,11 +43,12 @@ class FontDatabase {
 
   [[nodiscard]] std::size_t size() const { return faces_.size(); }
   [[nodiscard]] const FaceInfo& info(std::size_t face) const;
+  [[nodiscard]] const std::vector<FaceInfo>& infos() const { return infos_; }
 
   /// The face chosen by CSS Fonts 3 §5.2 font matching: the first family of the list that the
-  /// database knows (names compare case-insensitively), then stretch, style and weight within it.
-  /// Without a known family, the best match by stretch, style and weight over every face. Empty
-  /// when the database holds no face.
+  /// database knows (names compare ASCII case-insensitively), then stretch, style and weight
+  /// within it. Without a known family, the best match by stretch, style and weight over every
+  /// face. Empty when the database holds no face.
   [[nodiscard]] std::optional<std::size_t> match(const FontQuery& query) const;
 
   /// The first face, in loading order, that maps `code_point` to a glyph.
@@ -59,6 +60,7 @@ class FontDatabase {
 
  private:
   std::vector<std::shared_ptr<const LoadedFace>> faces_;
+  std::vector<FaceInfo> infos_;  // beside faces_, one per face
 };
 
 }  // namespace svg_reader

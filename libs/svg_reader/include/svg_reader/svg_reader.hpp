@@ -6,8 +6,9 @@
 //
 // Guarantees:
 // - `parse` never crashes, hangs or grows without bound on any input. Malformed XML, a root that
-//   is not `svg`, nesting deeper than MAX_NESTING elements and `use` elements that would expand
-//   beyond MAX_USE_EXPANSION instances give an Error with the line and column where it was found.
+//   is not `svg`, nesting deeper than MAX_NESTING elements (in the file or through `use`) and
+//   `use` elements that would instantiate more than MAX_USE_EXPANSION elements and characters
+//   give an Error with the line and column where it was found.
 //   Everything else that is wrong is ignored the way CSS ignores an invalid declaration: unknown
 //   elements and attributes, invalid or absurd values (NaN, 1e39, negative sizes), references to
 //   missing elements and `use` cycles (the offending `use` draws nothing).
@@ -34,7 +35,7 @@ namespace svg_reader {
 
 /// Deepest element nesting a document may have.
 inline constexpr std::size_t MAX_NESTING = 256;
-/// Most elements that `use` references may instantiate in one document.
+/// Most elements and text characters that `use` references may instantiate in one document.
 inline constexpr std::size_t MAX_USE_EXPANSION = 100000;
 
 /// Reads an SVG document. The root element must be `svg`.

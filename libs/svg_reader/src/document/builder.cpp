@@ -297,7 +297,8 @@ class Builder {
     if (!style.visible) {
       return;
     }
-    auto fill = fill_of(style);
+    // A line has no interior, so it is never filled (SVG 2 §10.5).
+    auto fill = kind == ElementKind::Line ? std::nullopt : fill_of(style);
     auto stroke = stroke_of(style);
     if (!fill && !stroke) {
       return;

@@ -3,15 +3,13 @@
 #include <hb-ot.h>
 #include <hb.h>
 
-#include <svg_reader/font_database.hpp>
-
 namespace svg_reader {
 
 /// One face of a loaded font, with a HarfBuzz font object scaled to font units. Both HarfBuzz
 /// objects are made immutable when loaded, so shaping with them from several trees at once is
 /// safe.
 struct LoadedFace {
-  LoadedFace(hb_face_t* hb_face, FaceInfo face_info);
+  explicit LoadedFace(hb_face_t* hb_face);
   ~LoadedFace();
   LoadedFace(const LoadedFace&) = delete;
   LoadedFace& operator=(const LoadedFace&) = delete;
@@ -21,7 +19,6 @@ struct LoadedFace {
   hb_face_t* face;
   hb_font_t* font;
   unsigned units_per_em;
-  FaceInfo info;
 };
 
 }  // namespace svg_reader
