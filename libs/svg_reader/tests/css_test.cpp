@@ -297,6 +297,8 @@ TEST_F(MatchTest, MatchesSelectorsAgainstElements) {
       {"#r1 ~ #inner > #t1", "t1", true},
       {"rect:first-child", "r1", true},
       {"rect:first-child", "r2", false},
+      {"rect:FIRST-CHILD", "r1", true},
+      {"rect::first-child", "r1", false},
       {"svg:first-child", "outer", false},
       {"g:first-child", "outer", true},
       {"rect:hover", "r1", false},

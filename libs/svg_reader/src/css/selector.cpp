@@ -149,7 +149,7 @@ using values::is_whitespace;
     }
     rest.remove_prefix(block.end);
     compound.never_matches = true;
-  } else if (!element_syntax && *name == "first-child") {
+  } else if (!element_syntax && values::equals_ignoring_ascii_case(*name, "first-child")) {
     compound.first_child = true;
   } else {
     compound.never_matches = true;
