@@ -16,9 +16,11 @@
 //   never changes. Glyphs name their face by index into the options' font database.
 // - Nothing is printed, no file is read and no system font is consulted.
 //
-// Assumes: the document is UTF-8. Bidirectional reordering, vertical text, text on a path, paint
-// servers, clipping, masking and filters are outside what the reader supports; such elements are
-// ignored.
+// Assumes: the document is UTF-8 (malformed sequences read as U+FFFD). Outside what the reader
+// supports, and ignored: bidirectional reordering, vertical text, text on a path, baseline
+// alignment (dominant-baseline, baseline-shift), paint servers (a url() paint uses its fallback),
+// clipping, masking, filters, switch and conditional processing, and fonts from @font-face rules
+// (text is set only in the options' font database).
 
 #include <cstddef>
 #include <string_view>
