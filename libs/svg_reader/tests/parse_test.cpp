@@ -108,6 +108,10 @@ const std::vector<ErrorCase>& error_cases() {
        "elements are nested more than 256 levels deep", 1, 6 + 3 * (MAX_NESTING - 1)},
       {"nesting_too_deep_through_use", use_chain(MAX_NESTING + 10),
        "elements are nested more than 256 levels deep through use", 1, 0},
+      {"text_beyond_the_limit",
+       "<svg><text>" + std::string(MAX_TEXT_CHARACTERS / 2, 'a') + "</text>\n <text>" +
+           std::string(MAX_TEXT_CHARACTERS / 2 + 1, 'b') + "</text></svg>",
+       "the text of the document holds more than 1000000 characters", 2, 2},
       {"use_expansion_beyond_the_limit", use_bomb(),
        "use elements expand to more than 100000 elements and characters", 0, 0},
   };

@@ -161,7 +161,12 @@ std::vector<ShapedRun> shape_runs(const CollectedText& text, const std::vector<S
 /// "adjust positions: dx, dy"): absolute positions start text chunks, dx and dy move the pen.
 std::vector<Cluster> place_clusters(const CollectedText& text, const std::vector<ShapedRun>& runs,
                                     const std::vector<CharPosition>& positions) {
+  std::size_t glyph_count = 0;
+  for (const ShapedRun& shaped : runs) {
+    glyph_count += shaped.glyphs.size();
+  }
   std::vector<Cluster> clusters;
+  clusters.reserve(glyph_count);
   double pen_x = 0;
   double pen_y = 0;
   for (std::size_t r = 0; r < runs.size(); ++r) {
@@ -314,6 +319,7 @@ std::vector<Span> emit_spans(const CollectedText& text, const std::vector<Shaped
                              const std::vector<Cluster>& clusters) {
   std::vector<Span> spans;
   std::vector<PositionedGlyph> glyphs;
+  glyphs.reserve(clusters.size());  // most texts are one span of one glyph per cluster
   const auto flush = [&](std::size_t run) {
     if (!glyphs.empty()) {
       const ComputedStyle& style = text.elements[runs[run].run.element].style;
@@ -365,10 +371,12 @@ std::vector<Span> emit_spans(const CollectedText& text, const std::vector<Shaped
 }  // namespace
 
 TextLayout layout_text(const pugi::xml_node& element, const ComputedStyle& style,
-                       const StyleOf& style_of, const Viewport& viewport, const Options& options) {
-  const CollectedText text = collect_text(element, style, style_of, viewport, options);
-  if (text.chars.empty()) {
-    return {};
+                       const StyleOf& style_of, const Viewport& viewport, const Options& options,
+                       std::size_t character_limit) {
+  const CollectedText text =
+      collect_text(element, style, style_of, viewport, options, character_limit);
+  if (text.chars.empty() || text.chars.size() > character_limit) {
+    return TextLayout{std::nullopt, text.chars.size()};
   }
   const std::vector<CharPosition> positions = resolve_positions(text);
   const std::vector<ShapedRun> runs =
