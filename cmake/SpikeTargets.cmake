@@ -4,10 +4,11 @@ set(SPIKE_FUZZ_SECONDS 60 CACHE STRING "How long each fuzz target runs under cte
 set(SPIKE_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
 function(spike_target_defaults target)
-  target_compile_options(${target} PRIVATE
+  # Only C++ sources: the assembler source that embeds the font takes no warning flags.
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
     -Wunused -Woverloaded-virtual -Wimplicit-fallthrough -Wswitch-enum
-    $<$<BOOL:${SPIKE_WARNINGS_AS_ERRORS}>:-Werror>)
+    $<$<BOOL:${SPIKE_WARNINGS_AS_ERRORS}>:-Werror>>)
 endfunction()
 
 # spike_add_library(<name> SOURCES ... [INCLUDE_DIR dir] [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])

@@ -1,3 +1,4 @@
+#include <korvane_paint/font.hpp>
 #include <text_export_spike/text_export_spike.hpp>
 
 #include <cstdio>

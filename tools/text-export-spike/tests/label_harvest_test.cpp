@@ -28,7 +28,10 @@ TEST(SampleLabels, HoldTheirExactBytes) {
   EXPECT_EQ(SAMPLE_LABELS[2].text.substr(35), "\xCF\x84)");
   EXPECT_EQ(utf8_characters(SAMPLE_LABELS[3].text), 36u);
   EXPECT_EQ(SAMPLE_LABELS[3].text,
-            "\u00B1" "5 V \u2192 3.3 V \u00B7 10 \u00B5" "F \u00B7 47 k\u03A9 \u00B7 25 \u00B0" "C");
+            "\u00B1"
+            "5 V \u2192 3.3 V \u00B7 10 \u00B5"
+            "F \u00B7 47 k\u03A9 \u00B7 25 \u00B0"
+            "C");
 }
 
 TEST(SampleLabels, SweepEveryWrappingRowAfterItsOwnWidth) {

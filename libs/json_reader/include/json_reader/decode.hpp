@@ -1,0 +1,151 @@
+#pragma once
+
+// Typed reading on top of `Reader`: the one customisation point through which every type reads
+// itself, the readers of the standard types that records are made of, and the two shapes that
+// records take, structs (an object keyed by field names, or an array of the fields in order) and
+// tagged variants (a bare name, or an object of one key whose value is the content).
+//
+// Contract: a read either fills `out` and returns true, or returns false with the reader's error
+// set; `out` may then hold part of a value and must be dropped.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <json_reader/reader.hpp>
+
+namespace json_reader {
+
+/// Specialise with `[[nodiscard]] static bool read(Reader&, T& out);` to make T readable.
+template <class T>
+struct Decoder;
+
+template <class T>
+[[nodiscard]] bool read(Reader& reader, T& out) {
+  return Decoder<T>::read(reader, out);
+}
+
+/// One whole document: a T, then nothing but white space.
+template <class T>
+[[nodiscard]] bool read_document(Reader& reader, T& out) {
+  return read(reader, out) && reader.expect_end();
+}
+
+/// A non-owning reference to a callable, so that the shape readers below need no templates.
+template <class Signature>
+class FunctionRef;
+
+template <class Result, class... Args>
+class FunctionRef<Result(Args...)> {
+ public:
+  template <class F>
+  requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> && !std::is_const_v<F>)
+      FunctionRef(F&& callable)
+  noexcept  // NOLINT(google-explicit-constructor): a view, like span
+      : object_(static_cast<void*>(&callable)), call_([](void* object, Args... args) -> Result {
+          return (*static_cast<std::remove_reference_t<F>*>(object))(std::forward<Args>(args)...);
+        }) {}
+  Result operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
+
+ private:
+  void* object_;
+  Result (*call_)(void*, Args...);
+};
+
+// --- structs ---
+
+/// "struct Pos2" and the fields in declared order; the length text of the array form is the
+/// expectation followed by " with N elements".
+struct StructShape {
+  std::string_view expecting;
+  std::span<const std::string_view> fields;
+};
+
+/// Reads either form; `read_field(i)` reads the value of field i at the reader. Unknown keys are
+/// skipped with their values; a repeated field fails before its second value is read; absent
+/// fields are reported in declared order once the object has closed.
+[[nodiscard]] bool read_struct(Reader& reader, const StructShape& shape,
+                               FunctionRef<bool(std::size_t)> read_field);
+
+/// `read_struct` for a plain aggregate, its fields given as member pointers in declared order:
+///   read_fields<&Pos2::x, &Pos2::y>(reader, out, "struct Pos2", {"x", "y"})
+template <auto... Members, class Owner>
+[[nodiscard]] bool read_fields(Reader& reader, Owner& out, std::string_view expecting,
+                               const std::array<std::string_view, sizeof...(Members)>& names) {
+  return read_struct(reader, StructShape{expecting, names}, [&](std::size_t index) {
+    bool ok = false;
+    std::size_t i = 0;
+    static_cast<void>(((index == i++ && (ok = read(reader, out.*Members), true)) || ...));
+    return ok;
+  });
+}
+
+// --- tagged variants ---
+
+enum class VariantKind : std::uint8_t {
+  Unit,     // no content: the bare name, or the name keyed to null
+  Newtype,  // one value as content
+  Struct,   // a struct as content
+};
+
+struct Variant {
+  std::string_view name;
+  VariantKind kind;
+};
+
+/// Reads a variant in either form and calls `on_variant(i)` for the variant read: for a unit
+/// variant after its content (if any) is read, otherwise with the reader at the content, which
+/// `on_variant` must read.
+[[nodiscard]] bool read_variant(Reader& reader, std::span<const Variant> variants,
+                                FunctionRef<bool(std::size_t)> on_variant);
+
+// --- standard types ---
+
+/// Any number, converted to the nearest 32-bit float ("f32").
+template <>
+struct Decoder<float> {
+  [[nodiscard]] static bool read(Reader& reader, float& out);
+};
+
+/// An integer from 0 to 255 ("u8").
+template <>
+struct Decoder<std::uint8_t> {
+  [[nodiscard]] static bool read(Reader& reader, std::uint8_t& out);
+};
+
+/// A string ("a string"), escapes applied.
+template <>
+struct Decoder<std::string> {
+  [[nodiscard]] static bool read(Reader& reader, std::string& out);
+};
+
+/// An array of any length ("a sequence"); `read_element` reads one element at the reader.
+[[nodiscard]] bool read_sequence(Reader& reader, FunctionRef<bool()> read_element);
+
+template <class T>
+struct Decoder<std::vector<T>> {
+  [[nodiscard]] static bool read(Reader& reader, std::vector<T>& out) {
+    out.clear();
+    return read_sequence(reader, [&] { return json_reader::read(reader, out.emplace_back()); });
+  }
+};
+
+/// An array of exactly `length` elements ("an array of length N").
+[[nodiscard]] bool read_tuple(Reader& reader, std::size_t length,
+                              FunctionRef<bool(std::size_t)> read_element);
+
+template <class T, std::size_t N>
+struct Decoder<std::array<T, N>> {
+  [[nodiscard]] static bool read(Reader& reader, std::array<T, N>& out) {
+    return read_tuple(reader, N,
+                      [&](std::size_t index) { return json_reader::read(reader, out[index]); });
+  }
+};
+
+}  // namespace json_reader

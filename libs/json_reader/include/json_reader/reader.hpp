@@ -1,0 +1,169 @@
+#pragma once
+
+// A pull reader over one JSON document (RFC 8259) held in memory, written for this project: no
+// JSON library we can install reports its refusals with the messages and the line/column
+// positions that the draw-list format promises, so the tokenizer and its error table live here.
+//
+// Contract
+// - The reader never copies the document; it borrows the bytes, which must outlive it. It never
+//   allocates for a string without escapes: such a string is handed out as a view into the
+//   document.
+// - Every operation that can fail returns false after recording an `Error` (message and offset).
+//   The first error is kept: a failed reader stays failed, and the caller stops at the first
+//   false.
+// - Positions: the offset of an error lies just past the byte at which the failure was found (a
+//   value that is read whole to be described, such as a number or a string, is found at its last
+//   byte), or at the end of the document when the document ends too early.
+// - Nesting is unbounded for skipped values: `skip_value` keeps its open brackets in a small
+//   heap-allocated stack, never on the call stack.
+// - Strings that are read (not skipped) must be well-formed UTF-8 after their escapes are
+//   applied; a skipped string is checked for its syntax only.
+// - White space is the four bytes of RFC 8259: space, tab, line feed and carriage return.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <json_reader/error.hpp>
+
+namespace json_reader {
+
+/// What the next value is, judged by its first byte.
+enum class Token : std::uint8_t { End, Null, True, False, Number, String, Array, Object, Other };
+
+/// A JSON number as read: a non-negative integer that fits 64 bits, a negative one that fits
+/// 64 bits, or anything else (a fraction, an exponent, a larger integer or -0) as the correctly
+/// rounded 64-bit float.
+struct Number {
+  enum class Kind : std::uint8_t { Unsigned, Signed, Float };
+  Kind kind = Kind::Unsigned;
+  std::uint64_t unsigned_value = 0;
+  std::int64_t signed_value = 0;
+  double float_value = 0.0;
+
+  /// The nearest 32-bit float; beyond its range an infinity of the number's sign.
+  [[nodiscard]] float to_f32() const noexcept;
+};
+
+class Reader {
+ public:
+  explicit Reader(std::string_view document) noexcept : document_(document) {}
+
+  /// Skips white space and tells what the next value is, without consuming it.
+  [[nodiscard]] Token peek() noexcept {
+    skip_whitespace();
+    return position_ == document_.size() ? Token::End : token_of(byte_at(position_));
+  }
+
+  // Scalars. Each expects `peek()` to have just announced the matching token.
+  [[nodiscard]] bool read_null() { return read_literal("null"); }
+  [[nodiscard]] bool read_bool(bool& out);
+  [[nodiscard]] bool read_number(Number& out);
+  /// The string with its escapes applied. The view points into the document, or into the
+  /// reader's scratch buffer when there were escapes; it stays valid until the next read.
+  [[nodiscard]] bool read_string(std::string_view& out);
+
+  // Arrays. `begin_array` consumes the '[' that `peek()` announced. `next_element` sets
+  // `present` when an element follows (`first` tells whether none has been read yet, so whether
+  // a comma is due); after it says none, `end_array` consumes the ']'. `end_array` may also be
+  // called while elements remain: it then refuses them.
+  void begin_array() noexcept { ++position_; }
+  [[nodiscard]] bool next_element(bool first, bool& present);
+  [[nodiscard]] bool end_array();
+
+  // Objects, alike: `next_key` reads the next key (or finds the '}'), `read_colon` the ':' before
+  // its value; `end_object` consumes the '}' once `next_key` has found it.
+  void begin_object() noexcept { ++position_; }
+  [[nodiscard]] bool next_key(bool first, bool& present, std::string_view& key);
+  [[nodiscard]] bool read_colon();
+  [[nodiscard]] bool end_object();
+
+  // An object of exactly one key that names a variant, its value the variant's content:
+  // `read_tag` reads the key after `begin_object`, `end_tagged` the '}' after the content.
+  [[nodiscard]] bool read_tag(std::string_view& tag);
+  [[nodiscard]] bool end_tagged();
+
+  /// Skips one whole value of any kind and nesting depth, checking its syntax.
+  [[nodiscard]] bool skip_value();
+  /// Succeeds when only white space is left.
+  [[nodiscard]] bool expect_end();
+
+  // Failures. Each records the error (unless one is already kept) and returns false.
+  /// The failure was found at the byte last consumed.
+  bool fail(std::string message);
+  /// The failure was found at the next byte, which stays unconsumed.
+  bool fail_at_next(std::string message);
+  /// "invalid type: {found}, expected {expected}" for the next value, which is read whole when it
+  /// is a scalar, so that its description is exact; its own syntax errors win.
+  [[nodiscard]] bool fail_invalid_type(std::string_view expected);
+
+  [[nodiscard]] bool failed() const noexcept { return failed_; }
+  [[nodiscard]] const Error& error() const noexcept { return error_; }
+  /// The kept error with its line and column: "{message} at line {l} column {c}".
+  [[nodiscard]] std::string error_message() const { return format_error(document_, error_); }
+
+ private:
+  [[nodiscard]] unsigned char byte_at(std::size_t index) const noexcept {
+    return static_cast<unsigned char>(document_[index]);
+  }
+  void skip_whitespace() noexcept {
+    while (position_ < document_.size() && is_whitespace(byte_at(position_))) {
+      ++position_;
+    }
+  }
+  static constexpr bool is_whitespace(unsigned char c) noexcept {
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+  }
+  static Token token_of(unsigned char c) noexcept { return token_table[c]; }
+  static const std::array<Token, 256> token_table;
+  /// The next non-white-space byte, or -1 at the end; not consumed.
+  [[nodiscard]] int peek_byte() noexcept {
+    skip_whitespace();
+    return position_ == document_.size() ? -1 : byte_at(position_);
+  }
+
+  [[nodiscard]] bool read_literal(std::string_view literal);
+  // Where the parts of a number lie in the document, for its conversion.
+  struct NumberText {
+    std::size_t begin = 0;           // the sign or first digit
+    std::size_t end = 0;             // one past the last byte
+    std::size_t integer_begin = 0;   // first digit of the integer part
+    std::size_t integer_end = 0;     // one past its last digit
+    std::size_t fraction_begin = 0;  // first digit after the point, if any
+    std::size_t fraction_end = 0;
+    std::int64_t exponent = 0;  // the written exponent, saturated far beyond any double's
+    // The first 19 digits, integer and fraction, as one integer; `all_digits` when no digit was
+    // left out of it, and `fraction_digits` of them came after the point.
+    std::uint64_t mantissa = 0;
+    std::int32_t fraction_digits = 0;
+    bool all_digits = true;
+    bool negative = false;
+    bool is_integer = true;
+  };
+  [[nodiscard]] bool scan_number(NumberText& out);
+  [[nodiscard]] bool convert_number(const NumberText& text, Number& out);
+  template <bool Decode>
+  [[nodiscard]] bool scan_string(std::string_view& out);
+  [[nodiscard]] bool skip_string();
+  template <bool Decode>
+  [[nodiscard]] bool scan_escape();
+  [[nodiscard]] bool scan_hex_escape(std::uint16_t& out);
+  [[nodiscard]] bool decode_unicode_escape();
+  void append_to_scratch(const char* first, const char* last, std::size_t room);
+  [[nodiscard]] bool skip_scalar(Token token);
+  [[nodiscard]] bool skip_key_and_colon();
+
+  std::string_view document_;
+  std::size_t position_ = 0;
+  bool failed_ = false;
+  Error error_;
+  // The last string read whose escapes were applied: its first `scratch_size_` bytes. The rest is
+  // room, kept between strings so that decoding seldom allocates.
+  std::string scratch_;
+  std::size_t scratch_size_ = 0;
+  std::string open_frames_;  // '[' or '{' per container that `skip_value` is inside
+};
+
+}  // namespace json_reader

@@ -1,0 +1,228 @@
+#include <json_reader/decode.hpp>
+#include <json_reader/messages.hpp>
+
+#include <algorithm>
+#include <limits>
+
+namespace json_reader {
+namespace {
+
+template <class Names, class NameOf>
+std::size_t index_of(const Names& names, std::string_view name, NameOf name_of) {
+  const auto found = std::find_if(std::begin(names), std::end(names),
+                                  [&](const auto& entry) { return name_of(entry) == name; });
+  return static_cast<std::size_t>(found - std::begin(names));
+}
+
+[[nodiscard]] bool read_unit(Reader& reader) {
+  return reader.peek() == Token::Null ? reader.read_null() : reader.fail_invalid_type("unit");
+}
+
+[[nodiscard]] bool fail_unknown_variant(Reader& reader, std::string_view name,
+                                        std::span<const Variant> variants) {
+  std::vector<std::string_view> names;
+  for (const Variant& variant : variants) {
+    names.push_back(variant.name);
+  }
+  return reader.fail(unknown_variant(name, names));
+}
+
+}  // namespace
+
+bool read_struct(Reader& reader, const StructShape& shape,
+                 FunctionRef<bool(std::size_t)> read_field) {
+  const std::size_t count = shape.fields.size();
+  const Token token = reader.peek();
+  if (token == Token::Array) {
+    reader.begin_array();
+    for (std::size_t i = 0; i < count; ++i) {
+      bool present = false;
+      if (!reader.next_element(i == 0, present)) {
+        return false;
+      }
+      if (!present) {
+        const std::string length_text =
+            std::string(shape.expecting) + " with " + std::to_string(count) + " elements";
+        return reader.end_array() && reader.fail(invalid_length(i, length_text));
+      }
+      if (!read_field(i)) {
+        return false;
+      }
+    }
+    return reader.end_array();
+  }
+  if (token != Token::Object) {
+    return reader.fail_invalid_type(shape.expecting);
+  }
+
+  reader.begin_object();
+  std::uint64_t seen = 0;  // bit i: field i has been read
+  for (bool first = true;; first = false) {
+    bool present = false;
+    std::string_view key;
+    if (!reader.next_key(first, present, key)) {
+      return false;
+    }
+    if (!present) {
+      break;
+    }
+    const std::size_t index = index_of(shape.fields, key, [](std::string_view f) { return f; });
+    if (index == count) {
+      if (!reader.read_colon() || !reader.skip_value()) {
+        return false;
+      }
+      continue;
+    }
+    const std::uint64_t bit = std::uint64_t{1} << index;
+    if ((seen & bit) != 0) {
+      return reader.fail(duplicate_field(shape.fields[index]));
+    }
+    seen |= bit;
+    if (!reader.read_colon() || !read_field(index)) {
+      return false;
+    }
+  }
+  if (!reader.end_object()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if ((seen & (std::uint64_t{1} << i)) == 0) {
+      return reader.fail(missing_field(shape.fields[i]));
+    }
+  }
+  return true;
+}
+
+bool read_variant(Reader& reader, std::span<const Variant> variants,
+                  FunctionRef<bool(std::size_t)> on_variant) {
+  const auto name_of = [](const Variant& variant) { return variant.name; };
+  const Token token = reader.peek();
+  if (token == Token::String) {
+    std::string_view name;
+    if (!reader.read_string(name)) {
+      return false;
+    }
+    const std::size_t index = index_of(variants, name, name_of);
+    if (index == variants.size()) {
+      return fail_unknown_variant(reader, name, variants);
+    }
+    switch (variants[index].kind) {
+      case VariantKind::Unit:
+        return on_variant(index);
+      case VariantKind::Newtype:
+        return reader.fail(invalid_type(found_unit_variant, "newtype variant"));
+      case VariantKind::Struct:
+        return reader.fail(invalid_type(found_unit_variant, "struct variant"));
+    }
+  }
+  if (token == Token::Object) {
+    reader.begin_object();
+    std::string_view name;
+    if (!reader.read_tag(name)) {
+      return false;
+    }
+    const std::size_t index = index_of(variants, name, name_of);
+    if (index == variants.size()) {
+      return fail_unknown_variant(reader, name, variants);
+    }
+    if (!reader.read_colon()) {
+      return false;
+    }
+    if (variants[index].kind == VariantKind::Unit && !read_unit(reader)) {
+      return false;
+    }
+    return on_variant(index) && reader.end_tagged();
+  }
+  return reader.fail_at_next(
+      std::string(token == Token::End ? syntax::eof_value : syntax::expected_value));
+}
+
+bool read_sequence(Reader& reader, FunctionRef<bool()> read_element) {
+  if (reader.peek() != Token::Array) {
+    return reader.fail_invalid_type("a sequence");
+  }
+  reader.begin_array();
+  for (bool first = true;; first = false) {
+    bool present = false;
+    if (!reader.next_element(first, present)) {
+      return false;
+    }
+    if (!present) {
+      return reader.end_array();
+    }
+    if (!read_element()) {
+      return false;
+    }
+  }
+}
+
+bool read_tuple(Reader& reader, std::size_t length, FunctionRef<bool(std::size_t)> read_element) {
+  const auto expecting = [&] { return "an array of length " + std::to_string(length); };
+  if (reader.peek() != Token::Array) {
+    return reader.fail_invalid_type(expecting());
+  }
+  reader.begin_array();
+  for (std::size_t i = 0; i < length; ++i) {
+    bool present = false;
+    if (!reader.next_element(i == 0, present)) {
+      return false;
+    }
+    if (!present) {
+      return reader.end_array() && reader.fail(invalid_length(i, expecting()));
+    }
+    if (!read_element(i)) {
+      return false;
+    }
+  }
+  return reader.end_array();
+}
+
+bool Decoder<float>::read(Reader& reader, float& out) {
+  if (reader.peek() != Token::Number) {
+    return reader.fail_invalid_type("f32");
+  }
+  Number number;
+  if (!reader.read_number(number)) {
+    return false;
+  }
+  out = number.to_f32();
+  return true;
+}
+
+bool Decoder<std::uint8_t>::read(Reader& reader, std::uint8_t& out) {
+  constexpr std::string_view expecting = "u8";
+  if (reader.peek() != Token::Number) {
+    return reader.fail_invalid_type(expecting);
+  }
+  Number number;
+  if (!reader.read_number(number)) {
+    return false;
+  }
+  switch (number.kind) {
+    case Number::Kind::Unsigned:
+      if (number.unsigned_value > std::numeric_limits<std::uint8_t>::max()) {
+        return reader.fail(invalid_value(describe_number(number), expecting));
+      }
+      out = static_cast<std::uint8_t>(number.unsigned_value);
+      return true;
+    case Number::Kind::Signed:
+      return reader.fail(invalid_value(describe_number(number), expecting));
+    case Number::Kind::Float:
+      break;
+  }
+  return reader.fail(invalid_type(describe_number(number), expecting));
+}
+
+bool Decoder<std::string>::read(Reader& reader, std::string& out) {
+  if (reader.peek() != Token::String) {
+    return reader.fail_invalid_type("a string");
+  }
+  std::string_view text;
+  if (!reader.read_string(text)) {
+    return false;
+  }
+  out.assign(text);
+  return true;
+}
+
+}  // namespace json_reader

@@ -1,0 +1,295 @@
+// Strings: RFC 8259 §7. A string that is read has its escapes applied and its UTF-8 checked; a
+// skipped one is only checked for its syntax.
+#include <json_reader/messages.hpp>
+#include <json_reader/reader.hpp>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+namespace json_reader {
+namespace {
+
+constexpr std::uint64_t repeat(unsigned char byte) noexcept {
+  return 0x0101010101010101ULL * byte;
+}
+
+constexpr bool ends_run(unsigned char c) noexcept {
+  return c == '"' || c == '\\' || c < 0x20 || c >= 0x80;
+}
+
+// The first byte from `p` on that ends a plain run of string content: a quote, a backslash, a
+// control character or a byte of a multi-byte UTF-8 sequence; `end` if none does. Eight bytes at a
+// time: each test below marks the high bit of every byte that matches, and no byte before the
+// first match is ever marked, so the lowest mark is exact.
+const char* find_run_end(const char* p, const char* end) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t highs = repeat(0x80);
+    const auto zero_bytes = [](std::uint64_t v) { return (v - repeat(1)) & ~v & highs; };
+    while (end - p >= 8) {
+      std::uint64_t bytes = 0;
+      std::memcpy(&bytes, p, sizeof bytes);
+      const std::uint64_t marks = zero_bytes(bytes ^ repeat('"')) |
+                                  zero_bytes(bytes ^ repeat('\\')) |
+                                  ((bytes - repeat(0x20)) & ~bytes & highs) | (bytes & highs);
+      if (marks != 0) {
+        return p + std::countr_zero(marks) / 8;
+      }
+      p += 8;
+    }
+  }
+  while (p < end && !ends_run(static_cast<unsigned char>(*p))) {
+    ++p;
+  }
+  return p;
+}
+
+constexpr int hex_value(unsigned char c) noexcept {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
+}
+
+constexpr bool is_continuation(unsigned char c) noexcept {
+  return (c & 0xC0) == 0x80;
+}
+
+// The length of the well-formed UTF-8 sequence (RFC 3629 §4) that starts at `text[0]`, a byte of
+// 0x80 or more, or 0 when it is ill-formed.
+std::size_t utf8_sequence_length(std::string_view text) noexcept {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  unsigned char second_min = 0x80;
+  unsigned char second_max = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    second_min = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+    second_max = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    second_min = lead == 0xF0 ? 0x90 : 0x80;
+    second_max = lead == 0xF4 ? 0x8F : 0xBF;  // nothing past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < second_min || byte(1) > second_max) {
+    return 0;
+  }
+  for (std::size_t i = 2; i < length; ++i) {
+    if (!is_continuation(byte(i))) {
+      return 0;
+    }
+  }
+  return length;
+}
+
+// Writes the code point as UTF-8 at `out`, which has room for four bytes; returns the length.
+std::size_t write_utf8(char* out, std::uint32_t code_point) noexcept {
+  const auto byte = [](std::uint32_t value) { return static_cast<char>(value); };
+  if (code_point < 0x80) {
+    out[0] = byte(code_point);
+    return 1;
+  }
+  if (code_point < 0x800) {
+    out[0] = byte(0xC0 | (code_point >> 6));
+    out[1] = byte(0x80 | (code_point & 0x3F));
+    return 2;
+  }
+  if (code_point < 0x10000) {
+    out[0] = byte(0xE0 | (code_point >> 12));
+    out[1] = byte(0x80 | ((code_point >> 6) & 0x3F));
+    out[2] = byte(0x80 | (code_point & 0x3F));
+    return 3;
+  }
+  out[0] = byte(0xF0 | (code_point >> 18));
+  out[1] = byte(0x80 | ((code_point >> 12) & 0x3F));
+  out[2] = byte(0x80 | ((code_point >> 6) & 0x3F));
+  out[3] = byte(0x80 | (code_point & 0x3F));
+  return 4;
+}
+
+// What each single-character escape stands for; 0 where the character starts no such escape.
+constexpr std::array<char, 256> simple_escapes = [] {
+  std::array<char, 256> table{};
+  table['"'] = '"';
+  table['\\'] = '\\';
+  table['/'] = '/';
+  table['b'] = '\b';
+  table['f'] = '\f';
+  table['n'] = '\n';
+  table['r'] = '\r';
+  table['t'] = '\t';
+  return table;
+}();
+
+constexpr bool is_leading_surrogate(std::uint16_t unit) noexcept {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+constexpr bool is_trailing_surrogate(std::uint16_t unit) noexcept {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+}  // namespace
+
+bool Reader::scan_hex_escape(std::uint16_t& out) {
+  if (document_.size() - position_ < 4) {
+    position_ = document_.size();
+    return fail(std::string(syntax::eof_string));
+  }
+  out = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int digit = hex_value(byte_at(position_++));
+    if (digit < 0) {
+      return fail(std::string(syntax::invalid_escape));
+    }
+    out = static_cast<std::uint16_t>(out * 16 + digit);
+  }
+  return true;
+}
+
+// After "\u": one BMP character, or a UTF-16 surrogate pair written as two escapes.
+bool Reader::decode_unicode_escape() {
+  std::uint16_t first = 0;
+  if (!scan_hex_escape(first)) {
+    return false;
+  }
+  if (is_trailing_surrogate(first)) {
+    return fail(std::string(syntax::lone_leading_surrogate));
+  }
+  if (!is_leading_surrogate(first)) {
+    scratch_size_ += write_utf8(scratch_.data() + scratch_size_, first);
+    return true;
+  }
+  for (const char expected : {'\\', 'u'}) {
+    if (position_ == document_.size()) {
+      return fail(std::string(syntax::eof_string));
+    }
+    if (document_[position_++] != expected) {
+      return fail(std::string(syntax::unexpected_end_of_hex_escape));
+    }
+  }
+  std::uint16_t second = 0;
+  if (!scan_hex_escape(second)) {
+    return false;
+  }
+  if (!is_trailing_surrogate(second)) {
+    return fail(std::string(syntax::lone_leading_surrogate));
+  }
+  const std::uint32_t code_point =
+      0x10000 + ((std::uint32_t{first} - 0xD800) << 10) + (second - 0xDC00);
+  scratch_size_ += write_utf8(scratch_.data() + scratch_size_, code_point);
+  return true;
+}
+
+// After a backslash. When decoding, the scratch buffer has room for the four bytes that an
+// escape can produce at most.
+template <bool Decode>
+bool Reader::scan_escape() {
+  if (position_ == document_.size()) {
+    return fail(std::string(syntax::eof_string));
+  }
+  const unsigned char kind = byte_at(position_++);
+  if (kind == 'u') {
+    if constexpr (Decode) {
+      return decode_unicode_escape();
+    } else {
+      std::uint16_t ignored = 0;
+      return scan_hex_escape(ignored);
+    }
+  }
+  const char decoded = simple_escapes[kind];
+  if (decoded == 0) {
+    return fail(std::string(syntax::invalid_escape));
+  }
+  if constexpr (Decode) {
+    scratch_[scratch_size_++] = decoded;
+  }
+  return true;
+}
+
+template <bool Decode>
+bool Reader::scan_string(std::string_view& out) {
+  const char* const data = document_.data();
+  const char* const end = data + document_.size();
+  const char* p = data + position_ + 1;  // past the opening quote
+  const char* run_begin = p;
+  const auto offset = [data](const char* q) { return static_cast<std::size_t>(q - data); };
+  bool escaped = false;
+  bool ill_formed = false;
+  for (;;) {
+    p = find_run_end(p, end);
+    if (p == end) {
+      position_ = offset(end);
+      return fail(std::string(syntax::eof_string));
+    }
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '"') {
+      if constexpr (Decode) {
+        if (escaped) {
+          append_to_scratch(run_begin, p, 0);
+          out = std::string_view(scratch_.data(), scratch_size_);
+        } else {
+          out = std::string_view(run_begin, offset(p) - offset(run_begin));
+        }
+      }
+      position_ = offset(p) + 1;
+      return !ill_formed || fail(std::string(syntax::invalid_code_point));
+    }
+    if (c == '\\') {
+      if constexpr (Decode) {
+        if (!escaped) {
+          scratch_size_ = 0;
+          escaped = true;
+        }
+        append_to_scratch(run_begin, p, 4);  // room for what the escape decodes to
+      }
+      position_ = offset(p) + 1;
+      if (!scan_escape<Decode>()) {
+        return false;
+      }
+      p = data + position_;
+      run_begin = p;
+    } else if (c < 0x20) {
+      position_ = offset(p) + 1;
+      return fail(std::string(syntax::control_character));
+    } else if constexpr (Decode) {
+      const std::size_t length = utf8_sequence_length(document_.substr(offset(p)));
+      ill_formed = ill_formed || length == 0;
+      p += length == 0 ? 1 : length;
+    } else {
+      ++p;
+    }
+  }
+}
+
+void Reader::append_to_scratch(const char* first, const char* last, std::size_t room) {
+  const auto length = static_cast<std::size_t>(last - first);
+  const std::size_t needed = scratch_size_ + length + room;
+  if (needed > scratch_.size()) {
+    scratch_.resize(std::max({needed, 2 * scratch_.size(), std::size_t{64}}));
+  }
+  std::memcpy(scratch_.data() + scratch_size_, first, length);
+  scratch_size_ += length;
+}
+
+bool Reader::read_string(std::string_view& out) {
+  return scan_string<true>(out);
+}
+
+bool Reader::skip_string() {
+  std::string_view ignored;
+  return scan_string<false>(ignored);
+}
+
+}  // namespace json_reader

@@ -1,0 +1,318 @@
+// The reader against a table of (what is read, document, expected result or exact refusal).
+#include <json_reader/decode.hpp>
+#include <json_reader/messages.hpp>
+#include <json_reader/reader.hpp>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string show(float value) {
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  return std::string(buffer, end);
+}
+std::string show(std::uint8_t value) {
+  return std::to_string(value);
+}
+std::string show(const std::string& value) {
+  return "<" + value + ">";
+}
+template <class Sequence>
+std::string show_all(const Sequence& values) {
+  std::string out = "[";
+  for (const auto& value : values) {
+    out += (out.size() > 1 ? ", " : "") + show(value);
+  }
+  return out + "]";
+}
+std::string show(const std::vector<float>& values) {
+  return show_all(values);
+}
+std::string show(const std::array<float, 2>& values) {
+  return show_all(values);
+}
+
+// Reads a whole document as T: its dump, or the refusal with line and column.
+template <class T>
+std::string read_as(std::string_view document) {
+  json_reader::Reader reader(document);
+  T value{};
+  if (!json_reader::read_document(reader, value)) {
+    return reader.error_message();
+  }
+  return show(value);
+}
+
+std::string skip(std::string_view document) {
+  json_reader::Reader reader(document);
+  if (!reader.skip_value() || !reader.expect_end()) {
+    return reader.error_message();
+  }
+  return "ok";
+}
+
+const std::map<std::string, std::function<std::string(std::string_view)>>& readers() {
+  static const std::map<std::string, std::function<std::string(std::string_view)>> table{
+      {"f32", read_as<float>},
+      {"u8", read_as<std::uint8_t>},
+      {"string", read_as<std::string>},
+      {"f32 list", read_as<std::vector<float>>},
+      {"f32 pair", read_as<std::array<float, 2>>},
+      {"skip", skip},
+  };
+  return table;
+}
+
+struct Case {
+  std::string_view reads;
+  std::string_view document;
+  std::string_view expected;
+};
+
+const Case cases[] = {
+    // Numbers as 32-bit floats.
+    {"f32", "14", "14"},
+    {"f32", " 14.0 ", "14"},
+    {"f32", "-0.0", "-0"},
+    {"f32", "-0", "-0"},
+    {"f32", "0", "0"},
+    {"f32", "16777217", "16777216"},
+    {"f32", "0.1", "0.1"},
+    {"f32", "1E2", "100"},
+    {"f32", "1e+2", "100"},
+    {"f32", "2.5e-1", "0.25"},
+    {"f32", "1e39", "inf"},
+    {"f32", "-1e39", "-inf"},
+    {"f32", "1e-400", "0"},
+    {"f32", "-1e-400", "-0"},
+    {"f32", "0.000000000000000000000000000000000000000000000000001e-300", "0"},
+    {"f32", "18446744073709551615", "1.8446744e+19"},
+    {"f32", "-9223372036854775808", "-9.223372e+18"},
+    {"f32", "123456789012345678901234567890", "1.2345679e+29"},
+    {"f32", "1e400", "number out of range at line 1 column 5"},
+    {"f32", "-1e400", "number out of range at line 1 column 6"},
+    {"f32", "", "EOF while parsing a value at line 1 column 0"},
+    {"f32", "  ", "EOF while parsing a value at line 1 column 2"},
+    {"f32", "-", "EOF while parsing a value at line 1 column 1"},
+    {"f32", "-x", "invalid number at line 1 column 2"},
+    {"f32", "01", "invalid number at line 1 column 2"},
+    {"f32", "1.", "EOF while parsing a value at line 1 column 2"},
+    {"f32", "1.x", "invalid number at line 1 column 3"},
+    {"f32", "1.e5", "invalid number at line 1 column 3"},
+    {"f32", "1e", "EOF while parsing a value at line 1 column 2"},
+    {"f32", "1e+", "EOF while parsing a value at line 1 column 3"},
+    {"f32", "1ex", "invalid number at line 1 column 3"},
+    {"f32", "+1", "expected value at line 1 column 1"},
+    {"f32", ".5", "expected value at line 1 column 1"},
+    {"f32", "1 x", "trailing characters at line 1 column 3"},
+    {"f32", "1\n\n  x", "trailing characters at line 3 column 3"},
+    {"f32", "true", "invalid type: boolean `true`, expected f32 at line 1 column 4"},
+    {"f32", "false", "invalid type: boolean `false`, expected f32 at line 1 column 5"},
+    {"f32", "null", "invalid type: null, expected f32 at line 1 column 4"},
+    {"f32", "\"7\"", "invalid type: string \"7\", expected f32 at line 1 column 3"},
+    {"f32", "[7]", "invalid type: sequence, expected f32 at line 1 column 1"},
+    {"f32", "{}", "invalid type: map, expected f32 at line 1 column 1"},
+    {"f32", "nul", "EOF while parsing a value at line 1 column 3"},
+    {"f32", "nulL", "expected ident at line 1 column 4"},
+    {"f32", "tru", "EOF while parsing a value at line 1 column 3"},
+    {"f32", "fals!", "expected ident at line 1 column 5"},
+    {"f32", "}", "expected value at line 1 column 1"},
+
+    // Colour channels: integers from 0 to 255.
+    {"u8", "0", "0"},
+    {"u8", "255", "255"},
+    {"u8", "256", "invalid value: integer `256`, expected u8 at line 1 column 3"},
+    {"u8", "-1", "invalid value: integer `-1`, expected u8 at line 1 column 2"},
+    {"u8", "-9223372036854775808",
+     "invalid value: integer `-9223372036854775808`, expected u8 at line 1 column 20"},
+    {"u8", "255.0", "invalid type: floating point `255.0`, expected u8 at line 1 column 5"},
+    {"u8", "-0", "invalid type: floating point `-0.0`, expected u8 at line 1 column 2"},
+    {"u8", "1e2", "invalid type: floating point `100.0`, expected u8 at line 1 column 3"},
+    {"u8", "0.5", "invalid type: floating point `0.5`, expected u8 at line 1 column 3"},
+    {"u8", "18446744073709551616",
+     "invalid type: floating point `1.8446744073709552e19`, expected u8 at line 1 column 20"},
+    {"u8", "-9223372036854775809",
+     "invalid type: floating point `-9.223372036854776e18`, expected u8 at line 1 column 20"},
+    {"u8", "1e39", "invalid type: floating point `1e39`, expected u8 at line 1 column 4"},
+    {"u8", "1.5e-7", "invalid type: floating point `1.5e-7`, expected u8 at line 1 column 6"},
+    {"u8", "\"a\\n\\\"b\\\\\"",
+     "invalid type: string \"a\\n\\\"b\\\\\", expected u8 at line 1 column 10"},
+    {"u8", "\"\\u0001\\u007f\\u0000\"",
+     "invalid type: string \"\\u{1}\\u{7f}\\0\", expected u8 at line 1 column 20"},
+    {"u8", "\"\xc2\x85\xc3\xa9\"",
+     "invalid type: string \"\\u{85}\xc3\xa9\", expected u8 at line 1 column 6"},
+
+    // Strings and their escapes.
+    {"string", "\"office affinity\"", "<office affinity>"},
+    {"string", "\"\"", "<>"},
+    {"string", R"("a\"b\\c\/d\be\ff\ng\rh\ti")", "<a\"b\\c/d\be\ff\ng\rh\ti>"},
+    {"string", R"("\u00e9\u20AC\ud83d\ude00")", "<\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80>"},
+    {"string", "\"caf\xc3\xa9 \xf0\x9f\x98\x80\"", "<caf\xc3\xa9 \xf0\x9f\x98\x80>"},
+    {"string", "\"abc", "EOF while parsing a string at line 1 column 4"},
+    {"string", "\"abc\\", "EOF while parsing a string at line 1 column 5"},
+    {"string", R"("a\x")", "invalid escape at line 1 column 4"},
+    {"string", R"("\u12G4")", "invalid escape at line 1 column 6"},
+    {"string", "\"\\u12\"", "EOF while parsing a string at line 1 column 6"},
+    {"string", "\"a\tb\"",
+     "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+    {"string", "\"a\nb\"",
+     "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+    {"string", R"("\udc00")", "lone leading surrogate in hex escape at line 1 column 7"},
+    {"string", R"("\ud800\u0041")", "lone leading surrogate in hex escape at line 1 column 13"},
+    {"string", R"("\ud800x")", "unexpected end of hex escape at line 1 column 8"},
+    {"string", R"("\ud800\n")", "unexpected end of hex escape at line 1 column 9"},
+    {"string", "\"\\ud800", "EOF while parsing a string at line 1 column 7"},
+    {"string", "\"\xff\"", "invalid unicode code point at line 1 column 3"},
+    {"string", "\"\xc3\"", "invalid unicode code point at line 1 column 3"},
+    {"string", "\"\xed\xa0\x80\"", "invalid unicode code point at line 1 column 5"},
+    {"string", "\"\xc0\xaf\"", "invalid unicode code point at line 1 column 4"},
+    {"string", "\"\xf4\x90\x80\x80\"", "invalid unicode code point at line 1 column 6"},
+    {"string", "\"\xff\\q\"", "invalid escape at line 1 column 4"},
+    {"string", "7", "invalid type: integer `7`, expected a string at line 1 column 1"},
+
+    // Arrays of any length, and of a fixed length.
+    {"f32 list", "[]", "[]"},
+    {"f32 list", " [ 1 , 2.5 ] ", "[1, 2.5]"},
+    {"f32 list", "[1", "EOF while parsing a list at line 1 column 2"},
+    {"f32 list", "[1,", "EOF while parsing a value at line 1 column 3"},
+    {"f32 list", "[", "EOF while parsing a list at line 1 column 1"},
+    {"f32 list", "[1 2]", "expected `,` or `]` at line 1 column 4"},
+    {"f32 list", "[1,]", "trailing comma at line 1 column 4"},
+    {"f32 list", "[,1]", "expected value at line 1 column 2"},
+    {"f32 list", "[1]]", "trailing characters at line 1 column 4"},
+    {"f32 list", "{\"a\": 1}", "invalid type: map, expected a sequence at line 1 column 1"},
+    {"f32 list", "\"ab\"", "invalid type: string \"ab\", expected a sequence at line 1 column 4"},
+    {"f32 pair", "[1, 2]", "[1, 2]"},
+    {"f32 pair", "[1]", "invalid length 1, expected an array of length 2 at line 1 column 3"},
+    {"f32 pair", "[ ]", "invalid length 0, expected an array of length 2 at line 1 column 3"},
+    {"f32 pair", "[1, 2, 3]", "trailing characters at line 1 column 8"},
+    {"f32 pair", "[1, 2,]", "trailing comma at line 1 column 7"},
+    {"f32 pair", "[1, 2", "EOF while parsing a list at line 1 column 5"},
+    {"f32 pair", "7",
+     "invalid type: integer `7`, expected an array of length 2 at line 1 column 1"},
+
+    // Skipping checks the syntax of values of every kind.
+    {"skip", R"({"a": [1, -2.5e3, "x\u0041\ud800", true, false, null, {}, []], "b": {"c": {}}})",
+     "ok"},
+    {"skip", "1e400", "ok"},
+    {"skip", "{\"a\":1", "EOF while parsing an object at line 1 column 6"},
+    {"skip", "{", "EOF while parsing an object at line 1 column 1"},
+    {"skip", "[", "EOF while parsing a list at line 1 column 1"},
+    {"skip", "[1,", "EOF while parsing a value at line 1 column 3"},
+    {"skip", "{\"a\" 1}", "expected `:` at line 1 column 6"},
+    {"skip", "{\"a\"", "EOF while parsing an object at line 1 column 4"},
+    {"skip", "{\"a\":1 \"b\":2}", "expected `,` or `}` at line 1 column 8"},
+    {"skip", "[1 2]", "expected `,` or `]` at line 1 column 4"},
+    {"skip", "{1:2}", "key must be a string at line 1 column 2"},
+    {"skip", "{\"a\":1,}", "key must be a string at line 1 column 8"},
+    {"skip", "[1,]", "expected value at line 1 column 4"},
+    {"skip", "[}", "expected value at line 1 column 2"},
+    {"skip", "{\"a\":1]", "expected `,` or `}` at line 1 column 7"},
+    {"skip", "\"\\q\"", "invalid escape at line 1 column 3"},
+    {"skip", "\"\\u00", "EOF while parsing a string at line 1 column 5"},
+    {"skip", "\"\x01\"",
+     "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 2"},
+    {"skip", "[tru]", "expected ident at line 1 column 5"},
+    {"skip", "[01]", "invalid number at line 1 column 3"},
+    {"skip", "[1] [2]", "trailing characters at line 1 column 5"},
+    {"skip", "\r\n\t [1]\r\n ", "ok"},
+    {"skip", "\f[1]", "expected value at line 1 column 1"},
+};
+
+TEST(Reader, ReadsAndRefusesAsTheTableSays) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.reads) + " of: " + std::string(c.document));
+    EXPECT_EQ(readers().at(std::string(c.reads))(c.document), c.expected);
+  }
+}
+
+TEST(Reader, SkipsDeepNestingWithoutRecursion) {
+  constexpr std::size_t depth = 100'000;
+  const std::string balanced = std::string(depth, '[') + std::string(depth, ']');
+  EXPECT_EQ(skip(balanced), "ok");
+  const std::string objects = [] {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) {
+      text += "{\"a\":";
+    }
+    return text + "1" + std::string(depth, '}');
+  }();
+  EXPECT_EQ(skip(objects), "ok");
+  const std::string unclosed = std::string(depth, '[');
+  EXPECT_EQ(skip(unclosed), "EOF while parsing a list at line 1 column 100000");
+}
+
+TEST(Reader, IntegersBeyondADoubleAreOutOfRange) {
+  const std::string huge = "1" + std::string(400, '0');
+  EXPECT_EQ(read_as<float>(huge), "number out of range at line 1 column 401");
+  EXPECT_EQ(read_as<float>("-" + huge + ".5"), "number out of range at line 1 column 404");
+  EXPECT_EQ(read_as<float>("0." + std::string(400, '0') + "1e100"), "0");
+}
+
+TEST(Reader, AFailedReaderKeepsItsFirstError) {
+  json_reader::Reader reader("[1 2]");
+  std::vector<float> values;
+  EXPECT_FALSE(json_reader::read(reader, values));
+  EXPECT_FALSE(reader.fail("later"));
+  EXPECT_TRUE(reader.failed());
+  EXPECT_EQ(reader.error().message, "expected `,` or `]`");
+  EXPECT_EQ(reader.error().offset, 4u);
+}
+
+TEST(Reader, StringsWithoutEscapesAreViewsIntoTheDocument) {
+  const std::string document = R"(["plain", "esc\naped"])";
+  json_reader::Reader reader(document);
+  ASSERT_EQ(reader.peek(), json_reader::Token::Array);
+  reader.begin_array();
+  bool present = false;
+  ASSERT_TRUE(reader.next_element(true, present));
+  std::string_view text;
+  ASSERT_TRUE(reader.read_string(text));
+  EXPECT_EQ(text, "plain");
+  EXPECT_EQ(text.data(), document.data() + 2);
+  ASSERT_TRUE(reader.next_element(false, present));
+  ASSERT_TRUE(reader.read_string(text));
+  EXPECT_EQ(text, "esc\naped");
+}
+
+TEST(FormatFloat, GivesTheShortestRoundTripForm) {
+  const std::pair<double, std::string_view> cases_[] = {
+      {255.0, "255.0"},
+      {-2.5, "-2.5"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {0.1, "0.1"},
+      {12.34, "12.34"},
+      {1e15, "1000000000000000.0"},
+      {1e16, "1e16"},
+      {1.5e16, "1.5e16"},
+      {0.0001, "0.0001"},
+      {0.00001, "0.00001"},
+      {0.000001, "1e-6"},
+      {1.5e-7, "1.5e-7"},
+      {1e39, "1e39"},
+      {1.7976931348623157e308, "1.7976931348623157e308"},
+      {5e-324, "5e-324"},
+      {123456.789, "123456.789"},
+  };
+  for (const auto& [value, text] : cases_) {
+    EXPECT_EQ(json_reader::format_float(value), text) << value;
+  }
+}
+
+TEST(Locate, CountsLinesAndTheBytesOfTheLastOne) {
+  EXPECT_EQ(json_reader::format_error("ab\ncd\r\nef", {"m", 9}), "m at line 3 column 2");
+  EXPECT_EQ(json_reader::format_error("ab\n", {"m", 3}), "m at line 2 column 0");
+  EXPECT_EQ(json_reader::format_error("", {"m", 0}), "m at line 1 column 0");
+}
+
+}  // namespace

@@ -1,0 +1,9 @@
+// debug_row: how far an SVG reader's layout of exported text drifts from the on-screen layout.
+// Takes no arguments; reads the recorded scene at the path fixed when it was built.
+#include <text_export_spike/labels.hpp>
+
+#include "search.hpp"
+
+int main() {
+  return debug_row::run(text_export_spike::DRAW_LIST_PATH);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace text_export_spike {
+
+/// Why a file could not be read as text: the operating system's description with
+/// " (os error N)", or "stream did not contain valid UTF-8".
+struct FileReadError {
+  std::string reason;
+};
+
+/// The whole content of the file at `path`, checked to be UTF-8.
+[[nodiscard]] std::variant<std::string, FileReadError> read_utf8_file(const std::string& path);
+
+/// True when `bytes` is well-formed UTF-8 (Unicode 15 §3.9, table 3-7: no overlong forms, no
+/// surrogates, nothing above U+10FFFF).
+[[nodiscard]] bool is_valid_utf8(std::string_view bytes);
+
+}  // namespace text_export_spike
