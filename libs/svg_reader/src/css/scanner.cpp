@@ -18,11 +18,6 @@ struct Unit {
   std::size_t end;
 };
 
-[[nodiscard]] bool is_name_character(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || values::is_digit(c) || c == '-' ||
-         c == '_' || static_cast<unsigned char>(c) >= 0x80;
-}
-
 // CSS Syntax 3 §4.3.5: a string ends at its quote or, unterminated, before a line feed.
 [[nodiscard]] std::size_t skip_string(std::string_view text, std::size_t from) {
   const char quote = text[from];
@@ -144,6 +139,20 @@ struct Unit {
 std::size_t skip_comment(std::string_view text, std::size_t from) {
   const std::size_t end = text.find("*/", from + 2);
   return end == std::string_view::npos ? text.size() : end + 2;
+}
+
+std::size_t identifier_length(std::string_view text) {
+  std::size_t i = 0;
+  if (i < text.size() && text[i] == '-') {
+    ++i;
+  }
+  if (i >= text.size() || !(is_name_start(text[i]) || (i == 1 && text[i] == '-'))) {
+    return 0;
+  }
+  while (i < text.size() && is_name_character(text[i])) {
+    ++i;
+  }
+  return i;
 }
 
 std::size_t find_at_top_level(std::string_view text, std::size_t from, std::string_view stops) {

@@ -12,6 +12,20 @@
 
 namespace svg_reader::css {
 
+// CSS Syntax 3 §4.2 name-start and name code points, byte-wise: every byte of a non-ASCII UTF-8
+// sequence counts as a name code point.
+[[nodiscard]] constexpr bool is_name_start(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+[[nodiscard]] constexpr bool is_name_character(char c) {
+  return is_name_start(c) || (c >= '0' && c <= '9') || c == '-';
+}
+
+// The length of the identifier at the front of the text, 0 when none starts there (CSS Syntax 3
+// §4.3.9 and §4.3.11, without escapes): "--" name, "-" name-start name, or name-start name.
+[[nodiscard]] std::size_t identifier_length(std::string_view text);
+
 // Position just after the comment that starts at `from` ("/*"), or the end of the text when the
 // comment is not closed (CSS Syntax 3 §4.3.2).
 [[nodiscard]] std::size_t skip_comment(std::string_view text, std::size_t from);

@@ -12,30 +12,13 @@ namespace {
 
 using values::is_whitespace;
 
-[[nodiscard]] bool is_name_start(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
-
-[[nodiscard]] bool is_name_character(char c) {
-  return is_name_start(c) || values::is_digit(c) || c == '-';
-}
-
-// CSS Syntax 3 §4.3.9 identifier, without escapes: "--" name, "-" name-start name or name-start
-// name, where name is any run of name characters.
 [[nodiscard]] std::optional<std::string> consume_identifier(std::string_view& text) {
-  std::size_t i = 0;
-  if (i < text.size() && text[i] == '-') {
-    ++i;
-  }
-  if (i >= text.size() || !(is_name_start(text[i]) || (i == 1 && text[i] == '-'))) {
+  const std::size_t length = identifier_length(text);
+  if (length == 0) {
     return std::nullopt;
   }
-  while (i < text.size() && is_name_character(text[i])) {
-    ++i;
-  }
-  std::string identifier(text.substr(0, i));
-  text.remove_prefix(i);
+  std::string identifier(text.substr(0, length));
+  text.remove_prefix(length);
   return identifier;
 }
 

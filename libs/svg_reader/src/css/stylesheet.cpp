@@ -10,15 +10,6 @@ namespace svg_reader::css {
 
 namespace {
 
-[[nodiscard]] bool is_name_start(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
-
-[[nodiscard]] bool is_name_character(char c) {
-  return is_name_start(c) || values::is_digit(c) || c == '-';
-}
-
 // Skips white space and comments; CSS Syntax 3 treats both as nothing between tokens.
 void skip_whitespace_and_comments(std::string_view text, std::size_t& i) {
   while (i < text.size()) {
@@ -61,13 +52,9 @@ void skip_whitespace_and_comments(std::string_view text, std::size_t& i) {
 
 // CSS Syntax 3 §5.4.6: name ws* ":" value. nullopt for anything else, which the caller drops.
 [[nodiscard]] std::optional<Declaration> read_declaration(std::string_view text) {
-  // CSS Syntax 3 §4.3.9: a property name is an identifier, which no digit starts.
-  if (text.empty() || !(is_name_start(text[0]) || text[0] == '-')) {
+  const std::size_t name_end = identifier_length(text);
+  if (name_end == 0) {
     return std::nullopt;
-  }
-  std::size_t name_end = 1;
-  while (name_end < text.size() && is_name_character(text[name_end])) {
-    ++name_end;
   }
   std::size_t colon = name_end;
   skip_whitespace_and_comments(text, colon);
