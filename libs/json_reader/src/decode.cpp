@@ -7,10 +7,24 @@
 namespace json_reader {
 namespace {
 
+// Names are short: a byte loop beats a call to memcmp.
+bool same_name(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 template <class Names, class NameOf>
 std::size_t index_of(const Names& names, std::string_view name, NameOf name_of) {
-  const auto found = std::find_if(std::begin(names), std::end(names),
-                                  [&](const auto& entry) { return name_of(entry) == name; });
+  const auto found = std::find_if(std::begin(names), std::end(names), [&](const auto& entry) {
+    return same_name(name_of(entry), name);
+  });
   return static_cast<std::size_t>(found - std::begin(names));
 }
 
@@ -29,36 +43,18 @@ std::size_t index_of(const Names& names, std::string_view name, NameOf name_of) 
 
 }  // namespace
 
-bool read_struct(Reader& reader, const StructShape& shape,
-                 FunctionRef<bool(std::size_t)> read_field) {
-  const std::size_t count = shape.fields.size();
-  const Token token = reader.peek();
-  if (token == Token::Array) {
-    reader.begin_array();
-    for (std::size_t i = 0; i < count; ++i) {
-      bool present = false;
-      if (!reader.next_element(i == 0, present)) {
-        return false;
-      }
-      if (!present) {
-        const std::string length_text =
-            std::string(shape.expecting) + " with " + std::to_string(count) + " elements";
-        return reader.end_array() && reader.fail(invalid_length(i, length_text));
-      }
-      if (!read_field(i)) {
-        return false;
-      }
-    }
-    return reader.end_array();
-  }
-  if (token != Token::Object) {
-    return reader.fail_invalid_type(shape.expecting);
-  }
+namespace detail {
 
-  reader.begin_object();
-  std::uint64_t seen = 0;  // bit i: field i has been read
-  for (bool first = true;; first = false) {
-    bool present = false;
+bool fail_short_struct(Reader& reader, const StructShape& shape, std::size_t length) {
+  const std::string length_text =
+      std::string(shape.expecting) + " with " + std::to_string(shape.fields.size()) + " elements";
+  return reader.end_array() && reader.fail(invalid_length(length, length_text));
+}
+
+bool next_struct_field(Reader& reader, const StructShape& shape, bool first, std::uint64_t& seen,
+                       bool& present, std::size_t& index) {
+  const std::size_t count = shape.fields.size();
+  for (;; first = false) {
     std::string_view key;
     if (!reader.next_key(first, present, key)) {
       return false;
@@ -66,7 +62,7 @@ bool read_struct(Reader& reader, const StructShape& shape,
     if (!present) {
       break;
     }
-    const std::size_t index = index_of(shape.fields, key, [](std::string_view f) { return f; });
+    index = index_of(shape.fields, key, [](std::string_view field) { return field; });
     if (index == count) {
       if (!reader.read_colon() || !reader.skip_value()) {
         return false;
@@ -78,9 +74,7 @@ bool read_struct(Reader& reader, const StructShape& shape,
       return reader.fail(duplicate_field(shape.fields[index]));
     }
     seen |= bit;
-    if (!reader.read_colon() || !read_field(index)) {
-      return false;
-    }
+    return reader.read_colon();
   }
   if (!reader.end_object()) {
     return false;
@@ -92,6 +86,8 @@ bool read_struct(Reader& reader, const StructShape& shape,
   }
   return true;
 }
+
+}  // namespace detail
 
 bool read_variant(Reader& reader, std::span<const Variant> variants,
                   FunctionRef<bool(std::size_t)> on_variant) {

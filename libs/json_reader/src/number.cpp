@@ -13,10 +13,6 @@
 namespace json_reader {
 namespace {
 
-constexpr bool is_digit(unsigned char c) noexcept {
-  return c >= '0' && c <= '9';
-}
-
 // Far beyond any exponent that a double can reach, yet far from overflowing while digits of an
 // absurdly long exponent keep coming.
 constexpr std::int64_t exponent_cap = std::int64_t{1} << 50;
@@ -29,19 +25,6 @@ constexpr std::array<double, 23> exact_powers_of_ten = {
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 }  // namespace
-
-float Number::to_f32() const noexcept {
-  switch (kind) {
-    case Kind::Unsigned:
-      return static_cast<float>(unsigned_value);
-    case Kind::Signed:
-      return static_cast<float>(signed_value);
-    case Kind::Float:
-      break;
-  }
-  // IEEE 754 conversion: round to nearest, and beyond the largest float an infinity of the sign.
-  return static_cast<float>(float_value);
-}
 
 bool Reader::scan_number(NumberText& out) {
   const char* const data = document_.data();
@@ -210,52 +193,60 @@ bool Reader::read_number(Number& out) {
   const char* const data = document_.data();
   const char* const end = data + document_.size();
   const char* p = data + position_;
-  const auto digit_at = [end](const char* q) {
-    return q < end && static_cast<unsigned char>(*q - '0') < 10;
-  };
   const bool negative = *p == '-';
   p += negative ? 1 : 0;
+  // The digits are gathered without a limit; too many of them send the number to the slow path,
+  // so an overflowed mantissa is never used.
   std::uint64_t mantissa = 0;
-  std::int32_t digits = 0;
-  for (; digit_at(p) && digits < mantissa_digits; ++p, ++digits) {
-    mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-  }
-  const bool plain_integer_part = digits == 1 || (digits > 1 && p[-digits] != '0');
-  std::int32_t fraction_digits = 0;
-  bool is_integer = true;
-  bool fraction_ok = true;
-  if (plain_integer_part && !digit_at(p) && p < end && *p == '.') {
-    ++p;
-    for (; digit_at(p) && digits < mantissa_digits; ++p, ++digits, ++fraction_digits) {
-      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+  const auto take_digits = [&](const char* q) {
+    for (unsigned digit = 0;
+         q < end && (digit = static_cast<unsigned char>(*q) - unsigned{'0'}) < 10; ++q) {
+      mantissa = mantissa * 10 + digit;
     }
-    fraction_ok = fraction_digits > 0;
+    return q;
+  };
+  const char* const integer_begin = p;
+  p = take_digits(p);
+  const auto integer_digits = p - integer_begin;
+  bool plain = integer_digits == 1 || (integer_digits > 1 && *integer_begin != '0');
+  std::ptrdiff_t fraction_digits = 0;
+  bool is_integer = true;
+  if (p < end && *p == '.') {
+    const char* const fraction_begin = ++p;
+    p = take_digits(p);
+    fraction_digits = p - fraction_begin;
+    plain = plain && fraction_digits > 0;
     is_integer = false;
   }
   std::int32_t exponent = 0;
-  bool exponent_ok = true;
   if (p < end && (*p == 'e' || *p == 'E')) {
     ++p;
     const bool negative_exponent = p < end && *p == '-';
     p += p < end && (*p == '-' || *p == '+') ? 1 : 0;
-    std::int32_t exponent_digits = 0;
-    for (; digit_at(p) && exponent_digits < 4; ++p, ++exponent_digits) {
-      exponent = exponent * 10 + (*p - '0');
+    const char* const exponent_begin = p;
+    for (unsigned digit = 0;
+         p < end && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p) {
+      exponent = exponent * 10 + static_cast<std::int32_t>(digit);
+      if (p - exponent_begin > 4) {
+        plain = false;
+        break;
+      }
     }
+    plain = plain && p > exponent_begin;
     exponent = negative_exponent ? -exponent : exponent;
-    exponent_ok = exponent_digits > 0;
     is_integer = false;
   }
-  const std::int32_t decimal_exponent = exponent - fraction_digits;
-  const bool complete = plain_integer_part && fraction_ok && exponent_ok && !digit_at(p);
-  if (complete && is_integer &&
+  plain = plain && integer_digits + fraction_digits <= mantissa_digits;
+
+  if (plain && is_integer &&
       (!negative || (mantissa != 0 && mantissa <= (std::uint64_t{1} << 63)))) {
     out = negative ? Number{Number::Kind::Signed, 0, static_cast<std::int64_t>(0 - mantissa), 0.0}
                    : Number{Number::Kind::Unsigned, mantissa, 0, 0.0};
     position_ = static_cast<std::size_t>(p - data);
     return true;
   }
-  if (complete && mantissa <= (std::uint64_t{1} << 53) && decimal_exponent >= -22 &&
+  const auto decimal_exponent = exponent - fraction_digits;
+  if (plain && mantissa <= (std::uint64_t{1} << 53) && decimal_exponent >= -22 &&
       decimal_exponent <= 22) {
     const auto magnitude = static_cast<double>(mantissa);
     const double value =

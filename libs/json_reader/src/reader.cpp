@@ -56,32 +56,8 @@ bool Reader::read_bool(bool& out) {
   return read_literal(out ? "true" : "false");
 }
 
-bool Reader::next_element(bool first, bool& present) {
-  const int next = peek_byte();
-  if (next == -1) {
-    return fail_at_next(std::string(syntax::eof_list));
-  }
-  if (next == ']') {
-    present = false;
-    return true;
-  }
-  if (first) {
-    present = true;
-    return true;
-  }
-  if (next != ',') {
-    return fail_at_next(std::string(syntax::expected_list_comma_or_end));
-  }
-  ++position_;
-  const int after_comma = peek_byte();
-  if (after_comma == ']') {
-    return fail_at_next(std::string(syntax::trailing_comma));
-  }
-  if (after_comma == -1) {
-    return fail_at_next(std::string(syntax::eof_value));
-  }
-  present = true;
-  return true;
+bool Reader::fail_after_comma(int next) {
+  return fail_at_next(std::string(next == ']' ? syntax::trailing_comma : syntax::eof_value));
 }
 
 bool Reader::end_array() {
@@ -128,7 +104,26 @@ bool Reader::next_key(bool first, bool& present, std::string_view& key) {
     return fail_at_next(std::string(syntax::key_must_be_a_string));
   }
   present = true;
-  return read_string(key);
+  return read_key(key);
+}
+
+// Keys are short and plain ASCII: a byte loop finds their end faster than the general string
+// reader, which takes over at the first byte that needs more care.
+bool Reader::read_key(std::string_view& key) {
+  const char* const data = document_.data();
+  const char* const end = data + document_.size();
+  const char* const begin = data + position_ + 1;
+  const char* p = begin;
+  while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20 &&
+         static_cast<unsigned char>(*p) < 0x80) {
+    ++p;
+  }
+  if (p == end || *p != '"') {
+    return read_string(key);
+  }
+  key = std::string_view(begin, static_cast<std::size_t>(p - begin));
+  position_ = static_cast<std::size_t>(p - data) + 1;
+  return true;
 }
 
 bool Reader::read_colon() {
@@ -156,7 +151,7 @@ bool Reader::end_object() {
 bool Reader::read_tag(std::string_view& tag) {
   const int next = peek_byte();
   if (next == '"') {
-    return read_string(tag);
+    return read_key(tag);
   }
   if (next == -1) {
     return fail_at_next(std::string(syntax::eof_value));

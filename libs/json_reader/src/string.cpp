@@ -23,7 +23,7 @@ constexpr bool ends_run(unsigned char c) noexcept {
 // control character or a byte of a multi-byte UTF-8 sequence; `end` if none does. Eight bytes at a
 // time: each test below marks the high bit of every byte that matches, and no byte before the
 // first match is ever marked, so the lowest mark is exact.
-const char* find_run_end(const char* p, const char* end) noexcept {
+[[gnu::always_inline]] inline const char* find_run_end(const char* p, const char* end) noexcept {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t highs = repeat(0x80);
     const auto zero_bytes = [](std::uint64_t v) { return (v - repeat(1)) & ~v & highs; };
@@ -142,7 +142,7 @@ constexpr bool is_trailing_surrogate(std::uint16_t unit) noexcept {
 
 }  // namespace
 
-bool Reader::scan_hex_escape(std::uint16_t& out) {
+[[gnu::always_inline]] inline bool Reader::scan_hex_escape(std::uint16_t& out) {
   if (document_.size() - position_ < 4) {
     position_ = document_.size();
     return fail(std::string(syntax::eof_string));
@@ -195,7 +195,7 @@ bool Reader::decode_unicode_escape() {
 // After a backslash. When decoding, the scratch buffer has room for the four bytes that an
 // escape can produce at most.
 template <bool Decode>
-bool Reader::scan_escape() {
+[[gnu::always_inline]] inline bool Reader::scan_escape() {
   if (position_ == document_.size()) {
     return fail(std::string(syntax::eof_string));
   }

@@ -67,11 +67,59 @@ struct StructShape {
   std::span<const std::string_view> fields;
 };
 
+namespace detail {
+// The steps of `read_struct` that do not depend on the record.
+
+/// An array that closed after `length` of the fields: refuses it once its ']' is consumed.
+[[nodiscard]] bool fail_short_struct(Reader& reader, const StructShape& shape, std::size_t length);
+
+/// Moves to the value of the next field of a struct's object (`index`), skipping unknown keys with
+/// their values; says none is `present` once the object has closed and all fields were `seen`.
+[[nodiscard]] bool next_struct_field(Reader& reader, const StructShape& shape, bool first,
+                                     std::uint64_t& seen, bool& present, std::size_t& index);
+}  // namespace detail
+
 /// Reads either form; `read_field(i)` reads the value of field i at the reader. Unknown keys are
 /// skipped with their values; a repeated field fails before its second value is read; absent
 /// fields are reported in declared order once the object has closed.
-[[nodiscard]] bool read_struct(Reader& reader, const StructShape& shape,
-                               FunctionRef<bool(std::size_t)> read_field);
+template <class ReadField>
+[[nodiscard]] bool read_struct(Reader& reader, const StructShape& shape, ReadField&& read_field) {
+  const Token token = reader.peek();
+  if (token == Token::Array) {
+    reader.begin_array();
+    for (std::size_t i = 0; i < shape.fields.size(); ++i) {
+      bool present = false;
+      if (!reader.next_element(i == 0, present)) {
+        return false;
+      }
+      if (!present) {
+        return detail::fail_short_struct(reader, shape, i);
+      }
+      if (!read_field(i)) {
+        return false;
+      }
+    }
+    return reader.end_array();
+  }
+  if (token != Token::Object) {
+    return reader.fail_invalid_type(shape.expecting);
+  }
+  reader.begin_object();
+  std::uint64_t seen = 0;  // bit i: field i has been read
+  for (bool first = true;; first = false) {
+    bool present = false;
+    std::size_t index = 0;
+    if (!detail::next_struct_field(reader, shape, first, seen, present, index)) {
+      return false;
+    }
+    if (!present) {
+      return true;
+    }
+    if (!read_field(index)) {
+      return false;
+    }
+  }
+}
 
 /// `read_struct` for a plain aggregate, its fields given as member pointers in declared order:
 ///   read_fields<&Pos2::x, &Pos2::y>(reader, out, "struct Pos2", {"x", "y"})

@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include <json_reader/error.hpp>
+#include <json_reader/messages.hpp>
 
 namespace json_reader {
 
@@ -43,8 +44,19 @@ struct Number {
   std::int64_t signed_value = 0;
   double float_value = 0.0;
 
-  /// The nearest 32-bit float; beyond its range an infinity of the number's sign.
-  [[nodiscard]] float to_f32() const noexcept;
+  /// The nearest 32-bit float; beyond its range an infinity of the number's sign (IEEE 754
+  /// conversion, round to nearest).
+  [[nodiscard]] float to_f32() const noexcept {
+    switch (kind) {
+      case Kind::Unsigned:
+        return static_cast<float>(unsigned_value);
+      case Kind::Signed:
+        return static_cast<float>(signed_value);
+      case Kind::Float:
+        break;
+    }
+    return static_cast<float>(float_value);
+  }
 };
 
 class Reader {
@@ -70,7 +82,28 @@ class Reader {
   // a comma is due); after it says none, `end_array` consumes the ']'. `end_array` may also be
   // called while elements remain: it then refuses them.
   void begin_array() noexcept { ++position_; }
-  [[nodiscard]] bool next_element(bool first, bool& present);
+  [[nodiscard]] bool next_element(bool first, bool& present) {
+    const int next = peek_byte();
+    if (next == ']') {
+      present = false;
+      return true;
+    }
+    if (first && next != -1) {
+      present = true;
+      return true;
+    }
+    if (next == ',') {  // the usual case; anything unusual after the comma is sorted out below
+      ++position_;
+      const int after_comma = peek_byte();
+      if (after_comma != ']' && after_comma != -1) {
+        present = true;
+        return true;
+      }
+      return fail_after_comma(after_comma);
+    }
+    return fail_at_next(
+        std::string(next == -1 ? syntax::eof_list : syntax::expected_list_comma_or_end));
+  }
   [[nodiscard]] bool end_array();
 
   // Objects, alike: `next_key` reads the next key (or finds the '}'), `read_colon` the ':' before
@@ -125,6 +158,8 @@ class Reader {
   }
 
   [[nodiscard]] bool read_literal(std::string_view literal);
+  // After the comma of an array: a ']' (trailing comma) or the end of the document.
+  bool fail_after_comma(int next);
   // Where the parts of a number lie in the document, for its conversion.
   struct NumberText {
     std::size_t begin = 0;           // the sign or first digit
@@ -154,6 +189,7 @@ class Reader {
   void append_to_scratch(const char* first, const char* last, std::size_t room);
   [[nodiscard]] bool skip_scalar(Token token);
   [[nodiscard]] bool skip_key_and_colon();
+  [[nodiscard]] bool read_key(std::string_view& key);
 
   std::string_view document_;
   std::size_t position_ = 0;
