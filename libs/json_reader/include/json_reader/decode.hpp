@@ -45,8 +45,8 @@ template <class Result, class... Args>
 class FunctionRef<Result(Args...)> {
  public:
   template <class F>
-  requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> && !std::is_const_v<F>)
-      FunctionRef(F&& callable)
+  requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> &&
+           !std::is_const_v<std::remove_reference_t<F>>) FunctionRef(F&& callable)
   noexcept  // NOLINT(google-explicit-constructor): a view, like span
       : object_(static_cast<void*>(&callable)), call_([](void* object, Args... args) -> Result {
           return (*static_cast<std::remove_reference_t<F>*>(object))(std::forward<Args>(args)...);
