@@ -2,7 +2,6 @@
 #include <json_reader/messages.hpp>
 
 #include <algorithm>
-#include <limits>
 
 namespace json_reader {
 namespace {
