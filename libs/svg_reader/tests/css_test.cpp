@@ -79,7 +79,7 @@ TEST(ScannerTest, StepsOverNestedBlocksStringsAndUrls) {
   EXPECT_EQ(find_at_top_level("xurl(;);", 0, ";"), 7u);
 }
 
-[[nodiscard]] std::vector<std::string> selector_texts(const StyleSheet& sheet) {
+[[nodiscard]] std::vector<std::string> declaration_texts(const StyleSheet& sheet) {
   std::vector<std::string> texts;
   for (const auto& rule : sheet.rules()) {
     for (const auto& declaration : rule.declarations) {
@@ -120,7 +120,7 @@ TEST(StyleSheetTest, KeepsValidRulesAndDropsInvalidOnes) {
   for (const auto& c : cases) {
     StyleSheet sheet;
     sheet.add(c.text);
-    EXPECT_EQ(selector_texts(sheet), c.declarations) << '"' << c.text << '"';
+    EXPECT_EQ(declaration_texts(sheet), c.declarations) << '"' << c.text << '"';
   }
 }
 

@@ -108,6 +108,10 @@ const std::vector<ErrorCase>& error_cases() {
        "elements are nested more than 256 levels deep", 1, 6 + 3 * (MAX_NESTING - 1)},
       {"nesting_too_deep_through_use", use_chain(MAX_NESTING + 10),
        "elements are nested more than 256 levels deep through use", 1, 0},
+      {"text_beyond_the_limit",
+       "<svg><text>" + std::string(MAX_TEXT_CHARACTERS / 2, 'a') + "</text>\n <text>" +
+           std::string(MAX_TEXT_CHARACTERS / 2 + 1, 'b') + "</text></svg>",
+       "the text of the document holds more than 1000000 characters", 2, 2},
       {"use_expansion_beyond_the_limit", use_bomb(),
        "use elements expand to more than 100000 elements and characters", 0, 0},
   };
@@ -335,6 +339,32 @@ TEST(Parse, TheToolsDocumentShape) {
   // The last glyph ends at the pinned length.
   const double b_advance = testing::reference_run("b", 16, 0).advance;
   EXPECT_NEAR(glyphs[1]->transform().e + b_advance, 50, 1e-9);
+}
+
+TEST(Options, ReaderDefaults) {
+  const Options options;
+  EXPECT_EQ(options.font_family, "Times New Roman");
+  EXPECT_EQ(options.font_size, 12);
+  EXPECT_EQ(options.dpi, 96);
+  EXPECT_EQ(options.languages, std::vector<std::string>{"en"});
+  EXPECT_EQ(options.fontdb().size(), 0U);
+}
+
+TEST(Parse, AbsurdNumbersNeverReachTheTree) {
+  const Tree tree = parse_ok(
+      R"svg(<svg><text x="1e308" dx="1e308" font-size="16">ab</text><text x="NaN" y="1e39e1" font-size="-4">c</text>)svg"
+      R"svg(<rect width="1e308" height="1e308" transform="scale(1e308)"/></svg>)svg",
+      testing::roboto_options());
+  const auto texts = testing::texts_of(tree);
+  ASSERT_EQ(texts.size(), 2U);
+  // Pushed to infinity, the first text's glyphs draw nothing.
+  EXPECT_TRUE(testing::glyphs_of(*texts[0]).empty());
+  // Invalid values fall back: x and y 0, the inherited font size.
+  const auto glyphs = testing::glyphs_of(*texts[1]);
+  ASSERT_EQ(glyphs.size(), 1U);
+  EXPECT_EQ(glyphs[0]->transform().e, 0);
+  EXPECT_EQ(glyphs[0]->transform().f, 0);
+  EXPECT_DOUBLE_EQ(glyphs[0]->transform().a, 12.0 / 2048);
 }
 
 }  // namespace

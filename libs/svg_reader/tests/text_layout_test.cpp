@@ -148,6 +148,34 @@ const std::vector<LayoutCase>& layout_cases() {
          return std::vector<ExpectedGlyph>{{ab.xs[0], "a"},       {ab.xs[1], "b"}, {cd.xs[0], "c"},
                                            {cd.xs[1] + gap, "d"}, {ef.xs[0], "e"}, {ef.xs[1], "f"}};
        }},
+      {"text_lengths_of_siblings_follow_each_other",
+       R"(<text x="10" y="20" font-size="16"><tspan textLength="20">ab</tspan><tspan textLength="30">cd</tspan>e</text>)",
+       [] {
+         const auto ab = reference_run("ab", 16, 10);
+         const auto cd = reference_run("cd", 16, 30);
+         return std::vector<ExpectedGlyph>{{10, "a"},
+                                           {ab.xs[1] + 20 - ab.advance, "b"},
+                                           {30, "c"},
+                                           {cd.xs[1] + 30 - cd.advance, "d"},
+                                           {60, "e"}};
+       }},
+      {"nested_text_lengths_apply_innermost_first",
+       R"(<text x="10" y="20" font-size="16" textLength="100">ab<tspan textLength="30">cd</tspan>ef</text>)",
+       [] {
+         const auto ab = reference_run("ab", 16, 10);
+         const auto cd = reference_run("cd", 16, 10 + ab.advance);
+         const auto ef = reference_run("ef", 16, 10 + ab.advance + 30);
+         // The tspan first fits "cd" into 30; then the text spreads what is left of 100 over
+         // its five gaps.
+         const std::vector<double> inner{ab.xs[0], ab.xs[1], cd.xs[0], cd.xs[1] + 30 - cd.advance,
+                                         ef.xs[0], ef.xs[1]};
+         const double outer_gap = (100 - (ab.advance + 30 + ef.advance)) / 5;
+         std::vector<double> xs;
+         for (std::size_t k = 0; k < inner.size(); ++k) {
+           xs.push_back(inner[k] + static_cast<double>(k) * outer_gap);
+         }
+         return one_per_char(xs, "abcdef");
+       }},
       {"anchor_applies_per_chunk",
        R"(<text x="50 100" y="20" font-size="16" text-anchor="end">ab</text>)",
        [] {

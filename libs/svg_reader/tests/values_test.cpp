@@ -54,6 +54,12 @@ TEST(NumberTest, ParsesWholeTextAsOneNumber) {
       {"1e400", std::nullopt},
       {"-1e400", std::nullopt},
       {"1e99999999999999999999", std::nullopt},
+      {"1e-400", 0},
+      {"-1e-400", -0.0},
+      {"0.0000000001e-399", 0},
+      {"1e-99999999999999999999", 0},
+      {"123456e-400", 0},
+      {"0.000001e310", 1e304},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse_number(c.text), c.expected) << '"' << c.text << '"';
@@ -88,7 +94,7 @@ TEST(NumberTest, FailedConsumeLeavesTheTextAlone) {
 
 TEST(NumberTest, AbsurdlyLongDigitRunsStillParse) {
   const std::string zeros = "0." + std::string(1'000'000, '0') + "1";
-  EXPECT_EQ(parse_number(zeros), std::nullopt);  // 1e-1000001 underflows a double
+  EXPECT_EQ(parse_number(zeros), 0);  // 1e-1000001 underflows a double
   const std::string leading = std::string(1'000'000, '0') + "5";
   EXPECT_EQ(parse_number(leading), 5);
   const std::string huge = "1" + std::string(400, '0');

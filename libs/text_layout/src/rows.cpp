@@ -30,15 +30,18 @@ std::vector<RowSpan> wrap_paragraph(const ShapedParagraph& paragraph, double max
   while (begin < size) {
     std::size_t best = 0;
     std::size_t first = 0;
+    std::size_t visible = begin;  // end of [begin, i) without its trailing white space
     for (std::size_t i = begin + 1; i <= size; ++i) {
+      if (!paragraph.whitespace[i - 1]) {
+        visible = i;
+      }
       if (!is_opportunity(i)) {
         continue;
       }
       if (first == 0) {
         first = i;
       }
-      const RowSpan candidate{begin, i};
-      if (!(span_width(paragraph, begin, visible_end(paragraph, candidate)) <= max_width)) {
+      if (!(span_width(paragraph, begin, visible) <= max_width)) {
         break;
       }
       best = i;

@@ -119,7 +119,8 @@ void Shaper::shape_run(const Run& run, const SectionSpan& section, FontSource& f
                       static_cast<unsigned>(run.begin), static_cast<int>(run.end - run.begin));
   hb_buffer_set_direction(buffer_, HB_DIRECTION_LTR);
   hb_buffer_set_script(buffer_, run.script);
-  hb_buffer_set_language(buffer_, hb_language_get_default());
+  // No language: the process locale must not change the layout (locl, ligatures).
+  hb_buffer_set_language(buffer_, HB_LANGUAGE_INVALID);
   // Marks keep clusters of their own, so that each gets its own glyph.
   hb_buffer_set_cluster_level(buffer_, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
   hb_shape(font, buffer_, nullptr, 0);

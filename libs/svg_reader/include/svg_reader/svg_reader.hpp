@@ -7,8 +7,9 @@
 // Guarantees:
 // - `parse` never crashes, hangs or grows without bound on any input. Malformed XML, a root that
 //   is not `svg`, nesting deeper than MAX_NESTING elements (in the file or through `use`) and
-//   `use` elements that would instantiate more than MAX_USE_EXPANSION elements and characters
-//   give an Error with the line and column where it was found.
+//   `use` elements that would instantiate more than MAX_USE_EXPANSION elements and characters,
+//   and text of more than MAX_TEXT_CHARACTERS characters in all give an Error with the line and
+//   column where it was found.
 //   Everything else that is wrong is ignored the way CSS ignores an invalid declaration: unknown
 //   elements and attributes, invalid or absurd values (NaN, 1e39, negative sizes), references to
 //   missing elements and `use` cycles (the offending `use` draws nothing).
@@ -16,9 +17,11 @@
 //   never changes. Glyphs name their face by index into the options' font database.
 // - Nothing is printed, no file is read and no system font is consulted.
 //
-// Assumes: the document is UTF-8. Bidirectional reordering, vertical text, text on a path, paint
-// servers, clipping, masking and filters are outside what the reader supports; such elements are
-// ignored.
+// Assumes: the document is UTF-8 (malformed sequences read as U+FFFD). Outside what the reader
+// supports, and ignored: bidirectional reordering, vertical text, text on a path, baseline
+// alignment (dominant-baseline, baseline-shift), paint servers (a url() paint uses its fallback),
+// clipping, masking, filters, switch and conditional processing, and fonts from @font-face rules
+// (text is set only in the options' font database).
 
 #include <cstddef>
 #include <string_view>
@@ -37,6 +40,10 @@ namespace svg_reader {
 inline constexpr std::size_t MAX_NESTING = 256;
 /// Most elements and text characters that `use` references may instantiate in one document.
 inline constexpr std::size_t MAX_USE_EXPANSION = 100000;
+
+/// Most characters that the text elements of one document may hold together, so that the laid-out
+/// tree stays within a bounded size.
+inline constexpr std::size_t MAX_TEXT_CHARACTERS = 1000000;
 
 /// Reads an SVG document. The root element must be `svg`.
 [[nodiscard]] std::variant<Tree, Error> parse(std::string_view document, const Options& options);

@@ -336,7 +336,14 @@ class Builder {
     const StyleOf content_style = [&](const pugi::xml_node& child, const ComputedStyle& parent) {
       return style_of(child, parent, viewport);
     };
-    TextLayout layout = layout_text(element, style, content_style, viewport, options_);
+    const std::size_t room = MAX_TEXT_CHARACTERS - std::min(text_characters_, MAX_TEXT_CHARACTERS);
+    TextLayout layout = layout_text(element, style, content_style, viewport, options_, room);
+    text_characters_ += layout.characters;
+    if (text_characters_ > MAX_TEXT_CHARACTERS) {
+      fail(element, "the text of the document holds more than " +
+                        std::to_string(MAX_TEXT_CHARACTERS) + " characters");
+      return;
+    }
     if (!charge_use(element, layout.characters) || !layout.text) {
       return;
     }
@@ -348,6 +355,7 @@ class Builder {
   std::size_t depth_ = 0;
   std::vector<pugi::xml_node> use_targets_;  // the chain of use references being drawn
   std::size_t use_cost_ = 0;
+  std::size_t text_characters_ = 0;  // laid out so far, in every text element
   std::optional<Error> error_;
 };
 

@@ -33,8 +33,12 @@ std::vector<double> length_list(const pugi::xml_node& element, const char* name,
 
 class Collector {
  public:
-  Collector(const StyleOf& style_of, const Viewport& viewport, const Options& options)
-      : style_of_(style_of), viewport_(viewport), options_(options) {}
+  Collector(const StyleOf& style_of, const Viewport& viewport, const Options& options,
+            std::size_t character_limit)
+      : style_of_(style_of),
+        viewport_(viewport),
+        options_(options),
+        character_limit_(character_limit) {}
 
   void add_element(const pugi::xml_node& element, ComputedStyle style) {
     const std::size_t index = result_.elements.size();
@@ -98,7 +102,7 @@ class Collector {
   void add_characters(std::string_view text, std::size_t element) {
     const bool preserve = result_.elements[element].style.preserve_space;
     std::size_t position = 0;
-    while (position < text.size()) {
+    while (position < text.size() && result_.chars.size() <= character_limit_) {
       char32_t code_point = utf8::decode(text, position);
       if (code_point == '\n' || code_point == '\r') {
         if (!preserve) {
@@ -121,6 +125,7 @@ class Collector {
   const StyleOf& style_of_;
   const Viewport& viewport_;
   const Options& options_;
+  std::size_t character_limit_;
   CollectedText result_;
 };
 
@@ -128,8 +133,8 @@ class Collector {
 
 CollectedText collect_text(const pugi::xml_node& text, const ComputedStyle& style,
                            const StyleOf& style_of, const Viewport& viewport,
-                           const Options& options) {
-  Collector collector(style_of, viewport, options);
+                           const Options& options, std::size_t character_limit) {
+  Collector collector(style_of, viewport, options, character_limit);
   collector.add_element(text, style);
   return collector.finish();
 }

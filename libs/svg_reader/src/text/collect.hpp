@@ -53,9 +53,9 @@ using StyleOf =
 /// feeds, turns tabs into spaces, drops leading and trailing spaces of the whole text and
 /// collapses runs of spaces across elements; "preserve" turns tabs and line feeds into spaces and
 /// keeps every space. Elements with display none and everything that is not character data,
-/// tspan or a are left out.
+/// tspan or a are left out. Collecting stops one character past `character_limit`.
 [[nodiscard]] CollectedText collect_text(const pugi::xml_node& text, const ComputedStyle& style,
                                          const StyleOf& style_of, const Viewport& viewport,
-                                         const Options& options);
+                                         const Options& options, std::size_t character_limit);
 
 }  // namespace svg_reader

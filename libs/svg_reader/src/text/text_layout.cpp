@@ -161,7 +161,12 @@ std::vector<ShapedRun> shape_runs(const CollectedText& text, const std::vector<S
 /// "adjust positions: dx, dy"): absolute positions start text chunks, dx and dy move the pen.
 std::vector<Cluster> place_clusters(const CollectedText& text, const std::vector<ShapedRun>& runs,
                                     const std::vector<CharPosition>& positions) {
+  std::size_t glyph_count = 0;
+  for (const ShapedRun& shaped : runs) {
+    glyph_count += shaped.glyphs.size();
+  }
   std::vector<Cluster> clusters;
+  clusters.reserve(glyph_count);
   double pen_x = 0;
   double pen_y = 0;
   for (std::size_t r = 0; r < runs.size(); ++r) {
@@ -222,27 +227,57 @@ std::pair<double, double> extent(const std::vector<Cluster>& clusters, std::size
   return {left, right};
 }
 
+/// Shifts that move every cluster from some index on, up to the next text chunk. They are
+/// registered where they start and applied by sweeps over ranges, so that each textLength costs
+/// the clusters of its own element rather than all that follow it.
+class PendingShifts {
+ public:
+  explicit PendingShifts(std::size_t clusters) : shifts_(clusters + 1, 0) {}
+
+  void add(std::size_t from, double shift) { shifts_[from] += shift; }
+
+  /// Moves the clusters of [begin, end) by the shifts registered among them; what is still
+  /// running at `end` goes on from there.
+  void apply(std::vector<Cluster>& clusters, std::size_t begin, std::size_t end) {
+    double running = 0;
+    for (std::size_t k = begin; k < end; ++k) {
+      if (clusters[k].chunk_start) {
+        running = 0;
+        shifts_[k] = 0;
+      }
+      running += shifts_[k];
+      shifts_[k] = 0;
+      clusters[k].x += running;
+    }
+    shifts_[end] += running;
+  }
+
+ private:
+  std::vector<double> shifts_;
+};
+
 // SVG 2 §11.8.3 step "apply textLength": innermost elements first. "spacing" spreads the
 // difference over the gaps between the n typographic characters, so the first one stays and the
 // last one ends at the given length; "spacingAndGlyphs" scales positions and glyphs horizontally.
 // Characters after the element, up to the next text chunk, move with its end.
 void apply_text_lengths(const CollectedText& text, std::vector<Cluster>& clusters) {
+  PendingShifts pending(clusters.size());
   for (auto element = text.elements.rbegin(); element != text.elements.rend(); ++element) {
     if (!element->text_length) {
       continue;
     }
-    const auto in_element = [&](std::size_t first, std::size_t last) {
-      const auto begin = std::partition_point(
-          clusters.begin(), clusters.end(), [&](const Cluster& c) { return c.first_char < first; });
-      const auto end = std::partition_point(begin, clusters.end(),
-                                            [&](const Cluster& c) { return c.first_char < last; });
-      return std::pair{static_cast<std::size_t>(begin - clusters.begin()),
-                       static_cast<std::size_t>(end - clusters.begin())};
-    };
-    const auto [begin, end] = in_element(element->first_char, element->end_char);
+    const auto first =
+        std::partition_point(clusters.begin(), clusters.end(),
+                             [&](const Cluster& c) { return c.first_char < element->first_char; });
+    const auto last = std::partition_point(
+        first, clusters.end(), [&](const Cluster& c) { return c.first_char < element->end_char; });
+    const auto begin = static_cast<std::size_t>(first - clusters.begin());
+    const auto end = static_cast<std::size_t>(last - clusters.begin());
     if (begin == end) {
       continue;
     }
+    // The element's own characters take the shifts of the elements inside it first.
+    pending.apply(clusters, begin, end);
     const auto [left, right] = extent(clusters, begin, end);
     const double natural = right - left;
     const double wanted = *element->text_length;
@@ -265,10 +300,9 @@ void apply_text_lengths(const CollectedText& text, std::vector<Cluster>& cluster
       }
       shift_after = static_cast<double>(count - 1) * gap;
     }
-    for (std::size_t k = end; k < clusters.size() && !clusters[k].chunk_start; ++k) {
-      clusters[k].x += shift_after;
-    }
+    pending.add(end, shift_after);
   }
+  pending.apply(clusters, 0, clusters.size());
 }
 
 // SVG 2 §11.8.3 step "apply anchoring": each chunk moves so that its anchor (the leftmost
@@ -314,6 +348,7 @@ std::vector<Span> emit_spans(const CollectedText& text, const std::vector<Shaped
                              const std::vector<Cluster>& clusters) {
   std::vector<Span> spans;
   std::vector<PositionedGlyph> glyphs;
+  glyphs.reserve(clusters.size());  // most texts are one span of one glyph per cluster
   const auto flush = [&](std::size_t run) {
     if (!glyphs.empty()) {
       const ComputedStyle& style = text.elements[runs[run].run.element].style;
@@ -365,10 +400,12 @@ std::vector<Span> emit_spans(const CollectedText& text, const std::vector<Shaped
 }  // namespace
 
 TextLayout layout_text(const pugi::xml_node& element, const ComputedStyle& style,
-                       const StyleOf& style_of, const Viewport& viewport, const Options& options) {
-  const CollectedText text = collect_text(element, style, style_of, viewport, options);
-  if (text.chars.empty()) {
-    return {};
+                       const StyleOf& style_of, const Viewport& viewport, const Options& options,
+                       std::size_t character_limit) {
+  const CollectedText text =
+      collect_text(element, style, style_of, viewport, options, character_limit);
+  if (text.chars.empty() || text.chars.size() > character_limit) {
+    return TextLayout{std::nullopt, text.chars.size()};
   }
   const std::vector<CharPosition> positions = resolve_positions(text);
   const std::vector<ShapedRun> runs =

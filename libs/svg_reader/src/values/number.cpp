@@ -1,5 +1,6 @@
 #include "values/number.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -42,6 +43,34 @@ std::size_t count_digits(std::string_view text, std::size_t from) {
   return i - from;
 }
 
+// Whether an unsigned number of the grammar below is smaller than 1 in magnitude, judged from its
+// digits alone: tells a value beyond a double's range apart as an underflow, which reads as zero
+// as CSS rounds it, from an overflow, which is no number.
+[[nodiscard]] bool magnitude_below_one(std::string_view number) {
+  const std::size_t integer_digits = count_digits(number, 0);
+  const std::size_t leading_digit = number.find_first_not_of("0.");
+  if (leading_digit == std::string_view::npos || !is_digit(number[leading_digit])) {
+    return true;  // all zeros
+  }
+  // The decimal order of the leading significant digit: 0 for 1 to 9, -1 for 0.1 to 0.9, ...
+  const long long order = leading_digit < integer_digits
+                              ? static_cast<long long>(integer_digits - leading_digit) - 1
+                              : -static_cast<long long>(leading_digit - integer_digits);
+  long long exponent = 0;
+  const std::size_t e = number.find_first_of("eE");
+  if (e != std::string_view::npos) {
+    const bool negative = number[e + 1] == '-';
+    constexpr long long saturation = 1'000'000'000;
+    for (std::size_t i = e + 1; i < number.size(); ++i) {
+      if (is_digit(number[i])) {
+        exponent = std::min(saturation, exponent * 10 + (number[i] - '0'));
+      }
+    }
+    exponent = negative ? -exponent : exponent;
+  }
+  return order + exponent < 0;
+}
+
 }  // namespace
 
 std::optional<double> consume_number(std::string_view& text) {
@@ -74,9 +103,16 @@ std::optional<double> consume_number(std::string_view& text) {
   }
   // from_chars takes no leading "+", and after one no "-" can follow.
   const std::size_t from = plus ? 1 : 0;
+  const bool negative = text[0] == '-';
   double value = 0;
   const auto [end, error] = std::from_chars(text.data() + from, text.data() + i, value);
-  if (error != std::errc{} || end != text.data() + i || !std::isfinite(value)) {
+  if (end != text.data() + i) {
+    return std::nullopt;
+  }
+  if (error == std::errc::result_out_of_range &&
+      magnitude_below_one(text.substr(from + (negative ? 1 : 0), i - from - (negative ? 1 : 0)))) {
+    value = negative ? -0.0 : 0.0;
+  } else if (error != std::errc{} || !std::isfinite(value)) {
     return std::nullopt;
   }
   text.remove_prefix(i);

@@ -2,8 +2,8 @@
 // Numbers and number lists, the base of every attribute grammar of the reader.
 //
 // Contract: the consume_* helpers look at the front of the view and advance it only on success;
-// on failure the view is left as it was. A number that does not fit a finite double is a failure,
-// so callers ignore it as CSS ignores an invalid declaration.
+// on failure the view is left as it was. A number too large for a finite double is a failure, so
+// callers ignore it as CSS ignores an invalid declaration; one too small for it reads as zero.
 
 #include <optional>
 #include <string_view>

@@ -10,7 +10,9 @@
 //   the overflow character as one more glyph at the end of the last row.
 // - Text is set left to right in visual order as stored; there is no bidirectional reordering.
 // - Font bytes are borrowed: they must outlive every font set and engine that holds them.
-// - One thread at a time per engine.
+// - One thread at a time per engine. A moved-from engine may only be assigned or destroyed.
+// - Glyph images are not rendered yet: the coverage mapping and the texture side are kept in
+//   the options for them, and alpha_from_coverage gives the mapping; neither moves a glyph.
 //
 // Pixel-grid policy (the engine works in device pixels, reports points: pixels / density)
 // - Font size in pixels is the format's size times the density (pixels per point), rounded to
