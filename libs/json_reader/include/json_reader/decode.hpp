@@ -37,7 +37,9 @@ template <class T>
   return read(reader, out) && reader.expect_end();
 }
 
-/// A non-owning reference to a callable, so that the shape readers below need no templates.
+/// A non-owning reference to a callable, so that the readers of variants and arrays below are
+/// compiled once rather than once per element type. (Structs, which hold most of the values of a
+/// document, are read by a template, which lets their field readers inline.)
 template <class Signature>
 class FunctionRef;
 
