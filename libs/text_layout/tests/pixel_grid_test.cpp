@@ -119,7 +119,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(GridCase{14.0F, 8.0F, false, true}, GridCase{14.0F, 8.0F, true, true},
                       GridCase{13.3F, 8.0F, false, true}, GridCase{13.3F, 8.0F, true, false},
                       GridCase{13.3F, 8.0F, false, false}, GridCase{48.0F, 1.0F, false, true},
-                      GridCase{9.0F, 2.5F, true, true}));
+                      GridCase{9.0F, 2.5F, true, true}),
+    [](const ::testing::TestParamInfo<GridCase>& case_info) {
+      const GridCase& c = case_info.param;
+      return "size" + std::to_string(std::lround(c.size * 10.0F)) + "_ppp" +
+             std::to_string(std::lround(c.pixels_per_point * 10.0F)) +
+             (c.hinting ? "_hinted" : "_unhinted") + (c.subpixel ? "_quarter" : "_whole");
+    });
 
 TEST(PixelGridLigature, CharactersOfALigatureWithoutCaretsSplitItsAdvanceEvenly) {
   // The font's "ffi" ligature has no GDEF carets.

@@ -43,7 +43,6 @@ class FontDatabase {
 
   [[nodiscard]] std::size_t size() const { return faces_.size(); }
   [[nodiscard]] const FaceInfo& info(std::size_t face) const;
-  [[nodiscard]] const std::vector<FaceInfo>& infos() const { return infos_; }
 
   /// The face chosen by CSS Fonts 3 §5.2 font matching: the first family of the list that the
   /// database knows (names compare ASCII case-insensitively), then stretch, style and weight

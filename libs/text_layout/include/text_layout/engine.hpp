@@ -6,8 +6,11 @@
 // Contract
 // - A laid-out block never changes once returned; the engine and its caller share it.
 // - One glyph per character of the text, line feeds excepted (when they break rows): a
-//   ligature of k characters gives k glyphs, a combining mark its own glyph. A row limit adds
-//   the overflow character as one more glyph at the end of the last row.
+//   ligature of k characters gives k glyphs, a combining mark its own glyph. Characters that
+//   the shaper composes into one glyph (e + U+0301 into é) are placed like a ligature's. A row
+//   limit adds the overflow character as one more glyph at the end of the last row.
+// - Only line feeds end rows by themselves; UAX #14's other mandatory breaks (CR, NEL,
+//   U+2028, ...) count as ordinary break opportunities.
 // - Text is set left to right in visual order as stored; there is no bidirectional reordering.
 // - Font bytes are borrowed: they must outlive every font set and engine that holds them.
 // - One thread at a time per engine. A moved-from engine may only be assigned or destroyed.
