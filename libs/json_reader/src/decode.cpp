@@ -2,7 +2,6 @@
 #include <json_reader/messages.hpp>
 
 #include <algorithm>
-#include <limits>
 
 namespace json_reader {
 namespace {
@@ -173,40 +172,12 @@ bool read_tuple(Reader& reader, std::size_t length, FunctionRef<bool(std::size_t
   return reader.end_array();
 }
 
-bool Decoder<float>::read(Reader& reader, float& out) {
-  if (reader.peek() != Token::Number) {
-    return reader.fail_invalid_type("f32");
-  }
-  Number number;
-  if (!reader.read_number(number)) {
-    return false;
-  }
-  out = number.to_f32();
-  return true;
-}
-
-bool Decoder<std::uint8_t>::read(Reader& reader, std::uint8_t& out) {
+bool Decoder<std::uint8_t>::fail_channel(Reader& reader, const Number& number) {
   constexpr std::string_view expecting = "u8";
-  if (reader.peek() != Token::Number) {
-    return reader.fail_invalid_type(expecting);
+  if (number.kind == Number::Kind::Float) {
+    return reader.fail(invalid_type(describe_number(number), expecting));
   }
-  Number number;
-  if (!reader.read_number(number)) {
-    return false;
-  }
-  switch (number.kind) {
-    case Number::Kind::Unsigned:
-      if (number.unsigned_value > std::numeric_limits<std::uint8_t>::max()) {
-        return reader.fail(invalid_value(describe_number(number), expecting));
-      }
-      out = static_cast<std::uint8_t>(number.unsigned_value);
-      return true;
-    case Number::Kind::Signed:
-      return reader.fail(invalid_value(describe_number(number), expecting));
-    case Number::Kind::Float:
-      break;
-  }
-  return reader.fail(invalid_type(describe_number(number), expecting));
+  return reader.fail(invalid_value(describe_number(number), expecting));
 }
 
 bool Decoder<std::string>::read(Reader& reader, std::string& out) {

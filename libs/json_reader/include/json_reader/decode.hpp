@@ -37,7 +37,9 @@ template <class T>
   return read(reader, out) && reader.expect_end();
 }
 
-/// A non-owning reference to a callable, so that the shape readers below need no templates.
+/// A non-owning reference to a callable, so that the readers of variants and arrays below are
+/// compiled once rather than once per element type. (Structs, which hold most of the values of a
+/// document, are read by a template, which lets their field readers inline.)
 template <class Signature>
 class FunctionRef;
 
@@ -45,8 +47,8 @@ template <class Result, class... Args>
 class FunctionRef<Result(Args...)> {
  public:
   template <class F>
-  requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> && !std::is_const_v<F>)
-      FunctionRef(F&& callable)
+  requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> &&
+           !std::is_const_v<std::remove_reference_t<F>>) FunctionRef(F&& callable)
   noexcept  // NOLINT(google-explicit-constructor): a view, like span
       : object_(static_cast<void*>(&callable)), call_([](void* object, Args... args) -> Result {
           return (*static_cast<std::remove_reference_t<F>*>(object))(std::forward<Args>(args)...);
@@ -155,16 +157,46 @@ struct Variant {
 
 // --- standard types ---
 
+// The two number readers are inline: records hold many numbers, and a call each adds up.
+
 /// Any number, converted to the nearest 32-bit float ("f32").
 template <>
 struct Decoder<float> {
-  [[nodiscard]] static bool read(Reader& reader, float& out);
+  [[nodiscard]] static bool read(Reader& reader, float& out) {
+    if (reader.peek() != Token::Number) {
+      return reader.fail_invalid_type("f32");
+    }
+    Number number;
+    if (!reader.read_number(number)) {
+      return false;
+    }
+    out = number.to_f32();
+    return true;
+  }
 };
 
 /// An integer from 0 to 255 ("u8").
 template <>
 struct Decoder<std::uint8_t> {
-  [[nodiscard]] static bool read(Reader& reader, std::uint8_t& out);
+  [[nodiscard]] static bool read(Reader& reader, std::uint8_t& out) {
+    constexpr std::string_view expecting = "u8";
+    if (reader.peek() != Token::Number) {
+      return reader.fail_invalid_type(expecting);
+    }
+    Number number;
+    if (!reader.read_number(number)) {
+      return false;
+    }
+    if (number.kind == Number::Kind::Unsigned && number.unsigned_value <= 0xFF) {
+      out = static_cast<std::uint8_t>(number.unsigned_value);
+      return true;
+    }
+    return fail_channel(reader, number);
+  }
+
+ private:
+  // A number outside 0-255 is a wrong value; one with a fraction or an exponent a wrong type.
+  [[nodiscard]] static bool fail_channel(Reader& reader, const Number& number);
 };
 
 /// A string ("a string"), escapes applied.
