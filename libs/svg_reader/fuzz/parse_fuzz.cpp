@@ -15,7 +15,7 @@ const svg_reader::Options& fuzz_options() {
   static const svg_reader::Options options = [] {
     svg_reader::Options made;
     made.font_family = "Roboto";
-    made.fontdb().load_font_data(
+    made.font_database().load_font_data(
         std::vector<std::uint8_t>(korvane_paint::ROBOTO.begin(), korvane_paint::ROBOTO.end()));
     return made;
   }();

@@ -347,7 +347,7 @@ TEST(Options, ReaderDefaults) {
   EXPECT_EQ(options.font_size, 12);
   EXPECT_EQ(options.dpi, 96);
   EXPECT_EQ(options.languages, std::vector<std::string>{"en"});
-  EXPECT_EQ(options.fontdb().size(), 0U);
+  EXPECT_EQ(options.font_database().size(), 0U);
 }
 
 TEST(Parse, AbsurdNumbersNeverReachTheTree) {

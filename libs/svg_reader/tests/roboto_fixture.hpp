@@ -22,7 +22,7 @@ namespace svg_reader::testing {
 inline Options roboto_options() {
   Options options;
   options.font_family = "Roboto";
-  options.fontdb().load_font_data(
+  options.font_database().load_font_data(
       std::vector<std::uint8_t>(korvane_paint::ROBOTO.begin(), korvane_paint::ROBOTO.end()));
   return options;
 }

@@ -1,4 +1,5 @@
 // The end-to-end run on the recorded scene, and how its time splits between the stages:
+//   set-up    creating the Layouter and the SVG reader's options (once per run)
 //   harvest   reading and de-duplicating the labels
 //   layout    laying out every kept label (one Layouter, as the program does)
 //   export    text_element and svg for every row
@@ -75,6 +76,16 @@ void BM_EndToEnd(benchmark::State& state) {
   report_rows(state, scene_rows().size());
 }
 BENCHMARK(BM_EndToEnd)->Unit(benchmark::kMillisecond);
+
+void BM_SetUp(benchmark::State& state) {
+  for (auto _ : state) {
+    text_export_spike::Layouter layouter(true);
+    const svg_reader::Options options = text_export_spike::svg_options();
+    benchmark::DoNotOptimize(layouter);
+    benchmark::DoNotOptimize(options);
+  }
+}
+BENCHMARK(BM_SetUp)->Unit(benchmark::kMillisecond);
 
 void BM_Harvest(benchmark::State& state) {
   for (auto _ : state) {

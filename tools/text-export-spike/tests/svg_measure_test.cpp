@@ -51,11 +51,11 @@ Row row_of(std::string text, float width) {
 TEST(SvgOptions, KnowOnlyTheEmbeddedFontUnderItsFamily) {
   const svg_reader::Options options = svg_options();
   EXPECT_EQ(options.font_family, FONT_FAMILY);
-  ASSERT_EQ(options.fontdb().size(), 1U);
-  const auto& families = options.fontdb().info(0).families;
+  ASSERT_EQ(options.font_database().size(), 1U);
+  const auto& families = options.font_database().info(0).families;
   ASSERT_FALSE(families.empty());
   EXPECT_EQ(families.front(), FONT_FAMILY);
-  EXPECT_EQ(options.fontdb().info(0).weight, 400);
+  EXPECT_EQ(options.font_database().info(0).weight, 400);
 }
 
 TEST(SvgOptions, LeaveTheReadersOtherDefaults) {

@@ -20,11 +20,11 @@ struct Options {
   /// Languages for shaping when the document sets none; the first one is used.
   std::vector<std::string> languages{"en"};
 
-  [[nodiscard]] FontDatabase& fontdb() { return fontdb_; }
-  [[nodiscard]] const FontDatabase& fontdb() const { return fontdb_; }
+  [[nodiscard]] FontDatabase& font_database() { return font_database_; }
+  [[nodiscard]] const FontDatabase& font_database() const { return font_database_; }
 
  private:
-  FontDatabase fontdb_;
+  FontDatabase font_database_;
 };
 
 }  // namespace svg_reader

@@ -95,7 +95,7 @@ constexpr std::size_t kNoFace = std::numeric_limits<std::size_t>::max();
 /// The face of every character: its element's matched face when that face has the glyph, else
 /// the first face that has it. Marks and joiners stay with the character before them.
 std::vector<std::size_t> choose_faces(const CollectedText& text, const Options& options) {
-  const FontDatabase& fonts = options.fontdb();
+  const FontDatabase& fonts = options.font_database();
   std::vector<std::size_t> element_faces;
   element_faces.reserve(text.elements.size());
   for (const TextContentElement& element : text.elements) {
@@ -147,7 +147,7 @@ std::vector<ShapedRun> shape_runs(const CollectedText& text, const std::vector<S
   for (const ShapingRun& run : runs) {
     ShapedRun result{run, {}, 0};
     if (run.face != kNoFace && fits_harfbuzz) {
-      const LoadedFace& face = *options.fontdb().face(run.face);
+      const LoadedFace& face = *options.font_database().face(run.face);
       const ComputedStyle& style = text.elements[run.element].style;
       result.glyphs = shape_run(text, run, face, language_of(style, options));
       result.scale = style.font_size / static_cast<double>(face.units_per_em);

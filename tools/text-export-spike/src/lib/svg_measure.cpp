@@ -33,7 +33,7 @@ GlyphRow glyph_row(const svg_reader::Text& text) {
 svg_reader::Options svg_options() {
   svg_reader::Options options;
   options.font_family = std::string(FONT_FAMILY);
-  options.fontdb().load_font_data(
+  options.font_database().load_font_data(
       std::vector<std::uint8_t>(korvane_paint::ROBOTO.begin(), korvane_paint::ROBOTO.end()));
   return options;
 }
