@@ -132,45 +132,17 @@ bool read_variant(Reader& reader, std::span<const Variant> variants,
       std::string(token == Token::End ? syntax::eof_value : syntax::expected_value));
 }
 
-bool read_sequence(Reader& reader, FunctionRef<bool()> read_element) {
-  if (reader.peek() != Token::Array) {
-    return reader.fail_invalid_type("a sequence");
-  }
-  reader.begin_array();
-  for (bool first = true;; first = false) {
-    bool present = false;
-    if (!reader.next_element(first, present)) {
-      return false;
-    }
-    if (!present) {
-      return reader.end_array();
-    }
-    if (!read_element()) {
-      return false;
-    }
-  }
+namespace detail {
+
+std::string tuple_expectation(std::size_t length) {
+  return "an array of length " + std::to_string(length);
 }
 
-bool read_tuple(Reader& reader, std::size_t length, FunctionRef<bool(std::size_t)> read_element) {
-  const auto expecting = [&] { return "an array of length " + std::to_string(length); };
-  if (reader.peek() != Token::Array) {
-    return reader.fail_invalid_type(expecting());
-  }
-  reader.begin_array();
-  for (std::size_t i = 0; i < length; ++i) {
-    bool present = false;
-    if (!reader.next_element(i == 0, present)) {
-      return false;
-    }
-    if (!present) {
-      return reader.end_array() && reader.fail(invalid_length(i, expecting()));
-    }
-    if (!read_element(i)) {
-      return false;
-    }
-  }
-  return reader.end_array();
+bool fail_short_tuple(Reader& reader, std::size_t expected, std::size_t length) {
+  return reader.end_array() && reader.fail(invalid_length(length, tuple_expectation(expected)));
 }
+
+}  // namespace detail
 
 bool Decoder<std::uint8_t>::fail_channel(Reader& reader, const Number& number) {
   constexpr std::string_view expecting = "u8";

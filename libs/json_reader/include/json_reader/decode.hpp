@@ -37,9 +37,9 @@ template <class T>
   return read(reader, out) && reader.expect_end();
 }
 
-/// A non-owning reference to a callable, so that the readers of variants and arrays below are
-/// compiled once rather than once per element type. (Structs, which hold most of the values of a
-/// document, are read by a template, which lets their field readers inline.)
+/// A non-owning reference to a callable, so that the reader of variants below is compiled once
+/// rather than once per variant type. (Structs and arrays, which hold most of the values of a
+/// document, are read by templates, which let the readers of their parts inline.)
 template <class Signature>
 class FunctionRef;
 
@@ -205,8 +205,26 @@ struct Decoder<std::string> {
   [[nodiscard]] static bool read(Reader& reader, std::string& out);
 };
 
-/// An array of any length ("a sequence"); `read_element` reads one element at the reader.
-[[nodiscard]] bool read_sequence(Reader& reader, FunctionRef<bool()> read_element);
+/// An array of any length ("a sequence"); `read_element()` reads one element at the reader.
+template <class ReadElement>
+[[nodiscard]] bool read_sequence(Reader& reader, ReadElement&& read_element) {
+  if (reader.peek() != Token::Array) {
+    return reader.fail_invalid_type("a sequence");
+  }
+  reader.begin_array();
+  for (bool first = true;; first = false) {
+    bool present = false;
+    if (!reader.next_element(first, present)) {
+      return false;
+    }
+    if (!present) {
+      return reader.end_array();
+    }
+    if (!read_element()) {
+      return false;
+    }
+  }
+}
 
 template <class T>
 struct Decoder<std::vector<T>> {
@@ -216,9 +234,36 @@ struct Decoder<std::vector<T>> {
   }
 };
 
-/// An array of exactly `length` elements ("an array of length N").
-[[nodiscard]] bool read_tuple(Reader& reader, std::size_t length,
-                              FunctionRef<bool(std::size_t)> read_element);
+namespace detail {
+/// "an array of length N".
+[[nodiscard]] std::string tuple_expectation(std::size_t length);
+/// An array that closed after `length` of its `expected` elements: refuses it once its ']' is
+/// consumed.
+[[nodiscard]] bool fail_short_tuple(Reader& reader, std::size_t expected, std::size_t length);
+}  // namespace detail
+
+/// An array of exactly `length` elements ("an array of length N"); `read_element(i)` reads
+/// element i at the reader.
+template <class ReadElement>
+[[nodiscard]] bool read_tuple(Reader& reader, std::size_t length, ReadElement&& read_element) {
+  if (reader.peek() != Token::Array) {
+    return reader.fail_invalid_type(detail::tuple_expectation(length));
+  }
+  reader.begin_array();
+  for (std::size_t i = 0; i < length; ++i) {
+    bool present = false;
+    if (!reader.next_element(i == 0, present)) {
+      return false;
+    }
+    if (!present) {
+      return detail::fail_short_tuple(reader, length, i);
+    }
+    if (!read_element(i)) {
+      return false;
+    }
+  }
+  return reader.end_array();
+}
 
 template <class T, std::size_t N>
 struct Decoder<std::array<T, N>> {
