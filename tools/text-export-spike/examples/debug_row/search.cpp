@@ -22,7 +22,6 @@ constexpr bool NO_HINTING = true;
 constexpr float SCALE = 1.0F;
 constexpr float PIXELS_PER_POINT = 8.0F;
 constexpr bool NO_TEXT_LENGTH = false;
-constexpr float ELEMENT_X = 10.0F;
 constexpr float ELEMENT_Y = 20.0F;
 constexpr float DOCUMENT_WIDTH = 400.0F;
 constexpr float DOCUMENT_HEIGHT = 40.0F;

@@ -7,10 +7,6 @@
 
 namespace debug_row {
 
-// Where the row's text element starts in the document; every glyph x read back is taken
-// relative to it.
-constexpr float ELEMENT_X = 10.0F;
-
 std::optional<std::string> consider_row(WorstRow& worst, const text_export_spike::Row& row,
                                         const text_export_spike::GlyphRow& glyphs,
                                         std::string_view element) {

@@ -9,6 +9,10 @@
 
 namespace debug_row {
 
+/// Where each row's text element starts in its document; every glyph x read back is taken
+/// relative to it.
+inline constexpr float ELEMENT_X = 10.0F;
+
 /// The running result of the search: the largest absolute deviation met so far (never
 /// negative) and the description of the row where it was met.
 struct WorstRow {

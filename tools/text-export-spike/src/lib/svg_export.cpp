@@ -7,6 +7,8 @@
 #include <text_export_spike/base64.hpp>
 #include <text_export_spike/number_format.hpp>
 
+#include "character_count.hpp"
+
 namespace text_export_spike {
 namespace {
 
@@ -40,23 +42,11 @@ std::string_view without_trailing_spaces_and_line_feeds(std::string_view text) {
   return last_kept == std::string_view::npos ? std::string_view{} : text.substr(0, last_kept + 1);
 }
 
-// Characters are counted by their lead bytes: every byte that is not a continuation byte
-// (10xxxxxx) starts one. Never reads past the text, whatever bytes it holds.
-std::size_t character_count(std::string_view text) {
-  std::size_t count = 0;
-  for (const char byte : text) {
-    if ((static_cast<unsigned char>(byte) & 0xC0U) != 0x80U) {
-      ++count;
-    }
-  }
-  return count;
-}
-
 // The advance from the first character to the first trimmed one; the row's width when nothing
 // was trimmed (or `xs` is shorter than the text, which a well-formed row never is).
-float advance_of_first(std::size_t character_count, const Row& row) {
-  if (character_count < row.xs.size()) {
-    return row.xs[character_count] - row.xs.front();
+float advance_of_first(std::size_t kept_characters, const Row& row) {
+  if (kept_characters < row.xs.size()) {
+    return row.xs[kept_characters] - row.xs.front();
   }
   return row.width;
 }

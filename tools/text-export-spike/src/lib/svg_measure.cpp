@@ -1,20 +1,14 @@
 #include <text_export_spike/svg_measure.hpp>
 
-#include <algorithm>
 #include <cstdint>
 
 #include <korvane_paint/font.hpp>
 #include <text_export_spike/svg_export.hpp>
 
+#include "character_count.hpp"
+
 namespace text_export_spike {
 namespace {
-
-/// Unicode scalar values in well-formed UTF-8: every byte that is not a continuation byte.
-std::size_t count_chars(const std::string& text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
-  }));
-}
 
 GlyphRow glyph_row(const svg_reader::Text& text) {
   GlyphRow row;
@@ -22,7 +16,7 @@ GlyphRow glyph_row(const svg_reader::Text& text) {
   for (const svg_reader::Span& span : text.spans()) {
     for (const svg_reader::PositionedGlyph& glyph : span.glyphs()) {
       row.push_back(GlyphEntry{char_index, static_cast<float>(glyph.transform().e), glyph.text()});
-      char_index += count_chars(glyph.text());
+      char_index += character_count(glyph.text());
     }
   }
   return row;
