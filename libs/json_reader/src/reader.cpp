@@ -60,12 +60,8 @@ bool Reader::fail_after_comma(int next) {
   return fail_at_next(std::string(next == ']' ? syntax::trailing_comma : syntax::eof_value));
 }
 
-bool Reader::end_array() {
+bool Reader::fail_array_end() {
   const int next = peek_byte();
-  if (next == ']') {
-    ++position_;
-    return true;
-  }
   if (next == -1) {
     return fail_at_next(std::string(syntax::eof_list));
   }
@@ -78,69 +74,26 @@ bool Reader::end_array() {
   return fail_at_next(std::string(syntax::trailing_characters));
 }
 
-bool Reader::next_key(bool first, bool& present, std::string_view& key) {
-  int next = peek_byte();
+bool Reader::fail_key(bool first, int next) {
   if (next == -1) {
     return fail_at_next(std::string(syntax::eof_object));
   }
+  return fail_at_next(
+      std::string(first ? syntax::key_must_be_a_string : syntax::expected_object_comma_or_end));
+}
+
+bool Reader::fail_key_after_comma(int next) {
   if (next == '}') {
-    present = false;
-    return true;
+    return fail_at_next(std::string(syntax::trailing_comma));
   }
-  if (!first) {
-    if (next != ',') {
-      return fail_at_next(std::string(syntax::expected_object_comma_or_end));
-    }
-    ++position_;
-    next = peek_byte();
-    if (next == '}') {
-      return fail_at_next(std::string(syntax::trailing_comma));
-    }
-    if (next == -1) {
-      return fail_at_next(std::string(syntax::eof_value));
-    }
-  }
-  if (next != '"') {
-    return fail_at_next(std::string(syntax::key_must_be_a_string));
-  }
-  present = true;
-  return read_key(key);
+  return fail_at_next(std::string(next == -1 ? syntax::eof_value : syntax::key_must_be_a_string));
 }
 
-// Keys are short and plain ASCII: a byte loop finds their end faster than the general string
-// reader, which takes over at the first byte that needs more care.
-bool Reader::read_key(std::string_view& key) {
-  const char* const data = document_.data();
-  const char* const end = data + document_.size();
-  const char* const begin = data + position_ + 1;
-  const char* p = begin;
-  while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20 &&
-         static_cast<unsigned char>(*p) < 0x80) {
-    ++p;
-  }
-  if (p == end || *p != '"') {
-    return read_string(key);
-  }
-  key = std::string_view(begin, static_cast<std::size_t>(p - begin));
-  position_ = static_cast<std::size_t>(p - data) + 1;
-  return true;
-}
-
-bool Reader::read_colon() {
-  const int next = peek_byte();
-  if (next == ':') {
-    ++position_;
-    return true;
-  }
+bool Reader::fail_colon(int next) {
   return fail_at_next(std::string(next == -1 ? syntax::eof_object : syntax::expected_colon));
 }
 
-bool Reader::end_object() {
-  const int next = peek_byte();
-  if (next == '}') {
-    ++position_;
-    return true;
-  }
+bool Reader::fail_object_end(int next) {
   if (next == -1) {
     return fail_at_next(std::string(syntax::eof_object));
   }
@@ -160,13 +113,8 @@ bool Reader::read_tag(std::string_view& tag) {
       std::string(next == '}' ? syntax::expected_value : syntax::key_must_be_a_string));
 }
 
-bool Reader::end_tagged() {
-  const int next = peek_byte();
-  if (next == '}') {
-    ++position_;
-    return true;
-  }
-  // A second key is no more welcome than any other byte here.
+// A second key is no more welcome than any other byte here.
+bool Reader::fail_tagged_end(int next) {
   return fail_at_next(std::string(next == -1 ? syntax::eof_object : syntax::expected_value));
 }
 

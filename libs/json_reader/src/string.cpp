@@ -8,35 +8,68 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace json_reader {
 namespace {
-
-constexpr std::uint64_t repeat(unsigned char byte) noexcept {
-  return 0x0101010101010101ULL * byte;
-}
 
 constexpr bool ends_run(unsigned char c) noexcept {
   return c == '"' || c == '\\' || c < 0x20 || c >= 0x80;
 }
 
-// The first byte from `p` on that ends a plain run of string content: a quote, a backslash, a
-// control character or a byte of a multi-byte UTF-8 sequence; `end` if none does. Eight bytes at a
-// time: each test below marks the high bit of every byte that matches, and no byte before the
-// first match is ever marked, so the lowest mark is exact.
-[[gnu::always_inline]] inline const char* find_run_end(const char* p, const char* end) noexcept {
+// How many of the bytes from `p` on are plain string content, up to one chunk of them: the first
+// quote, backslash, control character or byte of a multi-byte UTF-8 sequence ends the count. The
+// caller guarantees a whole chunk is readable. Sixteen bytes at a time where SSE2 is there (every
+// x86-64 has it), else eight; in both, no byte before the first match is ever marked, so the
+// lowest mark is exact.
+#if defined(__SSE2__)
+constexpr std::ptrdiff_t chunk_size = 16;
+
+[[gnu::always_inline]] inline std::ptrdiff_t plain_bytes(const char* p) noexcept {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // Bytes below 0x20 or from 0x80 up are exactly those that are signed-less-than 0x20.
+  const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                                     _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
+  const auto mask = static_cast<unsigned>(_mm_movemask_epi8(marks));
+  return std::countr_zero(mask | (1U << chunk_size));
+}
+#else
+constexpr std::ptrdiff_t chunk_size = 8;
+
+constexpr std::uint64_t repeat(unsigned char byte) noexcept {
+  return 0x0101010101010101ULL * byte;
+}
+
+[[gnu::always_inline]] inline std::ptrdiff_t plain_bytes(const char* p) noexcept {
   if constexpr (std::endian::native == std::endian::little) {
+    // Each test marks the high bit of every byte that matches.
     constexpr std::uint64_t highs = repeat(0x80);
     const auto zero_bytes = [](std::uint64_t v) { return (v - repeat(1)) & ~v & highs; };
-    while (end - p >= 8) {
-      std::uint64_t bytes = 0;
-      std::memcpy(&bytes, p, sizeof bytes);
-      const std::uint64_t marks = zero_bytes(bytes ^ repeat('"')) |
-                                  zero_bytes(bytes ^ repeat('\\')) |
-                                  ((bytes - repeat(0x20)) & ~bytes & highs) | (bytes & highs);
-      if (marks != 0) {
-        return p + std::countr_zero(marks) / 8;
-      }
-      p += 8;
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, p, sizeof bytes);
+    const std::uint64_t marks = zero_bytes(bytes ^ repeat('"')) | zero_bytes(bytes ^ repeat('\\')) |
+                                ((bytes - repeat(0x20)) & ~bytes & highs) | (bytes & highs);
+    return std::countr_zero(marks) / 8;
+  } else {
+    std::ptrdiff_t plain = 0;
+    while (plain < chunk_size && !ends_run(static_cast<unsigned char>(p[plain]))) {
+      ++plain;
+    }
+    return plain;
+  }
+}
+#endif
+
+// The first byte from `p` on that ends a plain run of string content; `end` if none does.
+[[gnu::always_inline]] inline const char* find_run_end(const char* p, const char* end) noexcept {
+  while (end - p >= chunk_size) {
+    const std::ptrdiff_t plain = plain_bytes(p);
+    p += plain;
+    if (plain < chunk_size) {
+      return p;
     }
   }
   while (p < end && !ends_run(static_cast<unsigned char>(*p))) {
@@ -45,18 +78,19 @@ constexpr bool ends_run(unsigned char c) noexcept {
   return p;
 }
 
-constexpr int hex_value(unsigned char c) noexcept {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
+// The value of each hexadecimal digit; -1 for every other byte.
+constexpr std::array<std::int8_t, 256> hex_values = [] {
+  std::array<std::int8_t, 256> table{};
+  table.fill(-1);
+  for (int digit = 0; digit < 10; ++digit) {
+    table['0' + digit] = static_cast<std::int8_t>(digit);
   }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
+  for (int digit = 0; digit < 6; ++digit) {
+    table['a' + digit] = static_cast<std::int8_t>(10 + digit);
+    table['A' + digit] = static_cast<std::int8_t>(10 + digit);
   }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
+  return table;
+}();
 
 constexpr bool is_continuation(unsigned char c) noexcept {
   return (c & 0xC0) == 0x80;
@@ -147,15 +181,20 @@ constexpr bool is_trailing_surrogate(std::uint16_t unit) noexcept {
     position_ = document_.size();
     return fail(std::string(syntax::eof_string));
   }
-  out = 0;
-  for (int i = 0; i < 4; ++i) {
-    const int digit = hex_value(byte_at(position_++));
-    if (digit < 0) {
-      return fail(std::string(syntax::invalid_escape));
-    }
-    out = static_cast<std::uint16_t>(out * 16 + digit);
+  const auto digit = [&](std::size_t i) { return hex_values[byte_at(position_ + i)]; };
+  const std::int8_t digits[4] = {digit(0), digit(1), digit(2), digit(3)};
+  if ((digits[0] | digits[1] | digits[2] | digits[3]) >= 0) {
+    out = static_cast<std::uint16_t>(digits[0] << 12 | digits[1] << 8 | digits[2] << 4 | digits[3]);
+    position_ += 4;
+    return true;
   }
-  return true;
+  // The refusal lies at the first digit that is not one.
+  std::size_t bad = 0;
+  while (digits[bad] >= 0) {
+    ++bad;
+  }
+  position_ += bad + 1;
+  return fail(std::string(syntax::invalid_escape));
 }
 
 // After "\u": one BMP character, or a UTF-16 surrogate pair written as two escapes.
@@ -223,9 +262,8 @@ bool Reader::scan_string(std::string_view& out) {
   const char* const data = document_.data();
   const char* const end = data + document_.size();
   const char* p = data + position_ + 1;  // past the opening quote
-  const char* run_begin = p;
+  const char* const begin = p;
   const auto offset = [data](const char* q) { return static_cast<std::size_t>(q - data); };
-  bool escaped = false;
   bool ill_formed = false;
   for (;;) {
     p = find_run_end(p, end);
@@ -236,30 +274,22 @@ bool Reader::scan_string(std::string_view& out) {
     const auto c = static_cast<unsigned char>(*p);
     if (c == '"') {
       if constexpr (Decode) {
-        if (escaped) {
-          append_to_scratch(run_begin, p, 0);
-          out = std::string_view(scratch_.data(), scratch_size_);
-        } else {
-          out = std::string_view(run_begin, offset(p) - offset(run_begin));
-        }
+        out = std::string_view(begin, static_cast<std::size_t>(p - begin));
       }
       position_ = offset(p) + 1;
       return !ill_formed || fail(std::string(syntax::invalid_code_point));
     }
     if (c == '\\') {
+      position_ = offset(p);
       if constexpr (Decode) {
-        if (!escaped) {
-          scratch_size_ = 0;
-          escaped = true;
+        return decode_escaped_string(begin, ill_formed, out);
+      } else {
+        ++position_;
+        if (!scan_escape<false>()) {
+          return false;
         }
-        append_to_scratch(run_begin, p, 4);  // room for what the escape decodes to
+        p = data + position_;
       }
-      position_ = offset(p) + 1;
-      if (!scan_escape<Decode>()) {
-        return false;
-      }
-      p = data + position_;
-      run_begin = p;
     } else if (c < 0x20) {
       position_ = offset(p) + 1;
       return fail(std::string(syntax::control_character));
@@ -273,14 +303,69 @@ bool Reader::scan_string(std::string_view& out) {
   }
 }
 
-void Reader::append_to_scratch(const char* first, const char* last, std::size_t room) {
-  const auto length = static_cast<std::size_t>(last - first);
-  const std::size_t needed = scratch_size_ + length + room;
-  if (needed > scratch_.size()) {
-    scratch_.resize(std::max({needed, 2 * scratch_.size(), std::size_t{64}}));
+// From the first backslash of a string on, its content is copied to the scratch buffer as it is
+// scanned, a whole chunk at a time, before the chunk's plain bytes are counted: the buffer keeps
+// room for a chunk and then for the at most four bytes that an escape or a UTF-8 sequence gives.
+bool Reader::decode_escaped_string(const char* begin, bool ill_formed, std::string_view& out) {
+  const char* const data = document_.data();
+  const char* const end = data + document_.size();
+  const char* p = data + position_;
+  const auto offset = [data](const char* q) { return static_cast<std::size_t>(q - data); };
+  // A chunk, and after a short run the four bytes that an escape or a UTF-8 sequence gives.
+  constexpr auto room = static_cast<std::size_t>(chunk_size) + 4;
+  scratch_size_ = 0;
+  make_scratch_room(static_cast<std::size_t>(p - begin) + room);
+  std::memcpy(scratch_.data(), begin, static_cast<std::size_t>(p - begin));
+  scratch_size_ = static_cast<std::size_t>(p - begin);
+  for (;;) {
+    make_scratch_room(room);
+    char* const copy = scratch_.data() + scratch_size_;
+    if (end - p >= chunk_size) {
+      std::memcpy(copy, p, static_cast<std::size_t>(chunk_size));
+      const std::ptrdiff_t plain = plain_bytes(p);
+      p += plain;
+      scratch_size_ += static_cast<std::size_t>(plain);
+      if (plain == chunk_size) {
+        continue;
+      }
+    } else {
+      const char* const run_end = find_run_end(p, end);
+      std::memcpy(copy, p, static_cast<std::size_t>(run_end - p));
+      scratch_size_ += static_cast<std::size_t>(run_end - p);
+      p = run_end;
+      if (p == end) {
+        position_ = offset(end);
+        return fail(std::string(syntax::eof_string));
+      }
+    }
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '"') {
+      out = std::string_view(scratch_.data(), scratch_size_);
+      position_ = offset(p) + 1;
+      return !ill_formed || fail(std::string(syntax::invalid_code_point));
+    }
+    if (c == '\\') {
+      position_ = offset(p) + 1;
+      if (!scan_escape<true>()) {
+        return false;
+      }
+      p = data + position_;
+    } else if (c < 0x20) {
+      position_ = offset(p) + 1;
+      return fail(std::string(syntax::control_character));
+    } else {
+      const std::size_t length = utf8_sequence_length(document_.substr(offset(p)));
+      ill_formed = ill_formed || length == 0;
+      const std::size_t taken = length == 0 ? 1 : length;
+      std::memcpy(scratch_.data() + scratch_size_, p, taken);
+      scratch_size_ += taken;
+      p += taken;
+    }
   }
-  std::memcpy(scratch_.data() + scratch_size_, first, length);
-  scratch_size_ += length;
+}
+
+void Reader::grow_scratch(std::size_t needed) {
+  scratch_.resize(std::max({needed, 2 * scratch_.size(), std::size_t{256}}));
 }
 
 bool Reader::read_string(std::string_view& out) {

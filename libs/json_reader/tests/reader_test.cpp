@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -258,6 +260,41 @@ TEST(Reader, IntegersBeyondADoubleAreOutOfRange) {
   EXPECT_EQ(read_as<float>("0." + std::string(400, '0') + "1e100"), "0");
 }
 
+// Digits are taken several at a time: every count of them, in the integer part and after the
+// point, wherever the number lies, must give the correctly rounded value.
+TEST(Reader, NumbersOfEveryLengthReadExactly) {
+  const auto digits = [](std::size_t count, char first) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+      text += static_cast<char>('0' + (first - '0' + 7 * i) % 10);
+    }
+    return text;
+  };
+  for (std::size_t integer = 1; integer <= 24; ++integer) {
+    for (std::size_t fraction = 0; fraction <= 24; ++fraction) {
+      for (const std::string_view exponent : {"", "e-7"}) {
+        std::string text = digits(integer, '9');
+        if (fraction > 0) {
+          text += "." + digits(fraction, '3');
+        }
+        text += exponent;
+        // An integer that fits 64 bits goes straight to a 32-bit float; anything else through
+        // the correctly rounded double.
+        const bool whole = fraction == 0 && exponent.empty();
+        errno = 0;
+        const unsigned long long as_integer = std::strtoull(text.c_str(), nullptr, 10);
+        const float expected = whole && errno == 0
+                                   ? static_cast<float>(as_integer)
+                                   : static_cast<float>(std::strtod(text.c_str(), nullptr));
+        SCOPED_TRACE(text);
+        EXPECT_EQ(read_as<float>(text), show(expected));
+        EXPECT_EQ(read_as<std::vector<float>>("[" + text + "," + text + "]"),
+                  show(std::vector<float>{expected, expected}));
+      }
+    }
+  }
+}
+
 TEST(Reader, AFailedReaderKeepsItsFirstError) {
   json_reader::Reader reader("[1 2]");
   std::vector<float> values;
@@ -282,6 +319,66 @@ TEST(Reader, StringsWithoutEscapesAreViewsIntoTheDocument) {
   ASSERT_TRUE(reader.next_element(false, present));
   ASSERT_TRUE(reader.read_string(text));
   EXPECT_EQ(text, "esc\naped");
+}
+
+// Long strings are scanned a chunk at a time: every kind of byte that ends a plain run must be
+// found, and decoded, wherever it falls across a chunk's edge, and after many escapes.
+TEST(Reader, LongStringsDecodeWhereverTheirSpecialBytesFall) {
+  struct Piece {
+    std::string_view written;
+    std::string_view decoded;
+  };
+  const Piece pieces[] = {
+      {"\\n", "\n"},
+      {"\\\"", "\""},
+      {"\\u00e9", "\xc3\xa9"},
+      {"\\ud83d\\ude00", "\xf0\x9f\x98\x80"},
+      {"\xc3\xa9", "\xc3\xa9"},
+      {"\xe2\x82\xac\\t", "\xe2\x82\xac\t"},
+  };
+  for (const Piece& piece : pieces) {
+    for (std::size_t before = 0; before < 40; ++before) {
+      const std::string head(before, 'a');
+      const std::string tail(40 - before, 'b');
+      SCOPED_TRACE(std::string(piece.written) + " after " + std::to_string(before) + " bytes");
+      EXPECT_EQ(read_as<std::string>("\"" + head + std::string(piece.written) + tail + "\""),
+                show(head + std::string(piece.decoded) + tail));
+      // The same piece after an escape that has already switched to copying.
+      EXPECT_EQ(read_as<std::string>("\"\\/" + head + std::string(piece.written) + tail + "\""),
+                show("/" + head + std::string(piece.decoded) + tail));
+    }
+  }
+  // Many escapes make the copy outgrow its first buffer more than once.
+  std::string written = "\"";
+  std::string decoded;
+  for (int i = 0; i < 2000; ++i) {
+    written +=
+        "ab\\u00e9\xc2\xb5"
+        "cdefghijklmnopq\\n";
+    decoded +=
+        "ab\xc3\xa9\xc2\xb5"
+        "cdefghijklmnopq\n";
+  }
+  EXPECT_EQ(read_as<std::string>(written + "\""), show(decoded));
+}
+
+TEST(Reader, LongStringsAreRefusedWhereTheirFaultsLie) {
+  const std::string plain(30, 'a');
+  const std::string escaped = "\\n" + plain;
+  for (const std::string& head : {plain, escaped}) {
+    SCOPED_TRACE(head);
+    const auto column = [&](std::size_t extra) { return std::to_string(head.size() + extra); };
+    EXPECT_EQ(read_as<std::string>("\"" + head + "\tz\""),
+              "control character (\\u0000-\\u001F) found while parsing a string at line 1 "
+              "column " +
+                  column(2));
+    EXPECT_EQ(read_as<std::string>("\"" + head + "\xffz\""),
+              "invalid unicode code point at line 1 column " + column(4));
+    EXPECT_EQ(read_as<std::string>("\"" + head + "\\x\""),
+              "invalid escape at line 1 column " + column(3));
+    EXPECT_EQ(read_as<std::string>("\"" + head + plain),
+              "EOF while parsing a string at line 1 column " + column(1 + plain.size()));
+  }
 }
 
 TEST(FormatFloat, GivesTheShortestRoundTripForm) {

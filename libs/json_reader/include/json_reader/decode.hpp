@@ -8,6 +8,7 @@
 // Contract: a read either fills `out` and returns true, or returns false with the reader's error
 // set; `out` may then hold part of a value and must be dropped.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -230,7 +231,15 @@ template <class T>
 struct Decoder<std::vector<T>> {
   [[nodiscard]] static bool read(Reader& reader, std::vector<T>& out) {
     out.clear();
-    return read_sequence(reader, [&] { return json_reader::read(reader, out.emplace_back()); });
+    // The first allocation takes a cache line's worth of elements, so that the short lists that
+    // records hold are not grown one doubling at a time.
+    constexpr std::size_t first_capacity = std::max<std::size_t>(1, 64 / sizeof(T));
+    return read_sequence(reader, [&] {
+      if (out.capacity() == 0) {
+        out.reserve(first_capacity);
+      }
+      return json_reader::read(reader, out.emplace_back());
+    });
   }
 };
 

@@ -104,19 +104,63 @@ class Reader {
     return fail_at_next(
         std::string(next == -1 ? syntax::eof_list : syntax::expected_list_comma_or_end));
   }
-  [[nodiscard]] bool end_array();
+  [[nodiscard]] bool end_array() {
+    if (peek_byte() == ']') {
+      ++position_;
+      return true;
+    }
+    return fail_array_end();
+  }
 
   // Objects, alike: `next_key` reads the next key (or finds the '}'), `read_colon` the ':' before
   // its value; `end_object` consumes the '}' once `next_key` has found it.
   void begin_object() noexcept { ++position_; }
-  [[nodiscard]] bool next_key(bool first, bool& present, std::string_view& key);
-  [[nodiscard]] bool read_colon();
-  [[nodiscard]] bool end_object();
+  [[nodiscard]] bool next_key(bool first, bool& present, std::string_view& key) {
+    int next = peek_byte();
+    if (next == '}') {
+      present = false;
+      return true;
+    }
+    if (!first && next == ',') {
+      ++position_;
+      next = peek_byte();
+      if (next != '"') {
+        return fail_key_after_comma(next);
+      }
+    } else if (!first || next != '"') {
+      return fail_key(first, next);
+    }
+    present = true;
+    return read_key(key);
+  }
+  [[nodiscard]] bool read_colon() {
+    const int next = peek_byte();
+    if (next == ':') {
+      ++position_;
+      return true;
+    }
+    return fail_colon(next);
+  }
+  [[nodiscard]] bool end_object() {
+    const int next = peek_byte();
+    if (next == '}') {
+      ++position_;
+      return true;
+    }
+    return fail_object_end(next);
+  }
 
   // An object of exactly one key that names a variant, its value the variant's content:
   // `read_tag` reads the key after `begin_object`, `end_tagged` the '}' after the content.
   [[nodiscard]] bool read_tag(std::string_view& tag);
-  [[nodiscard]] bool end_tagged();
+  [[nodiscard]] bool end_tagged() {
+    const int next = peek_byte();
+    if (next == '}') {
+      ++position_;
+      return true;
+    }
+    return fail_tagged_end(next);
+  }
 
   /// Skips one whole value of any kind and nesting depth, checking its syntax.
   [[nodiscard]] bool skip_value();
@@ -158,8 +202,16 @@ class Reader {
   }
 
   [[nodiscard]] bool read_literal(std::string_view literal);
+  // The refusals of the punctuation above, given the next byte (-1 at the end), which is not the
+  // one that was due.
   // After the comma of an array: a ']' (trailing comma) or the end of the document.
   bool fail_after_comma(int next);
+  bool fail_array_end();
+  bool fail_key(bool first, int next);
+  bool fail_key_after_comma(int next);
+  bool fail_colon(int next);
+  bool fail_object_end(int next);
+  bool fail_tagged_end(int next);
   // Where the parts of a number lie in the document, for its conversion.
   struct NumberText {
     std::size_t begin = 0;           // the sign or first digit
@@ -186,10 +238,34 @@ class Reader {
   [[nodiscard]] bool scan_escape();
   [[nodiscard]] bool scan_hex_escape(std::uint16_t& out);
   [[nodiscard]] bool decode_unicode_escape();
-  void append_to_scratch(const char* first, const char* last, std::size_t room);
+  [[nodiscard]] bool decode_escaped_string(const char* begin, bool ill_formed,
+                                           std::string_view& out);
+  void make_scratch_room(std::size_t room) {
+    if (scratch_size_ + room > scratch_.size()) {
+      grow_scratch(scratch_size_ + room);
+    }
+  }
+  void grow_scratch(std::size_t needed);
   [[nodiscard]] bool skip_scalar(Token token);
   [[nodiscard]] bool skip_key_and_colon();
-  [[nodiscard]] bool read_key(std::string_view& key);
+  // Keys are short and plain ASCII: a byte loop finds their end faster than the general string
+  // reader, which takes over at the first byte that needs more care.
+  [[nodiscard]] bool read_key(std::string_view& key) {
+    const char* const data = document_.data();
+    const char* const end = data + document_.size();
+    const char* const begin = data + position_ + 1;
+    const char* p = begin;
+    while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20 &&
+           static_cast<unsigned char>(*p) < 0x80) {
+      ++p;
+    }
+    if (p == end || *p != '"') {
+      return read_string(key);
+    }
+    key = std::string_view(begin, static_cast<std::size_t>(p - begin));
+    position_ = static_cast<std::size_t>(p - data) + 1;
+    return true;
+  }
 
   std::string_view document_;
   std::size_t position_ = 0;
