@@ -2,6 +2,7 @@
 #include <json_reader/messages.hpp>
 
 #include <algorithm>
+#include <bit>
 
 namespace json_reader {
 namespace {
@@ -61,7 +62,12 @@ bool next_struct_field(Reader& reader, const StructShape& shape, bool first, std
     if (!present) {
       break;
     }
-    index = index_of(shape.fields, key, [](std::string_view field) { return field; });
+    // Fields are nearly always written in their declared order: the first one not yet read is
+    // tried before the others.
+    index = static_cast<std::size_t>(std::countr_one(seen));
+    if (index >= count || !same_name(shape.fields[index], key)) {
+      index = index_of(shape.fields, key, [](std::string_view field) { return field; });
+    }
     if (index == count) {
       if (!reader.read_colon() || !reader.skip_value()) {
         return false;

@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
-#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -25,37 +23,6 @@ constexpr std::int32_t mantissa_digits = 19;
 constexpr std::array<double, 23> exact_powers_of_ten = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-constexpr std::array<std::uint64_t, 9> integer_powers_of_ten = {
-    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
-// Eight bytes of the document at once, the first in the lowest byte. Numbers are short, so the
-// branch that ends a byte-by-byte digit loop, taken at a different place for nearly every number,
-// costs more than this arithmetic.
-
-// How many of the eight bytes are decimal digits before the first that is not one. A byte's test
-// can carry into the next one only from a byte that is no digit, so the first such byte is exact.
-int leading_digits(std::uint64_t bytes) noexcept {
-  constexpr std::uint64_t high_nibbles = 0xF0F0F0F0F0F0F0F0;
-  constexpr std::uint64_t zeros = 0x3030303030303030;  // '0' in every byte
-  constexpr std::uint64_t sixes = 0x0606060606060606;  // lifts '9' to 0x3F, ':' and up to 0x40
-  const std::uint64_t not_digits =
-      ((bytes & high_nibbles) ^ zeros) | (((bytes + sixes) & high_nibbles) ^ zeros);
-  return std::countr_zero(not_digits) / 8;  // 8 when every byte is a digit
-}
-
-// The value of the first `count` bytes, all digits: shifted to the top, so that the bytes before
-// them read as leading zeros, then combined in pairs, fours and eights.
-std::uint64_t digits_value(std::uint64_t bytes, int count) noexcept {
-  if (count == 0) {
-    return 0;
-  }
-  // A borrow from a later byte never reaches an earlier one, and the later bytes are shifted out.
-  std::uint64_t value = (bytes - 0x3030303030303030) << (8 * (8 - count));
-  value = ((value & 0x0F0F0F0F0F0F0F0F) * 2561) >> 8;
-  value = ((value & 0x00FF00FF00FF00FF) * 6553601) >> 16;
-  return ((value & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
-}
 
 }  // namespace
 
@@ -232,18 +199,6 @@ bool Reader::read_number(Number& out) {
   // so an overflowed mantissa is never used.
   std::uint64_t mantissa = 0;
   const auto take_digits = [&](const char* q) {
-    if constexpr (std::endian::native == std::endian::little) {
-      while (end - q >= 8) {
-        std::uint64_t bytes = 0;
-        std::memcpy(&bytes, q, sizeof bytes);
-        const int count = leading_digits(bytes);
-        mantissa = mantissa * integer_powers_of_ten[count] + digits_value(bytes, count);
-        q += count;
-        if (count < 8) {
-          return q;
-        }
-      }
-    }
     for (unsigned digit = 0;
          q < end && (digit = static_cast<unsigned char>(*q) - unsigned{'0'}) < 10; ++q) {
       mantissa = mantissa * 10 + digit;

@@ -260,8 +260,8 @@ TEST(Reader, IntegersBeyondADoubleAreOutOfRange) {
   EXPECT_EQ(read_as<float>("0." + std::string(400, '0') + "1e100"), "0");
 }
 
-// Digits are taken several at a time: every count of them, in the integer part and after the
-// point, wherever the number lies, must give the correctly rounded value.
+// Every count of digits, in the integer part and after the point, on either side of the 19 that
+// the one-pass reader takes, and wherever the number lies, gives the correctly rounded value.
 TEST(Reader, NumbersOfEveryLengthReadExactly) {
   const auto digits = [](std::size_t count, char first) {
     std::string text;
