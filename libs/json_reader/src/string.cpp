@@ -96,10 +96,10 @@ constexpr bool is_continuation(unsigned char c) noexcept {
   return (c & 0xC0) == 0x80;
 }
 
-// The length of the well-formed UTF-8 sequence (RFC 3629 §4) that starts at `text[0]`, a byte of
-// 0x80 or more, or 0 when it is ill-formed.
-std::size_t utf8_sequence_length(std::string_view text) noexcept {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+// The length of the well-formed UTF-8 sequence (RFC 3629 §4) that starts at `p`, a byte of 0x80 or
+// more, before `end`; 0 when it is ill-formed.
+std::size_t utf8_sequence_length(const char* p, const char* end) noexcept {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(p[i]); };
   const unsigned char lead = byte(0);
   std::size_t length = 0;
   unsigned char second_min = 0x80;
@@ -117,7 +117,8 @@ std::size_t utf8_sequence_length(std::string_view text) noexcept {
   } else {
     return 0;
   }
-  if (text.size() < length || byte(1) < second_min || byte(1) > second_max) {
+  if (static_cast<std::size_t>(end - p) < length || byte(1) < second_min ||
+      byte(1) > second_max) {
     return 0;
   }
   for (std::size_t i = 2; i < length; ++i) {
@@ -197,8 +198,9 @@ constexpr bool is_trailing_surrogate(std::uint16_t unit) noexcept {
   return fail(std::string(syntax::invalid_escape));
 }
 
-// After "\u": one BMP character, or a UTF-16 surrogate pair written as two escapes.
-bool Reader::decode_unicode_escape() {
+// After "\u": one BMP character, or a UTF-16 surrogate pair written as two escapes, written to
+// `out` as UTF-8.
+bool Reader::decode_unicode_escape(char*& out) {
   std::uint16_t first = 0;
   if (!scan_hex_escape(first)) {
     return false;
@@ -207,7 +209,7 @@ bool Reader::decode_unicode_escape() {
     return fail(std::string(syntax::lone_leading_surrogate));
   }
   if (!is_leading_surrogate(first)) {
-    scratch_size_ += write_utf8(scratch_.data() + scratch_size_, first);
+    out += write_utf8(out, first);
     return true;
   }
   for (const char expected : {'\\', 'u'}) {
@@ -227,34 +229,44 @@ bool Reader::decode_unicode_escape() {
   }
   const std::uint32_t code_point =
       0x10000 + ((std::uint32_t{first} - 0xD800) << 10) + (second - 0xDC00);
-  scratch_size_ += write_utf8(scratch_.data() + scratch_size_, code_point);
+  out += write_utf8(out, code_point);
   return true;
 }
 
-// After a backslash. When decoding, the scratch buffer has room for the four bytes that an
-// escape can produce at most.
-template <bool Decode>
-[[gnu::always_inline]] inline bool Reader::scan_escape() {
+// After a backslash of a string that is only checked.
+bool Reader::skip_escape() {
   if (position_ == document_.size()) {
     return fail(std::string(syntax::eof_string));
   }
   const unsigned char kind = byte_at(position_++);
   if (kind == 'u') {
-    if constexpr (Decode) {
-      return decode_unicode_escape();
-    } else {
-      std::uint16_t ignored = 0;
-      return scan_hex_escape(ignored);
-    }
+    std::uint16_t ignored = 0;
+    return scan_hex_escape(ignored);
+  }
+  return simple_escapes[kind] != 0 || fail(std::string(syntax::invalid_escape));
+}
+
+// The escape whose backslash is at `p`, written to `out`, which has room for four bytes: the byte
+// after it, or null once the refusal is recorded.
+const char* Reader::decode_escape(const char* p, char*& out) {
+  const char* const data = document_.data();
+  if (document_.size() - static_cast<std::size_t>(p - data) < 2) {
+    position_ = document_.size();
+    fail(std::string(syntax::eof_string));
+    return nullptr;
+  }
+  const auto kind = static_cast<unsigned char>(p[1]);
+  position_ = static_cast<std::size_t>(p - data) + 2;
+  if (kind == 'u') {
+    return decode_unicode_escape(out) ? data + position_ : nullptr;
   }
   const char decoded = simple_escapes[kind];
   if (decoded == 0) {
-    return fail(std::string(syntax::invalid_escape));
+    fail(std::string(syntax::invalid_escape));
+    return nullptr;
   }
-  if constexpr (Decode) {
-    scratch_[scratch_size_++] = decoded;
-  }
-  return true;
+  *out++ = decoded;
+  return p + 2;
 }
 
 template <bool Decode>
@@ -285,7 +297,7 @@ bool Reader::scan_string(std::string_view& out) {
         return decode_escaped_string(begin, ill_formed, out);
       } else {
         ++position_;
-        if (!scan_escape<false>()) {
+        if (!skip_escape()) {
           return false;
         }
         p = data + position_;
@@ -294,7 +306,7 @@ bool Reader::scan_string(std::string_view& out) {
       position_ = offset(p) + 1;
       return fail(std::string(syntax::control_character));
     } else if constexpr (Decode) {
-      const std::size_t length = utf8_sequence_length(document_.substr(offset(p)));
+      const std::size_t length = utf8_sequence_length(p, end);
       ill_formed = ill_formed || length == 0;
       p += length == 0 ? 1 : length;
     } else {
@@ -306,32 +318,37 @@ bool Reader::scan_string(std::string_view& out) {
 // From the first backslash of a string on, its content is copied to the scratch buffer as it is
 // scanned, a whole chunk at a time, before the chunk's plain bytes are counted: the buffer keeps
 // room for a chunk and then for the at most four bytes that an escape or a UTF-8 sequence gives.
+// The loop keeps its place and the buffer's in locals: going through the reader's members would
+// put a store and a load on the path from one escape to the next.
 bool Reader::decode_escaped_string(const char* begin, bool ill_formed, std::string_view& out) {
   const char* const data = document_.data();
   const char* const end = data + document_.size();
   const char* p = data + position_;
   const auto offset = [data](const char* q) { return static_cast<std::size_t>(q - data); };
-  // A chunk, and after a short run the four bytes that an escape or a UTF-8 sequence gives.
   constexpr auto room = static_cast<std::size_t>(chunk_size) + 4;
-  scratch_size_ = 0;
-  make_scratch_room(static_cast<std::size_t>(p - begin) + room);
-  std::memcpy(scratch_.data(), begin, static_cast<std::size_t>(p - begin));
-  scratch_size_ = static_cast<std::size_t>(p - begin);
+  std::size_t size = static_cast<std::size_t>(p - begin);
+  if (scratch_.size() < size + room) {
+    grow_scratch(size + room);
+  }
+  char* buffer = scratch_.data();
+  std::memcpy(buffer, begin, size);
   for (;;) {
-    make_scratch_room(room);
-    char* const copy = scratch_.data() + scratch_size_;
+    if (scratch_.size() - size < room) {
+      grow_scratch(size + room);
+      buffer = scratch_.data();
+    }
     if (end - p >= chunk_size) {
-      std::memcpy(copy, p, static_cast<std::size_t>(chunk_size));
+      std::memcpy(buffer + size, p, static_cast<std::size_t>(chunk_size));
       const std::ptrdiff_t plain = plain_bytes(p);
       p += plain;
-      scratch_size_ += static_cast<std::size_t>(plain);
+      size += static_cast<std::size_t>(plain);
       if (plain == chunk_size) {
         continue;
       }
     } else {
       const char* const run_end = find_run_end(p, end);
-      std::memcpy(copy, p, static_cast<std::size_t>(run_end - p));
-      scratch_size_ += static_cast<std::size_t>(run_end - p);
+      std::memcpy(buffer + size, p, static_cast<std::size_t>(run_end - p));
+      size += static_cast<std::size_t>(run_end - p);
       p = run_end;
       if (p == end) {
         position_ = offset(end);
@@ -340,25 +357,28 @@ bool Reader::decode_escaped_string(const char* begin, bool ill_formed, std::stri
     }
     const auto c = static_cast<unsigned char>(*p);
     if (c == '"') {
-      out = std::string_view(scratch_.data(), scratch_size_);
+      out = std::string_view(buffer, size);
       position_ = offset(p) + 1;
       return !ill_formed || fail(std::string(syntax::invalid_code_point));
     }
     if (c == '\\') {
-      position_ = offset(p) + 1;
-      if (!scan_escape<true>()) {
+      char* written = buffer + size;
+      p = decode_escape(p, written);
+      if (p == nullptr) {
         return false;
       }
-      p = data + position_;
+      size = static_cast<std::size_t>(written - buffer);
     } else if (c < 0x20) {
       position_ = offset(p) + 1;
       return fail(std::string(syntax::control_character));
     } else {
-      const std::size_t length = utf8_sequence_length(document_.substr(offset(p)));
+      const std::size_t length = utf8_sequence_length(p, end);
       ill_formed = ill_formed || length == 0;
       const std::size_t taken = length == 0 ? 1 : length;
-      std::memcpy(scratch_.data() + scratch_size_, p, taken);
-      scratch_size_ += taken;
+      for (std::size_t i = 0; i < taken; ++i) {
+        buffer[size + i] = p[i];
+      }
+      size += taken;
       p += taken;
     }
   }

@@ -234,17 +234,12 @@ class Reader {
   template <bool Decode>
   [[nodiscard]] bool scan_string(std::string_view& out);
   [[nodiscard]] bool skip_string();
-  template <bool Decode>
-  [[nodiscard]] bool scan_escape();
+  [[nodiscard]] bool skip_escape();
   [[nodiscard]] bool scan_hex_escape(std::uint16_t& out);
-  [[nodiscard]] bool decode_unicode_escape();
+  [[nodiscard]] const char* decode_escape(const char* p, char*& out);
+  [[nodiscard]] bool decode_unicode_escape(char*& out);
   [[nodiscard]] bool decode_escaped_string(const char* begin, bool ill_formed,
                                            std::string_view& out);
-  void make_scratch_room(std::size_t room) {
-    if (scratch_size_ + room > scratch_.size()) {
-      grow_scratch(scratch_size_ + room);
-    }
-  }
   void grow_scratch(std::size_t needed);
   [[nodiscard]] bool skip_scalar(Token token);
   [[nodiscard]] bool skip_key_and_colon();
@@ -271,10 +266,9 @@ class Reader {
   std::size_t position_ = 0;
   bool failed_ = false;
   Error error_;
-  // The last string read whose escapes were applied: its first `scratch_size_` bytes. The rest is
-  // room, kept between strings so that decoding seldom allocates.
+  // The last string read whose escapes were applied, at its start. The rest is room, kept between
+  // strings so that decoding seldom allocates.
   std::string scratch_;
-  std::size_t scratch_size_ = 0;
   std::string open_frames_;  // '[' or '{' per container that `skip_value` is inside
 };
 
