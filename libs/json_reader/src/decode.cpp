@@ -55,6 +55,14 @@ bool next_struct_field(Reader& reader, const StructShape& shape, bool first, std
                        bool& present, std::size_t& index) {
   const std::size_t count = shape.fields.size();
   for (;; first = false) {
+    // Fields are nearly always written in their declared order: the first one not yet read is
+    // looked for as it is written, which spares finding where an unknown key ends.
+    index = static_cast<std::size_t>(std::countr_one(seen));
+    if (index < count && reader.skip_key(first, shape.fields[index])) {
+      present = true;
+      seen |= std::uint64_t{1} << index;
+      return reader.read_colon();
+    }
     std::string_view key;
     if (!reader.next_key(first, present, key)) {
       return false;
@@ -62,12 +70,7 @@ bool next_struct_field(Reader& reader, const StructShape& shape, bool first, std
     if (!present) {
       break;
     }
-    // Fields are nearly always written in their declared order: the first one not yet read is
-    // tried before the others.
-    index = static_cast<std::size_t>(std::countr_one(seen));
-    if (index >= count || !same_name(shape.fields[index], key)) {
-      index = index_of(shape.fields, key, [](std::string_view field) { return field; });
-    }
+    index = index_of(shape.fields, key, [](std::string_view field) { return field; });
     if (index == count) {
       if (!reader.read_colon() || !reader.skip_value()) {
         return false;

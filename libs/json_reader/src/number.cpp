@@ -257,6 +257,11 @@ bool Reader::read_number(Number& out) {
     position_ = static_cast<std::size_t>(p - data);
     return true;
   }
+  return read_number_completely(out);
+}
+
+// Kept out of line, so that the one-pass path above keeps its registers to itself.
+bool Reader::read_number_completely(Number& out) {
   NumberText text;
   return scan_number(text) && convert_number(text, out);
 }

@@ -117,8 +117,7 @@ std::size_t utf8_sequence_length(const char* p, const char* end) noexcept {
   } else {
     return 0;
   }
-  if (static_cast<std::size_t>(end - p) < length || byte(1) < second_min ||
-      byte(1) > second_max) {
+  if (static_cast<std::size_t>(end - p) < length || byte(1) < second_min || byte(1) > second_max) {
     return 0;
   }
   for (std::size_t i = 2; i < length; ++i) {

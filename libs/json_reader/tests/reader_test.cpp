@@ -132,6 +132,18 @@ const Case cases[] = {
     // Colour channels: integers from 0 to 255.
     {"u8", "0", "0"},
     {"u8", "255", "255"},
+    // Followed by white space, small integers take a shorter path, which must decline the same
+    // numbers.
+    {"u8", "7    ", "7"},
+    {"u8", " 42\n ", "42"},
+    {"u8", "255 ", "255"},
+    {"u8", "256 ", "invalid value: integer `256`, expected u8 at line 1 column 3"},
+    {"u8", "1000 ", "invalid value: integer `1000`, expected u8 at line 1 column 4"},
+    {"u8", "2.5 ", "invalid type: floating point `2.5`, expected u8 at line 1 column 3"},
+    {"u8", "12e1 ", "invalid type: floating point `120.0`, expected u8 at line 1 column 4"},
+    {"u8", "12E1 ", "invalid type: floating point `120.0`, expected u8 at line 1 column 4"},
+    {"u8", "07  ", "invalid number at line 1 column 2"},
+    {"u8", "0  x", "trailing characters at line 1 column 4"},
     {"u8", "256", "invalid value: integer `256`, expected u8 at line 1 column 3"},
     {"u8", "-1", "invalid value: integer `-1`, expected u8 at line 1 column 2"},
     {"u8", "-9223372036854775808",

@@ -181,6 +181,11 @@ template <>
 struct Decoder<std::uint8_t> {
   [[nodiscard]] static bool read(Reader& reader, std::uint8_t& out) {
     constexpr std::string_view expecting = "u8";
+    std::uint32_t small = 0;
+    if (reader.read_small_integer(small, 0xFF)) {
+      out = static_cast<std::uint8_t>(small);
+      return true;
+    }
     if (reader.peek() != Token::Number) {
       return reader.fail_invalid_type(expecting);
     }

@@ -23,6 +23,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,37 @@ class Reader {
   [[nodiscard]] bool read_null() { return read_literal("null"); }
   [[nodiscard]] bool read_bool(bool& out);
   [[nodiscard]] bool read_number(Number& out);
+  /// Reads the next value when it is an integer of one to three digits, written plainly, that is
+  /// at most `max`; otherwise consumes nothing and says false. Small integers, such as the
+  /// channels of a colour, are common enough to be read without the general number reader.
+  [[nodiscard]] bool read_small_integer(std::uint32_t& out, std::uint32_t max) noexcept {
+    skip_whitespace();
+    if (document_.size() - position_ < 4) {
+      return false;  // near the end the general reader places every refusal
+    }
+    const auto digit = [&](std::size_t i) { return unsigned{byte_at(position_ + i)} - '0'; };
+    const unsigned first = digit(0);
+    if (first >= 10) {
+      return false;
+    }
+    std::uint32_t value = first;
+    std::size_t length = 1;
+    if (digit(1) < 10) {
+      if (first == 0) {
+        return false;
+      }
+      value = value * 10 + digit(1);
+      length = digit(2) < 10 ? 3 : 2;
+      value = length == 3 ? value * 10 + digit(2) : value;
+    }
+    const unsigned char next = byte_at(position_ + length);
+    if (next - unsigned{'0'} < 10 || next == '.' || next == 'e' || next == 'E' || value > max) {
+      return false;
+    }
+    position_ += length;
+    out = value;
+    return true;
+  }
   /// The string with its escapes applied. The view points into the document, or into the
   /// reader's scratch buffer when there were escapes; it stays valid until the next read.
   [[nodiscard]] bool read_string(std::string_view& out);
@@ -133,6 +165,31 @@ class Reader {
     present = true;
     return read_key(key);
   }
+  /// Consumes the next key, with the comma before it unless it is the `first`, when it is written
+  /// as exactly `name` between quotes; otherwise consumes nothing. Never fails.
+  [[nodiscard]] bool skip_key(bool first, std::string_view name) noexcept {
+    std::size_t at = position_;
+    const auto skip_whitespace_at = [&] {
+      while (at < document_.size() && is_whitespace(byte_at(at))) {
+        ++at;
+      }
+    };
+    skip_whitespace_at();
+    if (!first) {
+      if (at == document_.size() || document_[at] != ',') {
+        return false;
+      }
+      ++at;
+      skip_whitespace_at();
+    }
+    if (document_.size() - at < name.size() + 2 || document_[at] != '"' ||
+        document_[at + 1 + name.size()] != '"' ||
+        std::memcmp(document_.data() + at + 1, name.data(), name.size()) != 0) {
+      return false;
+    }
+    position_ = at + name.size() + 2;
+    return true;
+  }
   [[nodiscard]] bool read_colon() {
     const int next = peek_byte();
     if (next == ':') {
@@ -190,8 +247,12 @@ class Reader {
       ++position_;
     }
   }
+  // One comparison and one bit test, rather than a branch per kind of white space: a document
+  // holds nearly as much white space as punctuation, and this test runs before every token.
   static constexpr bool is_whitespace(unsigned char c) noexcept {
-    return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+    constexpr std::uint64_t whitespace = (std::uint64_t{1} << ' ') | (std::uint64_t{1} << '\n') |
+                                         (std::uint64_t{1} << '\t') | (std::uint64_t{1} << '\r');
+    return c <= ' ' && ((whitespace >> c) & 1) != 0;
   }
   static Token token_of(unsigned char c) noexcept { return token_table[c]; }
   static const std::array<Token, 256> token_table;
@@ -229,6 +290,7 @@ class Reader {
     bool negative = false;
     bool is_integer = true;
   };
+  [[gnu::noinline]] [[nodiscard]] bool read_number_completely(Number& out);
   [[nodiscard]] bool scan_number(NumberText& out);
   [[nodiscard]] bool convert_number(const NumberText& text, Number& out);
   template <bool Decode>
