@@ -7,9 +7,10 @@
 namespace json_reader {
 namespace {
 
-// Names are short: a byte loop beats a call to memcmp.
+// Names are short: a byte loop beats a call to memcmp. Most names differ in length or in their
+// first letter, which are tested first.
 bool same_name(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) {
+  if (a.size() != b.size() || (!a.empty() && a[0] != b[0])) {
     return false;
   }
   for (std::size_t i = 0; i < a.size(); ++i) {

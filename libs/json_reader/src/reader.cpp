@@ -60,6 +60,11 @@ bool Reader::fail_after_comma(int next) {
   return fail_at_next(std::string(next == ']' ? syntax::trailing_comma : syntax::eof_value));
 }
 
+bool Reader::fail_element(int next) {
+  return fail_at_next(
+      std::string(next == -1 ? syntax::eof_list : syntax::expected_list_comma_or_end));
+}
+
 bool Reader::fail_array_end() {
   const int next = peek_byte();
   if (next == -1) {

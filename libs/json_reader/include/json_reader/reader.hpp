@@ -23,7 +23,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -115,26 +114,25 @@ class Reader {
   // called while elements remain: it then refuses them.
   void begin_array() noexcept { ++position_; }
   [[nodiscard]] bool next_element(bool first, bool& present) {
-    const int next = peek_byte();
+    int next = peek_byte();
     if (next == ']') {
       present = false;
       return true;
     }
-    if (first && next != -1) {
-      present = true;
-      return true;
-    }
-    if (next == ',') {  // the usual case; anything unusual after the comma is sorted out below
-      ++position_;
-      const int after_comma = peek_byte();
-      if (after_comma != ']' && after_comma != -1) {
-        present = true;
-        return true;
+    if (!first) {
+      if (next != ',') {
+        return fail_element(next);
       }
-      return fail_after_comma(after_comma);
+      ++position_;
+      next = peek_byte();
+      if (next == ']' || next == -1) {
+        return fail_after_comma(next);
+      }
+    } else if (next == -1) {
+      return fail_element(next);
     }
-    return fail_at_next(
-        std::string(next == -1 ? syntax::eof_list : syntax::expected_list_comma_or_end));
+    present = true;
+    return true;
   }
   [[nodiscard]] bool end_array() {
     if (peek_byte() == ']') {
@@ -183,9 +181,13 @@ class Reader {
       skip_whitespace_at();
     }
     if (document_.size() - at < name.size() + 2 || document_[at] != '"' ||
-        document_[at + 1 + name.size()] != '"' ||
-        std::memcmp(document_.data() + at + 1, name.data(), name.size()) != 0) {
+        document_[at + 1 + name.size()] != '"') {
       return false;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {  // names are short: no call to memcmp
+      if (document_[at + 1 + i] != name[i]) {
+        return false;
+      }
     }
     position_ = at + name.size() + 2;
     return true;
@@ -268,6 +270,7 @@ class Reader {
   // After the comma of an array: a ']' (trailing comma) or the end of the document.
   bool fail_after_comma(int next);
   bool fail_array_end();
+  bool fail_element(int next);
   bool fail_key(bool first, int next);
   bool fail_key_after_comma(int next);
   bool fail_colon(int next);
