@@ -52,21 +52,21 @@ bool fail_short_struct(Reader& reader, const StructShape& shape, std::size_t len
   return reader.end_array() && reader.fail(invalid_length(length, length_text));
 }
 
-bool next_struct_field(Reader& reader, const StructShape& shape, bool first, std::uint64_t& seen,
-                       bool& present, std::size_t& index) {
+std::size_t next_struct_field(Reader& reader, const StructShape& shape, bool first,
+                              std::uint64_t& seen) {
   const std::size_t count = shape.fields.size();
   for (;; first = false) {
     // Fields are nearly always written in their declared order: the first one not yet read is
     // looked for as it is written, which spares finding where an unknown key ends.
-    index = static_cast<std::size_t>(std::countr_one(seen));
+    std::size_t index = static_cast<std::size_t>(std::countr_one(seen));
     if (index < count && reader.skip_key(first, shape.fields[index])) {
-      present = true;
       seen |= std::uint64_t{1} << index;
-      return reader.read_colon();
+      return reader.read_colon() ? index : struct_failed;
     }
     std::string_view key;
+    bool present = false;
     if (!reader.next_key(first, present, key)) {
-      return false;
+      return struct_failed;
     }
     if (!present) {
       break;
@@ -74,26 +74,27 @@ bool next_struct_field(Reader& reader, const StructShape& shape, bool first, std
     index = index_of(shape.fields, key, [](std::string_view field) { return field; });
     if (index == count) {
       if (!reader.read_colon() || !reader.skip_value()) {
-        return false;
+        return struct_failed;
       }
       continue;
     }
     const std::uint64_t bit = std::uint64_t{1} << index;
     if ((seen & bit) != 0) {
-      return reader.fail(duplicate_field(shape.fields[index]));
+      reader.fail(duplicate_field(shape.fields[index]));
+      return struct_failed;
     }
     seen |= bit;
-    return reader.read_colon();
+    return reader.read_colon() ? index : struct_failed;
   }
   if (!reader.end_object()) {
-    return false;
+    return struct_failed;
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    if ((seen & (std::uint64_t{1} << i)) == 0) {
-      return reader.fail(missing_field(shape.fields[i]));
-    }
+  const std::size_t missing = static_cast<std::size_t>(std::countr_one(seen));
+  if (missing < count) {
+    reader.fail(missing_field(shape.fields[missing]));
+    return struct_failed;
   }
-  return true;
+  return struct_closed;
 }
 
 }  // namespace detail

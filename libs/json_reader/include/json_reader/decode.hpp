@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,10 +77,15 @@ namespace detail {
 /// An array that closed after `length` of the fields: refuses it once its ']' is consumed.
 [[nodiscard]] bool fail_short_struct(Reader& reader, const StructShape& shape, std::size_t length);
 
-/// Moves to the value of the next field of a struct's object (`index`), skipping unknown keys with
-/// their values; says none is `present` once the object has closed and all fields were `seen`.
-[[nodiscard]] bool next_struct_field(Reader& reader, const StructShape& shape, bool first,
-                                     std::uint64_t& seen, bool& present, std::size_t& index);
+/// What `next_struct_field` found besides a field's index.
+inline constexpr std::size_t struct_closed = std::numeric_limits<std::size_t>::max();
+inline constexpr std::size_t struct_failed = struct_closed - 1;
+
+/// Moves to the value of the next field of a struct's object and gives its index, skipping unknown
+/// keys with their values, and marks it `seen`; gives `struct_closed` once the object has closed
+/// with all fields seen, and `struct_failed` when the reader has failed.
+[[nodiscard]] std::size_t next_struct_field(Reader& reader, const StructShape& shape, bool first,
+                                            std::uint64_t& seen);
 }  // namespace detail
 
 /// Reads either form; `read_field(i)` reads the value of field i at the reader. Unknown keys are
@@ -110,13 +116,9 @@ template <class ReadField>
   reader.begin_object();
   std::uint64_t seen = 0;  // bit i: field i has been read
   for (bool first = true;; first = false) {
-    bool present = false;
-    std::size_t index = 0;
-    if (!detail::next_struct_field(reader, shape, first, seen, present, index)) {
-      return false;
-    }
-    if (!present) {
-      return true;
+    const std::size_t index = detail::next_struct_field(reader, shape, first, seen);
+    if (index >= detail::struct_failed) {
+      return index == detail::struct_closed;
     }
     if (!read_field(index)) {
       return false;
