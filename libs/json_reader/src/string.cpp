@@ -361,6 +361,15 @@ bool Reader::decode_escaped_string(const char* begin, bool ill_formed, std::stri
       return !ill_formed || fail(std::string(syntax::invalid_code_point));
     }
     if (c == '\\') {
+      // The one-letter escapes, most of them, here; the others, and every refusal, below.
+      if (end - p >= 2) {
+        const char decoded = simple_escapes[static_cast<unsigned char>(p[1])];
+        if (decoded != 0) {
+          buffer[size++] = decoded;
+          p += 2;
+          continue;
+        }
+      }
       char* written = buffer + size;
       p = decode_escape(p, written);
       if (p == nullptr) {
