@@ -6,6 +6,8 @@
 #include <rapidjson/document.h>
 #include <nlohmann/json.hpp>
 
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -242,3 +244,20 @@ BENCHMARK(read_draw_list)->Unit(benchmark::kMillisecond);
 BENCHMARK(skip_draw_list)->Unit(benchmark::kMillisecond);
 BENCHMARK(rapidjson_document_parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(nlohmann_json_parse)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  // Freed memory stays with the process, so that every iteration measures reading rather than
+  // the kernel handing the same pages back: by default the allocator returns RapidJSON's large
+  // blocks after each iteration, and refilling them costs more than the parse itself on some
+  // virtual machines, and varies from run to run. Every parser here runs under this setting, which
+  // helps RapidJSON's pool the most.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest that glibc accepts
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
