@@ -330,11 +330,13 @@ bool Reader::decode_escaped_string(const char* begin, bool ill_formed, std::stri
     grow_scratch(size + room);
   }
   char* buffer = scratch_.data();
+  std::size_t capacity = scratch_.size();  // a local: the bytes written below might alias the member
   std::memcpy(buffer, begin, size);
   for (;;) {
-    if (scratch_.size() - size < room) {
+    if (capacity - size < room) {
       grow_scratch(size + room);
       buffer = scratch_.data();
+      capacity = scratch_.size();
     }
     if (end - p >= chunk_size) {
       std::memcpy(buffer + size, p, static_cast<std::size_t>(chunk_size));
