@@ -59,7 +59,7 @@ std::size_t next_struct_field(Reader& reader, const StructShape& shape, bool fir
     // Fields are nearly always written in their declared order: the first one not yet read is
     // looked for as it is written, which spares finding where an unknown key ends.
     std::size_t index = static_cast<std::size_t>(std::countr_one(seen));
-    if (index < count && reader.skip_key(first, shape.fields[index])) {
+    if (index < count && reader.consume_key_if(first, shape.fields[index])) {
       seen |= std::uint64_t{1} << index;
       return reader.read_colon() ? index : struct_failed;
     }

@@ -76,34 +76,7 @@ class Reader {
   /// Reads the next value when it is an integer of one to three digits, written plainly, that is
   /// at most `max`; otherwise consumes nothing and says false. Small integers, such as the
   /// channels of a colour, are common enough to be read without the general number reader.
-  [[nodiscard]] bool read_small_integer(std::uint32_t& out, std::uint32_t max) noexcept {
-    skip_whitespace();
-    if (document_.size() - position_ < 4) {
-      return false;  // near the end the general reader places every refusal
-    }
-    const auto digit = [&](std::size_t i) { return unsigned{byte_at(position_ + i)} - '0'; };
-    const unsigned first = digit(0);
-    if (first >= 10) {
-      return false;
-    }
-    std::uint32_t value = first;
-    std::size_t length = 1;
-    if (digit(1) < 10) {
-      if (first == 0) {
-        return false;
-      }
-      value = value * 10 + digit(1);
-      length = digit(2) < 10 ? 3 : 2;
-      value = length == 3 ? value * 10 + digit(2) : value;
-    }
-    const unsigned char next = byte_at(position_ + length);
-    if (next - unsigned{'0'} < 10 || next == '.' || next == 'e' || next == 'E' || value > max) {
-      return false;
-    }
-    position_ += length;
-    out = value;
-    return true;
-  }
+  [[nodiscard]] bool read_small_integer(std::uint32_t& out, std::uint32_t max) noexcept;
   /// The string with its escapes applied. The view points into the document, or into the
   /// reader's scratch buffer when there were escapes; it stays valid until the next read.
   [[nodiscard]] bool read_string(std::string_view& out);
@@ -113,113 +86,23 @@ class Reader {
   // a comma is due); after it says none, `end_array` consumes the ']'. `end_array` may also be
   // called while elements remain: it then refuses them.
   void begin_array() noexcept { ++position_; }
-  [[nodiscard]] bool next_element(bool first, bool& present) {
-    int next = peek_byte();
-    if (next == ']') {
-      present = false;
-      return true;
-    }
-    if (!first) {
-      if (next != ',') {
-        return fail_element(next);
-      }
-      ++position_;
-      next = peek_byte();
-      if (next == ']' || next == -1) {
-        return fail_after_comma(next);
-      }
-    } else if (next == -1) {
-      return fail_element(next);
-    }
-    present = true;
-    return true;
-  }
-  [[nodiscard]] bool end_array() {
-    if (peek_byte() == ']') {
-      ++position_;
-      return true;
-    }
-    return fail_array_end();
-  }
+  [[nodiscard]] bool next_element(bool first, bool& present);
+  [[nodiscard]] bool end_array();
 
   // Objects, alike: `next_key` reads the next key (or finds the '}'), `read_colon` the ':' before
   // its value; `end_object` consumes the '}' once `next_key` has found it.
   void begin_object() noexcept { ++position_; }
-  [[nodiscard]] bool next_key(bool first, bool& present, std::string_view& key) {
-    int next = peek_byte();
-    if (next == '}') {
-      present = false;
-      return true;
-    }
-    if (!first && next == ',') {
-      ++position_;
-      next = peek_byte();
-      if (next != '"') {
-        return fail_key_after_comma(next);
-      }
-    } else if (!first || next != '"') {
-      return fail_key(first, next);
-    }
-    present = true;
-    return read_key(key);
-  }
+  [[nodiscard]] bool next_key(bool first, bool& present, std::string_view& key);
   /// Consumes the next key, with the comma before it unless it is the `first`, when it is written
   /// as exactly `name` between quotes; otherwise consumes nothing. Never fails.
-  [[nodiscard]] bool skip_key(bool first, std::string_view name) noexcept {
-    std::size_t at = position_;
-    const auto skip_whitespace_at = [&] {
-      while (at < document_.size() && is_whitespace(byte_at(at))) {
-        ++at;
-      }
-    };
-    skip_whitespace_at();
-    if (!first) {
-      if (at == document_.size() || document_[at] != ',') {
-        return false;
-      }
-      ++at;
-      skip_whitespace_at();
-    }
-    if (document_.size() - at < name.size() + 2 || document_[at] != '"' ||
-        document_[at + 1 + name.size()] != '"') {
-      return false;
-    }
-    for (std::size_t i = 0; i < name.size(); ++i) {  // names are short: no call to memcmp
-      if (document_[at + 1 + i] != name[i]) {
-        return false;
-      }
-    }
-    position_ = at + name.size() + 2;
-    return true;
-  }
-  [[nodiscard]] bool read_colon() {
-    const int next = peek_byte();
-    if (next == ':') {
-      ++position_;
-      return true;
-    }
-    return fail_colon(next);
-  }
-  [[nodiscard]] bool end_object() {
-    const int next = peek_byte();
-    if (next == '}') {
-      ++position_;
-      return true;
-    }
-    return fail_object_end(next);
-  }
+  [[nodiscard]] bool consume_key_if(bool first, std::string_view name) noexcept;
+  [[nodiscard]] bool read_colon();
+  [[nodiscard]] bool end_object();
 
   // An object of exactly one key that names a variant, its value the variant's content:
   // `read_tag` reads the key after `begin_object`, `end_tagged` the '}' after the content.
   [[nodiscard]] bool read_tag(std::string_view& tag);
-  [[nodiscard]] bool end_tagged() {
-    const int next = peek_byte();
-    if (next == '}') {
-      ++position_;
-      return true;
-    }
-    return fail_tagged_end(next);
-  }
+  [[nodiscard]] bool end_tagged();
 
   /// Skips one whole value of any kind and nesting depth, checking its syntax.
   [[nodiscard]] bool skip_value();
@@ -310,22 +193,7 @@ class Reader {
   [[nodiscard]] bool skip_key_and_colon();
   // Keys are short and plain ASCII: a byte loop finds their end faster than the general string
   // reader, which takes over at the first byte that needs more care.
-  [[nodiscard]] bool read_key(std::string_view& key) {
-    const char* const data = document_.data();
-    const char* const end = data + document_.size();
-    const char* const begin = data + position_ + 1;
-    const char* p = begin;
-    while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20 &&
-           static_cast<unsigned char>(*p) < 0x80) {
-      ++p;
-    }
-    if (p == end || *p != '"') {
-      return read_string(key);
-    }
-    key = std::string_view(begin, static_cast<std::size_t>(p - begin));
-    position_ = static_cast<std::size_t>(p - data) + 1;
-    return true;
-  }
+  [[nodiscard]] bool read_key(std::string_view& key);
 
   std::string_view document_;
   std::size_t position_ = 0;
@@ -336,5 +204,157 @@ class Reader {
   std::string scratch_;
   std::string open_frames_;  // '[' or '{' per container that `skip_value` is inside
 };
+
+// The hot paths, inline: a record reader calls them for every value it reads.
+
+inline bool Reader::read_small_integer(std::uint32_t& out, std::uint32_t max) noexcept {
+  skip_whitespace();
+  if (document_.size() - position_ < 4) {
+    return false;  // near the end the general reader places every refusal
+  }
+  const auto digit = [&](std::size_t i) { return unsigned{byte_at(position_ + i)} - '0'; };
+  const unsigned first = digit(0);
+  if (first >= 10) {
+    return false;
+  }
+  std::uint32_t value = first;
+  std::size_t length = 1;
+  if (digit(1) < 10) {
+    if (first == 0) {
+      return false;
+    }
+    value = value * 10 + digit(1);
+    length = digit(2) < 10 ? 3 : 2;
+    value = length == 3 ? value * 10 + digit(2) : value;
+  }
+  const unsigned char next = byte_at(position_ + length);
+  if (next - unsigned{'0'} < 10 || next == '.' || next == 'e' || next == 'E' || value > max) {
+    return false;
+  }
+  position_ += length;
+  out = value;
+  return true;
+}
+
+inline bool Reader::next_element(bool first, bool& present) {
+  int next = peek_byte();
+  if (next == ']') {
+    present = false;
+    return true;
+  }
+  if (!first) {
+    if (next != ',') {
+      return fail_element(next);
+    }
+    ++position_;
+    next = peek_byte();
+    if (next == ']' || next == -1) {
+      return fail_after_comma(next);
+    }
+  } else if (next == -1) {
+    return fail_element(next);
+  }
+  present = true;
+  return true;
+}
+
+inline bool Reader::end_array() {
+  if (peek_byte() == ']') {
+    ++position_;
+    return true;
+  }
+  return fail_array_end();
+}
+
+inline bool Reader::next_key(bool first, bool& present, std::string_view& key) {
+  int next = peek_byte();
+  if (next == '}') {
+    present = false;
+    return true;
+  }
+  if (!first && next == ',') {
+    ++position_;
+    next = peek_byte();
+    if (next != '"') {
+      return fail_key_after_comma(next);
+    }
+  } else if (!first || next != '"') {
+    return fail_key(first, next);
+  }
+  present = true;
+  return read_key(key);
+}
+
+inline bool Reader::consume_key_if(bool first, std::string_view name) noexcept {
+  std::size_t at = position_;
+  const auto skip_whitespace_at = [&] {
+    while (at < document_.size() && is_whitespace(byte_at(at))) {
+      ++at;
+    }
+  };
+  skip_whitespace_at();
+  if (!first) {
+    if (at == document_.size() || document_[at] != ',') {
+      return false;
+    }
+    ++at;
+    skip_whitespace_at();
+  }
+  if (document_.size() - at < name.size() + 2 || document_[at] != '"' ||
+      document_[at + 1 + name.size()] != '"') {
+    return false;
+  }
+  for (std::size_t i = 0; i < name.size(); ++i) {  // names are short: no call to memcmp
+    if (document_[at + 1 + i] != name[i]) {
+      return false;
+    }
+  }
+  position_ = at + name.size() + 2;
+  return true;
+}
+
+inline bool Reader::read_colon() {
+  const int next = peek_byte();
+  if (next == ':') {
+    ++position_;
+    return true;
+  }
+  return fail_colon(next);
+}
+
+inline bool Reader::end_object() {
+  const int next = peek_byte();
+  if (next == '}') {
+    ++position_;
+    return true;
+  }
+  return fail_object_end(next);
+}
+
+inline bool Reader::end_tagged() {
+  const int next = peek_byte();
+  if (next == '}') {
+    ++position_;
+    return true;
+  }
+  return fail_tagged_end(next);
+}
+
+inline bool Reader::read_key(std::string_view& key) {
+  const char* const data = document_.data();
+  const char* const end = data + document_.size();
+  const char* const begin = data + position_ + 1;
+  const char* p = begin;
+  while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20 &&
+         static_cast<unsigned char>(*p) < 0x80) {
+    ++p;
+  }
+  if (p == end || *p != '"') {
+    return read_string(key);
+  }
+  key = std::string_view(begin, static_cast<std::size_t>(p - begin));
+  position_ = static_cast<std::size_t>(p - data) + 1;
+  return true;
+}
 
 }  // namespace json_reader
