@@ -67,6 +67,8 @@ const Case cases[] = {
     {"Pos2", R"({"z": [[[null]]], "x": 1, "y": 2})", "(1, 2)"},
     {"Pos2", R"({"X": "ignored", "x": 1, "y": 2})", "(1, 2)"},
     {"Pos2", R"({"\u0078": 1, "y": 2})", "(1, 2)"},
+    {"Pos2", R"({"xx": 0, "x" : 1 ,"y":2})", "(1, 2)"},
+    {"Pos2", R"({"x": 1 "y": 2})", "expected `,` or `}` at line 1 column 9"},
     {"Pos2", R"([1.5e0, -0.0])", "(1.5, -0)"},
     {"Pos2", R"({"x": 1})", "missing field `y` at line 1 column 8"},
     {"Pos2", R"({})", "missing field `x` at line 1 column 2"},
