@@ -63,6 +63,9 @@ std::size_t next_struct_field(Reader& reader, const StructShape& shape, bool fir
       seen |= std::uint64_t{1} << index;
       return reader.read_colon() ? index : struct_failed;
     }
+    if (index >= count && reader.consume_if('}')) {
+      return struct_closed;  // every field read, and nothing after them
+    }
     std::string_view key;
     bool present = false;
     if (!reader.next_key(first, present, key)) {

@@ -96,6 +96,14 @@ class Reader {
   /// Consumes the next key, with the comma before it unless it is the `first`, when it is written
   /// as exactly `name` between quotes; otherwise consumes nothing. Never fails.
   [[nodiscard]] bool consume_key_if(bool first, std::string_view name) noexcept;
+  /// Consumes the next byte, after white space, when it is `punctuation`; otherwise nothing.
+  [[nodiscard]] bool consume_if(char punctuation) noexcept {
+    if (peek_byte() != static_cast<unsigned char>(punctuation)) {
+      return false;
+    }
+    ++position_;
+    return true;
+  }
   [[nodiscard]] bool read_colon();
   [[nodiscard]] bool end_object();
 
