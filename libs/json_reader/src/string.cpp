@@ -245,8 +245,9 @@ bool Reader::skip_escape() {
   return simple_escapes[kind] != 0 || fail(std::string(syntax::invalid_escape));
 }
 
-// The escape whose backslash is at `p`, written to `out`, which has room for four bytes: the byte
-// after it, or null once the refusal is recorded.
+// The escape whose backslash is at `p`, when it is not a one-letter escape (the copying loop
+// decodes those itself): a "\u" escape written to `out`, which has room for four bytes, giving the
+// byte after it; anything else is refused, giving null.
 const char* Reader::decode_escape(const char* p, char*& out) {
   const char* const data = document_.data();
   if (document_.size() - static_cast<std::size_t>(p - data) < 2) {
@@ -259,13 +260,8 @@ const char* Reader::decode_escape(const char* p, char*& out) {
   if (kind == 'u') {
     return decode_unicode_escape(out) ? data + position_ : nullptr;
   }
-  const char decoded = simple_escapes[kind];
-  if (decoded == 0) {
-    fail(std::string(syntax::invalid_escape));
-    return nullptr;
-  }
-  *out++ = decoded;
-  return p + 2;
+  fail(std::string(syntax::invalid_escape));
+  return nullptr;
 }
 
 template <bool Decode>
@@ -330,7 +326,8 @@ bool Reader::decode_escaped_string(const char* begin, bool ill_formed, std::stri
     grow_scratch(size + room);
   }
   char* buffer = scratch_.data();
-  std::size_t capacity = scratch_.size();  // a local: the bytes written below might alias the member
+  std::size_t capacity =
+      scratch_.size();  // a local: the bytes written below might alias the member
   std::memcpy(buffer, begin, size);
   for (;;) {
     if (capacity - size < room) {
@@ -363,7 +360,7 @@ bool Reader::decode_escaped_string(const char* begin, bool ill_formed, std::stri
       return !ill_formed || fail(std::string(syntax::invalid_code_point));
     }
     if (c == '\\') {
-      // The one-letter escapes, most of them, here; the others, and every refusal, below.
+      // The one-letter escapes, most of them, here; "\u" escapes and every refusal below.
       if (end - p >= 2) {
         const char decoded = simple_escapes[static_cast<unsigned char>(p[1])];
         if (decoded != 0) {
