@@ -1,0 +1,62 @@
+#pragma once
+
+// A reader lays exported SVG documents out by itself and tells where it put every character: the
+// built-in SVG reader is one, a real browser another. The audit measures every row with each
+// reader it is given and never needs to know which one it holds.
+//
+// Contract:
+// - `read` takes a batch of documents and, on success, returns one reading per document, in the
+//   same order. A document's own fault (refused, nothing laid out, the embedded font not used) is a
+//   problem of that document's reading, never a failure of the batch.
+// - A failure means the reader cannot go on at all (not installed, crashed, hung); its message
+//   names the cause and, where one was being read, the document. After a failure the reader stays
+//   failed; it has released what it started (child processes, temporary files).
+// - A reader never prints and never exits; it is used from one thread at a time.
+
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <text_export_spike/svg_measure.hpp>
+
+namespace text_export_spike {
+
+/// Who read the documents, as the reader reports itself (name "builtin", "chromium", ...).
+struct ReaderIdentity {
+  std::string name;
+  std::string version;
+};
+
+/// What one reader made of one document.
+struct DocumentReading {
+  /// One row per text node, in document order: per cluster, the index of its first character
+  /// (counted in Unicode scalar values from the start of the text node), the x of its start in
+  /// the text node's user space, and its characters.
+  std::vector<GlyphRow> text_nodes;
+  /// False when the reader laid the text out in another font than the embedded one, so that its
+  /// positions say nothing about the export.
+  bool font_used = true;
+  /// The document's problems, each a message ready to show; empty when it was read cleanly.
+  std::vector<std::string> problems;
+};
+
+/// Why a reader could not go on at all.
+struct ReaderFailure {
+  std::string message;
+};
+
+using ReadResult = std::variant<std::vector<DocumentReading>, ReaderFailure>;
+
+class Reader {
+ public:
+  Reader() = default;
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  virtual ~Reader() = default;
+
+  [[nodiscard]] virtual ReaderIdentity identity() const = 0;
+  [[nodiscard]] virtual ReadResult read(std::span<const std::string> documents) = 0;
+};
+
+}  // namespace text_export_spike
