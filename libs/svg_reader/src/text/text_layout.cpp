@@ -134,12 +134,13 @@ std::vector<ShapingRun> split_runs(const CollectedText& text, const std::vector<
                                    const std::vector<CharPosition>& positions) {
   std::vector<ShapingRun> runs;
   for (std::size_t i = 0; i < text.chars.size(); ++i) {
-    const bool starts_run = runs.empty() || faces[i] != runs.back().face || positions[i].x ||
-                            positions[i].y ||
-                            !shapes_alike(text.elements[text.chars[i].element].style,
-                                          text.elements[runs.back().element].style);
+    const std::size_t element = text.chars[i].element;
+    const bool starts_run =
+        runs.empty() || faces[i] != runs.back().face || positions[i].x || positions[i].y ||
+        (element != runs.back().element &&
+         !shapes_alike(text.elements[element].style, text.elements[runs.back().element].style));
     if (starts_run) {
-      runs.push_back(ShapingRun{i, i + 1, text.chars[i].element, faces[i]});
+      runs.push_back(ShapingRun{i, i + 1, element, faces[i]});
     } else {
       runs.back().end_char = i + 1;
     }
