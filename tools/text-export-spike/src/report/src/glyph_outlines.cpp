@@ -73,15 +73,23 @@ double GlyphOutlines::advance(std::uint32_t glyph) const {
   return static_cast<double>(hb_font_get_glyph_h_advance(font_.get(), glyph));
 }
 
-void GlyphOutlines::append_reference(Markup& markup, std::uint32_t glyph) {
-  if (!used_.contains(glyph)) {
-    used_.emplace(glyph, path_data(glyph));
+bool GlyphOutlines::append_reference(Markup& markup, std::uint32_t glyph) {
+  auto found = used_.find(glyph);
+  if (found == used_.end()) {
+    found = used_.emplace(glyph, path_data(glyph)).first;
+  }
+  if (found->second.empty()) {
+    return false;
   }
   markup.raw("#g").count(glyph);
+  return true;
 }
 
 void GlyphOutlines::append_definitions(Markup& markup) const {
   for (const auto& [glyph, data] : used_) {
+    if (data.empty()) {
+      continue;
+    }
     markup.raw("<path id=\"g").count(glyph).raw("\" d=\"").raw(data).raw("\"/>");
   }
 }

@@ -23,8 +23,9 @@ class GlyphOutlines {
   [[nodiscard]] double advance(std::uint32_t glyph) const;
   [[nodiscard]] double units_per_em() const { return units_per_em_; }
 
-  /// The id under which the page defines the glyph's outline; the glyph is remembered.
-  void append_reference(Markup& markup, std::uint32_t glyph);
+  /// Writes the address under which the page defines the glyph's outline, and remembers the
+  /// glyph; writes nothing and returns false when the glyph draws nothing, as a space does.
+  [[nodiscard]] bool append_reference(Markup& markup, std::uint32_t glyph);
   /// One <path id=... d=...> per glyph referred to so far, in glyph order.
   void append_definitions(Markup& markup) const;
 

@@ -55,7 +55,7 @@ void append_histogram(Markup& markup, std::span<const HistogramBin> bins,
   const double per_count = most > 0 ? PLOT_HEIGHT / static_cast<double>(most) : 0.0;
 
   markup.raw(
-      "<svg id=\"histogram\" xmlns=\"http://www.w3.org/2000/svg\" width=\"640\" height=\"180\" "
+      "<svg id=\"histogram\" width=\"640\" height=\"180\" "
       "viewBox=\"0 0 640 180\" font-size=\"11\">");
   markup.raw("<path stroke=\"#000\" fill=\"none\" d=\"M")
       .coordinate(LEFT)

@@ -214,7 +214,7 @@ std::string html_report(const ReportInput& input, const ReportOptions& options) 
 
   // Every glyph outline that the pictures use, once; each picture refers to them by id.
   page.raw(
-      "<svg id=\"glyphs\" xmlns=\"http://www.w3.org/2000/svg\" width=\"0\" height=\"0\" "
+      "<svg id=\"glyphs\" width=\"0\" height=\"0\" "
       "style=\"position:absolute\" aria-hidden=\"true\"><defs>");
   outlines.append_definitions(page);
   page.raw("</defs></svg>\n<script>").raw(SCRIPT).raw("</script>\n</body></html>\n");

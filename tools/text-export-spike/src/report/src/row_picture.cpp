@@ -80,9 +80,11 @@ void append_glyphs(Markup& markup, GlyphOutlines& outlines, const ReportRow& row
       continue;
     }
     for (const char32_t c : text_layout::decode_utf8(character.text)) {
-      markup.raw("<use href=\"");
-      outlines.append_reference(markup, outlines.glyph(c));
-      markup.raw("\" x=\"")
+      Markup reference;
+      if (!outlines.append_reference(reference, outlines.glyph(c))) {
+        continue;
+      }
+      markup.raw("<use href=\"").raw(reference.str()).raw("\" x=\"")
           .coordinate(static_cast<double>(character.screen_x) / static_cast<double>(scale))
           .raw("\"");
       if (character.missing_from_font) {
@@ -252,7 +254,7 @@ void append_row_picture(Markup& markup, GlyphOutlines& outlines, const ReportRow
   geometry.height = geometry.tick_top(readers.size() + 1) + 0.4 * geometry.size;
 
   const double px_per_pt = std::min(GLYPH_HEIGHT_PX / geometry.size, MAX_WIDTH_PX / geometry.width);
-  markup.raw("<svg class=\"picture\" xmlns=\"http://www.w3.org/2000/svg\" width=\"")
+  markup.raw("<svg class=\"picture\" width=\"")
       .coordinate(std::ceil(geometry.width * px_per_pt))
       .raw("\" height=\"")
       .coordinate(std::ceil(geometry.height * px_per_pt))
