@@ -87,9 +87,9 @@ void append_histogram(Markup& markup, std::span<const HistogramBin> bins,
         .count(bin.count)
         .raw("</title></rect>");
   }
-  append_text(markup, LEFT, HEIGHT - 12.0, "middle");
+  append_text(markup, LEFT, HEIGHT - 12.0, "start");
   markup.number(static_cast<float>(low)).raw("</text>");
-  append_text(markup, LEFT + PLOT_WIDTH, HEIGHT - 12.0, "middle");
+  append_text(markup, LEFT + PLOT_WIDTH, HEIGHT - 12.0, "end");
   markup.number(static_cast<float>(high)).raw(" pt</text>");
   append_text(markup, LEFT - 4.0, TOP + 4.0, "end");
   markup.count(most).raw("</text>");

@@ -76,7 +76,7 @@ void append_summary(Markup& page, const ReportInput& input, std::size_t failing)
   page.count(input.cluster_count).raw(" clusters audited. ");
   if (input.threshold) {
     page.raw("Threshold ").number(*input.threshold).raw(" pt: <span id=\"failing-count\">");
-    page.count(failing).raw("</span> rows above it.");
+    page.count(failing).raw("</span>").raw(failing == 1 ? " row" : " rows").raw(" above it.");
   } else {
     page.raw("No threshold given.");
   }

@@ -41,6 +41,11 @@ Markup& Markup::number(float value) {
   return *this;
 }
 
+Markup& Markup::plain_number(float value) {
+  text_export_spike::append_svg_number(out_, value);
+  return *this;
+}
+
 Markup& Markup::coordinate(double value) {
   // A non-finite coordinate would make the whole attribute invalid; such items are not drawn,
   // and this keeps the markup well-formed should one slip through.

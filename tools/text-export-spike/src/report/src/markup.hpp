@@ -19,6 +19,9 @@ class Markup {
   Markup& text(std::string_view text);
   /// The shortest digits that read back to the same float (NaN, inf, -inf as such).
   Markup& number(float value);
+  /// The shortest digits without an exponent and without ".0" on whole numbers: for figures
+  /// that read as prose, such as "10 pt".
+  Markup& plain_number(float value);
   /// A coordinate rounded to hundredths, without trailing zeros: the pictures need no more.
   Markup& coordinate(double value);
   Markup& count(std::size_t value);

@@ -24,8 +24,9 @@ constexpr double ASCENT = 1.0;
 constexpr double DESCENT = 0.3;
 constexpr double TICK = 0.3;
 constexpr double TICK_PITCH = 0.4;
-constexpr double LABEL = 0.28;
+constexpr double LABEL = 0.35;
 constexpr double LABEL_GUTTER = 4.0;  // room for the tick rows' names at the right
+constexpr double STATEMENT = 9.0;     // room for the scale bar's statement
 
 const char* const SCREEN_COLOUR = "#000";
 const char* const EXCLUDED_COLOUR = "#aaa";
@@ -42,6 +43,11 @@ struct Geometry {
     return baseline + (DESCENT + 0.05 + TICK_PITCH * static_cast<double>(tick_row)) * size;
   }
 };
+
+// A row whose characters all sit where the screen put them has no worst character to show.
+bool has_worst_character(const ReportRow& row, const RowWorst& worst) {
+  return worst.deviation && *worst.deviation != 0.0F && worst.character < row.characters.size();
+}
 
 // The nicest length of 1, 2 or 5 times a power of ten that is at most a third of the row.
 double scale_bar_length(double row_width) {
@@ -84,7 +90,9 @@ void append_glyphs(Markup& markup, GlyphOutlines& outlines, const ReportRow& row
       if (!outlines.append_reference(reference, outlines.glyph(c))) {
         continue;
       }
-      markup.raw("<use href=\"").raw(reference.str()).raw("\" x=\"")
+      markup.raw("<use href=\"")
+          .raw(reference.str())
+          .raw("\" x=\"")
           .coordinate(static_cast<double>(character.screen_x) / static_cast<double>(scale))
           .raw("\"");
       if (character.missing_from_font) {
@@ -173,7 +181,7 @@ void append_tick_names(Markup& markup, std::span<const ReaderInfo> readers,
 
 void append_worst_marker(Markup& markup, const ReportRow& row, const RowWorst& worst,
                          std::span<const ReaderInfo> readers, const Geometry& geometry) {
-  if (!worst.deviation || worst.character >= row.characters.size()) {
+  if (!has_worst_character(row, worst)) {
     return;
   }
   const ReportCharacter& character = row.characters[worst.character];
@@ -225,9 +233,9 @@ void append_scale(Markup& markup, std::size_t reader_count, const Geometry& geom
       .raw("\"/>");
   append_label(markup, geometry.margin + length + 0.3 * geometry.size, y + 0.1 * geometry.size,
                LABEL * geometry.size);
-  markup.number(static_cast<float>(length))
+  markup.plain_number(static_cast<float>(length))
       .raw(" pt \xC2\xB7 reader ticks: deviation \xC3\x97")
-      .number(static_cast<float>(style.exaggeration))
+      .plain_number(static_cast<float>(style.exaggeration))
       .raw("</text>");
 }
 
@@ -250,7 +258,9 @@ void append_row_picture(Markup& markup, GlyphOutlines& outlines, const ReportRow
     }
   }
   geometry.baseline = (TOP + ASCENT) * geometry.size;
-  geometry.width = geometry.row_width + geometry.margin + LABEL_GUTTER * geometry.size;
+  geometry.width =
+      geometry.margin + std::max(geometry.row_width + LABEL_GUTTER * geometry.size,
+                                 scale_bar_length(geometry.row_width) + STATEMENT * geometry.size);
   geometry.height = geometry.tick_top(readers.size() + 1) + 0.4 * geometry.size;
 
   const double px_per_pt = std::min(GLYPH_HEIGHT_PX / geometry.size, MAX_WIDTH_PX / geometry.width);
@@ -263,7 +273,7 @@ void append_row_picture(Markup& markup, GlyphOutlines& outlines, const ReportRow
       .raw(" ")
       .coordinate(geometry.height)
       .raw("\">");
-  if (worst.deviation && worst.character < row.characters.size()) {
+  if (has_worst_character(row, worst)) {
     const ReportCharacter& character = row.characters[worst.character];
     if (std::isfinite(character.screen_x)) {
       markup.raw("<rect fill=\"#fde0dd\" x=\"")

@@ -293,7 +293,7 @@ TEST(ReportPage, ListsRowsWorstFirstAndMarksTheFailingOne) {
   EXPECT_EQ(failing, (std::vector<bool>{true, false, false}));
   EXPECT_NE(page.find("<span id=\"failing-count\">1</span>"), std::string::npos);
   EXPECT_NE(page.find("deviation \xC3\x97"
-                      "20"),
+                      "20</text>"),
             std::string::npos);  // 0.125 * 20 < 3 pt
 }
 
