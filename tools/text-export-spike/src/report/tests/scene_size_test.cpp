@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <limits>
 #include <string>
 #include <variant>
 
@@ -27,7 +26,7 @@ std::size_t occurrences(const std::string& haystack, const std::string& needle) 
   return count;
 }
 
-TEST(ReportOfTheRecordedScene, EveryRowPicturedStaysUnderFiveMegabytes) {
+TEST(ReportOfTheRecordedScene, EveryRowIsPicturedAndThePageStaysUnderFiveMegabytes) {
   auto harvested = text_export_spike::labels();
   ASSERT_TRUE(std::holds_alternative<std::vector<text_export_spike::Label>>(harvested))
       << std::get<text_export_spike::HarvestError>(harvested).message;
@@ -54,9 +53,7 @@ TEST(ReportOfTheRecordedScene, EveryRowPicturedStaysUnderFiveMegabytes) {
       input.rows.push_back(std::move(report_row));
     }
   }
-  ReportOptions every_row;
-  every_row.max_pictures = std::numeric_limits<std::size_t>::max();
-  const std::string page = html_report(input, every_row);
+  const std::string page = html_report(input);
   EXPECT_EQ(occurrences(page, "<svg class=\"picture\""), input.rows.size());
   EXPECT_LT(page.size(), 5U * 1000 * 1000);
   std::cout << input.label_count << " labels, " << input.rows.size()

@@ -21,8 +21,9 @@ namespace text_export_report {
 
 struct ReportOptions {
   /// How many of the worst rows get a picture. A picture costs a few kilobytes, so the default
-  /// keeps a 10,000-row report well under 25 MB while every row of a scene-sized audit is drawn.
-  std::size_t max_pictures = 1000;
+  /// keeps a 10,000-row report well under 25 MB while every row of the recorded scene, built-in
+  /// samples included (about 1,600 rows), is drawn.
+  std::size_t max_pictures = 2000;
 };
 
 [[nodiscard]] std::string html_report(const ReportInput& input, const ReportOptions& options = {});
