@@ -81,4 +81,13 @@ ReportInput large_input(std::size_t rows, std::size_t length) {
   return input;
 }
 
+std::size_t occurrences(const std::string& haystack, const std::string& needle) {
+  std::size_t count = 0;
+  for (std::size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + needle.size())) {
+    ++count;
+  }
+  return count;
+}
+
 }  // namespace text_export_report::testing

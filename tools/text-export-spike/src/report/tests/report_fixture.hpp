@@ -23,4 +23,7 @@ ReportInput tiny_input(const std::string& date, const std::string& draw_list);
 /// deviations that differ from row to row.
 ReportInput large_input(std::size_t rows, std::size_t length);
 
+/// How often `needle` occurs in `haystack`, without overlaps.
+std::size_t occurrences(const std::string& haystack, const std::string& needle);
+
 }  // namespace text_export_report::testing

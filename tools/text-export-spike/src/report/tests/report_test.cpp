@@ -26,16 +26,8 @@ namespace {
 
 using testing::large_input;
 using testing::make_row;
+using testing::occurrences;
 using testing::tiny_input;
-
-std::size_t occurrences(const std::string& haystack, const std::string& needle) {
-  std::size_t count = 0;
-  for (std::size_t at = haystack.find(needle); at != std::string::npos;
-       at = haystack.find(needle, at + needle.size())) {
-    ++count;
-  }
-  return count;
-}
 
 void replace_all(std::string& text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos;

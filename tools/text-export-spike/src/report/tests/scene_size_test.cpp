@@ -14,17 +14,12 @@
 #include <text_export_spike/svg_export.hpp>
 #include <text_layout/utf8.hpp>
 
+#include "report_fixture.hpp"
+
 namespace text_export_report {
 namespace {
 
-std::size_t occurrences(const std::string& haystack, const std::string& needle) {
-  std::size_t count = 0;
-  for (std::size_t at = haystack.find(needle); at != std::string::npos;
-       at = haystack.find(needle, at + needle.size())) {
-    ++count;
-  }
-  return count;
-}
+using testing::occurrences;
 
 TEST(ReportOfTheRecordedScene, EveryRowIsPicturedAndThePageStaysUnderFiveMegabytes) {
   auto harvested = text_export_spike::labels();
