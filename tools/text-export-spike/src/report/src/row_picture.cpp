@@ -61,13 +61,15 @@ double scale_bar_length(double row_width) {
   return length;
 }
 
+// A cluster of several characters (a base with its marks, a ligature's letters) is drawn one
+// nominal glyph after the other from the cluster's x: marks advance by nothing, so they stay on
+// their base, and letters do not pile up on one another.
 double glyph_end(GlyphOutlines& outlines, const ReportCharacter& character, double scale) {
-  double end = static_cast<double>(character.screen_x);
+  double pen = static_cast<double>(character.screen_x);
   for (const char32_t c : text_layout::decode_utf8(character.text)) {
-    end = std::max(
-        end, static_cast<double>(character.screen_x) + outlines.advance(outlines.glyph(c)) * scale);
+    pen += outlines.advance(outlines.glyph(c)) * scale;
   }
-  return end;
+  return pen;
 }
 
 void append_glyphs(Markup& markup, GlyphOutlines& outlines, const ReportRow& row,
@@ -85,16 +87,16 @@ void append_glyphs(Markup& markup, GlyphOutlines& outlines, const ReportRow& row
     if (!std::isfinite(character.screen_x)) {
       continue;
     }
+    double pen = static_cast<double>(character.screen_x) / static_cast<double>(scale);
     for (const char32_t c : text_layout::decode_utf8(character.text)) {
+      const std::uint32_t glyph = outlines.glyph(c);
+      const double x = pen;
+      pen += outlines.advance(glyph);
       Markup reference;
-      if (!outlines.append_reference(reference, outlines.glyph(c))) {
+      if (!outlines.append_reference(reference, glyph)) {
         continue;
       }
-      markup.raw("<use href=\"")
-          .raw(reference.str())
-          .raw("\" x=\"")
-          .coordinate(static_cast<double>(character.screen_x) / static_cast<double>(scale))
-          .raw("\"");
+      markup.raw("<use href=\"").raw(reference.str()).raw("\" x=\"").coordinate(x).raw("\"");
       if (character.missing_from_font) {
         markup.raw(" fill=\"").raw(EXCLUDED_COLOUR).raw("\"");
       }

@@ -17,6 +17,7 @@
 
 #include <text_export_report/html_report.hpp>
 
+#include "glyph_outlines.hpp"
 #include "markup.hpp"
 #include "report_fixture.hpp"
 #include "row_figures.hpp"
@@ -321,6 +322,36 @@ TEST(ReportPage, DefinesEachGlyphOutlineOnceAndRefersToEveryDefinition) {
   }
   EXPECT_FALSE(used.empty());
   EXPECT_EQ(used, defined);
+}
+
+TEST(ReportPage, ACharacterOfSeveralCodePointsIsDrawnGlyphAfterGlyph) {
+  // One cluster "fi" at 5 pt, and a base with a combining acute at 20 pt: the i follows the f by
+  // the f's advance, while the mark, which advances by nothing, sits on its base.
+  ReportRow row = make_row("s", "ab", 10.0F, {{0.0F, 0.125F}});
+  row.characters[0].text = "fi";
+  row.characters[0].screen_x = 5.0F;
+  row.characters[1].text = "e\xCC\x81";
+  row.characters[1].screen_x = 20.0F;
+  ReportInput input;
+  input.readers = {{"builtin", "1"}};
+  input.rows = {row};
+  const std::string page = html_report(input);
+
+  GlyphOutlines outlines;
+  const double units_per_pt = outlines.units_per_em() / 10.0;
+  const auto use = [&](char32_t c, double x) {
+    Markup expected;
+    expected.raw("<use href=\"#g").count(outlines.glyph(c)).raw("\" x=\"").coordinate(x);
+    return expected.str() + "\"";
+  };
+  const double f_advance = outlines.advance(outlines.glyph(U'f'));
+  ASSERT_GT(f_advance, 0.0);
+  ASSERT_NE(outlines.glyph(U'\u0301'), 0U);
+  EXPECT_NE(page.find(use(U'f', 5.0 * units_per_pt)), std::string::npos);
+  EXPECT_NE(page.find(use(U'i', 5.0 * units_per_pt + f_advance)), std::string::npos);
+  EXPECT_NE(page.find(use(U'e', 20.0 * units_per_pt)), std::string::npos);
+  EXPECT_NE(page.find(use(U'\u0301', 20.0 * units_per_pt + outlines.advance(outlines.glyph(U'e')))),
+            std::string::npos);
 }
 
 TEST(ReportPage, PicturesOnlyTheWorstRowsAndSaysSo) {
