@@ -19,11 +19,11 @@ build_dir=${SPIKE_BUILD_DIR:-build}
 # what the mode runs.
 exec 3>&1 1>&2
 
-# Libraries and tools from Debian's packages. npm fetches the font at configure time; a machine
-# that already has an npm of its own keeps it.
+# Libraries and tools from Debian's packages; the report's tests open it in chromium. npm fetches
+# the font at configure time; a machine that already has an npm of its own keeps it.
 packages=(g++ cmake ninja-build pkg-config libharfbuzz-dev libfreetype-dev libicu-dev
           libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev
-          nlohmann-json3-dev libssl-dev libcli11-dev python3)
+          nlohmann-json3-dev libssl-dev libcli11-dev python3 libpng-dev chromium)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 missing=()
 for package in "${packages[@]}"; do

@@ -1,0 +1,126 @@
+#pragma once
+
+// What the HTML report shows, as plain values. The audit fills one ReportInput from its results;
+// the report computes nothing that the audit already knows, except the order of the rows and
+// which rows fail (from `threshold`).
+//
+// Every string may come from a draw list or a command line and is treated as untrusted text: the
+// report escapes it wherever it writes markup. Lengths are in points. A figure may be NaN or
+// infinite; the report shows it as such and ranks such a row as the worst.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace text_export_report {
+
+/// One reader that measured the rows, as it reports itself.
+struct ReaderInfo {
+  std::string name;
+  std::string version;
+};
+
+/// The font that both layouts used and whose outlines the pictures draw.
+struct FontInfo {
+  std::string name;
+  std::string version;
+  std::string sha256;  // lowercase hex
+};
+
+/// One setting of the run as the audit shows it, e.g. {"scale", "1"}.
+struct Setting {
+  std::string name;
+  std::string value;
+};
+
+/// A row that was not measured, and why.
+struct SkippedRow {
+  std::string source;
+  std::string text;
+  std::string reason;
+};
+
+/// A character that the font lacks, and in how many rows it occurs.
+struct MissingCharacter {
+  std::string character;
+  std::size_t rows = 0;
+};
+
+/// One reader's distribution of deviations over every measured character.
+struct ReaderFigures {
+  float median = 0.0F;
+  float p95 = 0.0F;
+  float p99 = 0.0F;
+  float max = 0.0F;
+};
+
+/// `count` deviations in [low, high).
+struct HistogramBin {
+  float low = 0.0F;
+  float high = 0.0F;
+  std::size_t count = 0;
+};
+
+/// Where one reader put one character.
+struct ReaderPlacement {
+  /// The reader's x, in the same frame as the character's `screen_x`.
+  float x = 0.0F;
+  /// The audit's deviation for this character; its magnitude ranks and colours.
+  float deviation = 0.0F;
+};
+
+/// One character of a row.
+struct ReportCharacter {
+  std::string text;
+  /// Where the on-screen layout put the character, from the start of the row.
+  float screen_x = 0.0F;
+  /// True when the font lacks the character: it is drawn as the missing-glyph box and its
+  /// placements, if any, take no part in the row's deviation.
+  bool missing_from_font = false;
+  /// One entry per reader of ReportInput::readers, in that order; empty when that reader did
+  /// not place the character.
+  std::vector<std::optional<ReaderPlacement>> readers;
+};
+
+/// One measured row.
+struct ReportRow {
+  /// Where the row came from, e.g. "drawlist.json op 12" or "sample 3 @ 80 pt".
+  std::string source;
+  std::string text;
+  float font_size = 0.0F;
+  /// The exported SVG element, shown as text beside the picture.
+  std::string element;
+  std::vector<ReportCharacter> characters;
+  /// What the readers found wrong with the row's document, each ready to show.
+  std::vector<std::string> problems;
+};
+
+struct ReportInput {
+  // What was audited.
+  std::string command_line;
+  std::vector<std::string> draw_lists;
+  std::vector<Setting> settings;
+  std::string export_form;
+  std::vector<ReaderInfo> readers;
+  FontInfo font;
+  std::string date;
+
+  // The summary.
+  std::size_t label_count = 0;
+  std::size_t row_count = 0;
+  std::size_t cluster_count = 0;
+  std::vector<SkippedRow> skipped;
+  std::vector<MissingCharacter> missing_characters;
+  /// One entry per reader of `readers`, in that order.
+  std::vector<ReaderFigures> figures;
+  /// In ascending order of `low`.
+  std::vector<HistogramBin> histogram;
+  /// A row fails when its deviation is above the threshold; without one no row fails.
+  std::optional<float> threshold;
+
+  // The rows, in any order.
+  std::vector<ReportRow> rows;
+};
+
+}  // namespace text_export_report

@@ -1,0 +1,224 @@
+#include <text_export_report/html_report.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include "glyph_outlines.hpp"
+#include "histogram.hpp"
+#include "markup.hpp"
+#include "page_assets.hpp"
+#include "row_figures.hpp"
+#include "row_picture.hpp"
+
+namespace text_export_report {
+namespace {
+
+void append_fact(Markup& page, const char* name) {
+  page.raw("<dt>").raw(name).raw("</dt><dd>");
+}
+
+void append_header(Markup& page, const ReportInput& input) {
+  page.raw("<header><h1>Text export audit</h1><dl class=\"facts\">");
+  append_fact(page, "Command line");
+  page.raw("<code>").text(input.command_line).raw("</code></dd>");
+  append_fact(page, "Draw lists");
+  if (input.draw_lists.empty()) {
+    page.raw("none");
+  }
+  for (const std::string& path : input.draw_lists) {
+    page.raw("<div><code>").text(path).raw("</code></div>");
+  }
+  page.raw("</dd>");
+  append_fact(page, "Settings");
+  for (const Setting& setting : input.settings) {
+    page.raw("<div>").text(setting.name).raw(": <code>").text(setting.value).raw("</code></div>");
+  }
+  page.raw("</dd>");
+  append_fact(page, "Export form");
+  page.raw("<code>").text(input.export_form).raw("</code></dd>");
+  append_fact(page, "Readers");
+  for (const ReaderInfo& reader : input.readers) {
+    page.raw("<div>").text(reader.name).raw(" ").text(reader.version).raw("</div>");
+  }
+  page.raw("</dd>");
+  append_fact(page, "Font");
+  page.text(input.font.name).raw(" ").text(input.font.version);
+  page.raw("<div>SHA-256 <code>").text(input.font.sha256).raw("</code></div></dd>");
+  append_fact(page, "Date");
+  page.text(input.date).raw("</dd></dl></header>");
+}
+
+void append_reader_figures(Markup& page, const ReportInput& input) {
+  page.raw(
+      "<table id=\"figures\"><thead><tr><th>Reader</th><th class=\"num\">median</th>"
+      "<th class=\"num\">95th</th><th class=\"num\">99th</th><th class=\"num\">maximum</th>"
+      "</tr></thead><tbody>");
+  for (std::size_t r = 0; r < input.figures.size(); ++r) {
+    const ReaderFigures& figures = input.figures[r];
+    page.raw("<tr><td>");
+    if (r < input.readers.size()) {
+      page.text(input.readers[r].name);
+    } else {
+      page.raw("reader ").count(r + 1);
+    }
+    page.raw("</td>");
+    for (const float value : {figures.median, figures.p95, figures.p99, figures.max}) {
+      page.raw("<td class=\"num\">").number(value).raw("</td>");
+    }
+    page.raw("</tr>");
+  }
+  page.raw("</tbody></table>");
+}
+
+void append_summary(Markup& page, const ReportInput& input, std::size_t failing) {
+  page.raw("<section id=\"summary\"><h2>Summary</h2><p>");
+  page.count(input.label_count).raw(" labels, ").count(input.row_count).raw(" rows, ");
+  page.count(input.cluster_count).raw(" clusters audited. ");
+  if (input.threshold) {
+    page.raw("Threshold ").number(*input.threshold).raw(" pt: <span id=\"failing-count\">");
+    page.count(failing).raw("</span>").raw(failing == 1 ? " row" : " rows").raw(" above it.");
+  } else {
+    page.raw("No threshold given.");
+  }
+  page.raw("</p>");
+  append_reader_figures(page, input);
+  page.raw("<h3>Deviations</h3>");
+  append_histogram(page, input.histogram, input.threshold);
+
+  page.raw("<h3>Skipped rows</h3>");
+  if (input.skipped.empty()) {
+    page.raw("<p>None.</p>");
+  } else {
+    page.raw(
+        "<table id=\"skipped\"><thead><tr><th>Source</th><th>Text</th><th>Reason</th></tr>"
+        "</thead><tbody>");
+    for (const SkippedRow& row : input.skipped) {
+      page.raw("<tr><td>").text(row.source).raw("</td><td class=\"text\">").text(row.text);
+      page.raw("</td><td>").text(row.reason).raw("</td></tr>");
+    }
+    page.raw("</tbody></table>");
+  }
+  page.raw("<h3>Characters missing from the font</h3>");
+  if (input.missing_characters.empty()) {
+    page.raw("<p>None.</p>");
+  } else {
+    page.raw(
+        "<p class=\"note\">Drawn as the missing-glyph box on screen; readers take them from "
+        "other fonts, so they take no part in the deviations.</p><ul id=\"missing\">");
+    for (const MissingCharacter& missing : input.missing_characters) {
+      page.raw("<li><span class=\"text\">").text(missing.character).raw("</span> in ");
+      page.count(missing.rows).raw(missing.rows == 1 ? " row" : " rows").raw("</li>");
+    }
+    page.raw("</ul>");
+  }
+  page.raw("</section>");
+}
+
+void append_controls(Markup& page, const ReportInput& input, std::size_t pictured) {
+  page.raw("<section id=\"rows\"><h2>Rows, worst first</h2>");
+  if (pictured < input.rows.size()) {
+    page.raw("<p class=\"note\">Pictures are drawn for the worst ").count(pictured);
+    page.raw(" rows; the other ").count(input.rows.size() - pictured);
+    page.raw(" rows are listed without one.</p>");
+  }
+  page.raw("<div class=\"controls\"><label><input type=\"checkbox\" id=\"failing-only\"");
+  if (!input.threshold) {
+    page.raw(" disabled title=\"no threshold given\"");
+  }
+  page.raw(
+      "> failing only</label><label>filter <input type=\"search\" id=\"filter\"></label>"
+      "<span><span id=\"shown\">");
+  page.count(input.rows.size()).raw("</span> of ").count(input.rows.size());
+  page.raw(" rows shown</span></div>");
+  page.raw(
+      "<table id=\"row-table\"><thead><tr><th class=\"num\">#</th>"
+      "<th class=\"num\"><button class=\"sort\" data-key=\"deviation\" "
+      "aria-sort=\"descending\">deviation</button></th>"
+      "<th class=\"num\"><button class=\"sort\" data-key=\"size\" aria-sort=\"none\">font size"
+      "</button></th>"
+      "<th><button class=\"sort\" data-key=\"source\" aria-sort=\"none\">source</button></th>"
+      "<th>text, picture and exported element</th></tr></thead><tbody id=\"rows-body\">");
+}
+
+void append_sort_number(Markup& page, double key) {
+  if (std::isinf(key)) {
+    page.raw(key > 0 ? "Infinity" : "-Infinity");
+  } else {
+    page.number(static_cast<float>(key));
+  }
+}
+
+}  // namespace
+
+std::string html_report(const ReportInput& input, const ReportOptions& options) {
+  std::vector<RowWorst> worsts;
+  worsts.reserve(input.rows.size());
+  for (const ReportRow& row : input.rows) {
+    worsts.push_back(row_worst(row));
+  }
+  const std::vector<std::size_t> order = worst_first(worsts);
+  std::size_t failing = 0;
+  float largest = 0.0F;
+  for (const RowWorst& worst : worsts) {
+    failing += fails(worst, input.threshold) ? 1 : 0;
+    if (worst.deviation && std::isfinite(*worst.deviation)) {
+      largest = std::max(largest, *worst.deviation);
+    }
+  }
+  PictureStyle style;
+  style.exaggeration = exaggeration(worsts);
+  style.colour_reference =
+      input.threshold && std::isfinite(*input.threshold) ? *input.threshold : largest;
+  const std::size_t pictured = std::min(options.max_pictures, input.rows.size());
+
+  Markup page;
+  page.raw("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n");
+  page.raw("<meta http-equiv=\"Content-Security-Policy\" content=\"")
+      .raw(CONTENT_SECURITY_POLICY)
+      .raw("\">\n");
+  page.raw("<title>Text export audit</title>\n<style>").raw(STYLE).raw("</style></head>\n<body>\n");
+  append_header(page, input);
+  append_summary(page, input, failing);
+  append_controls(page, input, pictured);
+
+  GlyphOutlines outlines;
+  for (std::size_t rank = 0; rank < order.size(); ++rank) {
+    const std::size_t index = order[rank];
+    const ReportRow& row = input.rows[index];
+    const RowWorst& worst = worsts[index];
+    const bool row_fails = fails(worst, input.threshold);
+    page.raw("\n<tr").raw(row_fails ? " class=\"fail\"" : "").raw(" data-rank=\"").count(rank + 1);
+    page.raw("\" data-dev=\"");
+    append_sort_number(page, sort_key(worst));
+    page.raw("\" data-size=\"");
+    append_sort_number(page, std::isnan(row.font_size) ? 0.0 : static_cast<double>(row.font_size));
+    page.raw("\" data-fail=\"").raw(row_fails ? "1" : "0").raw("\">");
+    page.raw("<td class=\"num\">").count(rank + 1).raw("</td><td class=\"num dev\">");
+    if (worst.deviation) {
+      page.number(*worst.deviation);
+    } else {
+      page.raw("\xE2\x80\x94");
+    }
+    page.raw("</td><td class=\"num\">").number(row.font_size).raw("</td><td>").text(row.source);
+    page.raw("</td><td><div class=\"text\">").text(row.text).raw("</div>");
+    for (const std::string& problem : row.problems) {
+      page.raw("<div class=\"problem\">").text(problem).raw("</div>");
+    }
+    page.raw("<div class=\"detail\">");
+    if (rank < pictured) {
+      append_row_picture(page, outlines, row, worst, input.readers, style);
+    }
+    page.raw("<pre class=\"element\">").text(row.element).raw("</pre></div></td></tr>");
+  }
+  page.raw("\n</tbody></table></section>\n");
+
+  // Every glyph outline that the pictures use, once; each picture refers to them by id.
+  page.raw(
+      "<svg id=\"glyphs\" width=\"0\" height=\"0\" "
+      "style=\"position:absolute\" aria-hidden=\"true\"><defs>");
+  outlines.append_definitions(page);
+  page.raw("</defs></svg>\n<script>").raw(SCRIPT).raw("</script>\n</body></html>\n");
+  return std::move(page.str());
+}
+
+}  // namespace text_export_report

@@ -1,0 +1,77 @@
+#include "markup.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include <text_export_spike/number_format.hpp>
+
+namespace text_export_report {
+
+Markup& Markup::text(std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out_ += "&amp;";
+        break;
+      case '<':
+        out_ += "&lt;";
+        break;
+      case '>':
+        out_ += "&gt;";
+        break;
+      case '"':
+        out_ += "&quot;";
+        break;
+      case '\'':
+        out_ += "&#39;";
+        break;
+      case '\0':
+        out_ += "\xEF\xBF\xBD";
+        break;
+      default:
+        out_ += c;
+    }
+  }
+  return *this;
+}
+
+Markup& Markup::number(float value) {
+  text_export_spike::append_debug_float(out_, value);
+  return *this;
+}
+
+Markup& Markup::plain_number(float value) {
+  text_export_spike::append_svg_number(out_, value);
+  return *this;
+}
+
+Markup& Markup::coordinate(double value) {
+  // A non-finite coordinate would make the whole attribute invalid; such items are not drawn,
+  // and this keeps the markup well-formed should one slip through.
+  double rounded = std::isfinite(value) ? std::round(value * 100.0) / 100.0 : 0.0;
+  if (rounded == 0.0) {
+    rounded = 0.0;  // no "-0"
+  }
+  std::array<char, 32> digits{};
+  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), rounded,
+                                    std::chars_format::fixed, 2);
+  std::string_view written(digits.data(), static_cast<std::size_t>(result.ptr - digits.data()));
+  while (written.back() == '0') {
+    written.remove_suffix(1);
+  }
+  if (written.back() == '.') {
+    written.remove_suffix(1);
+  }
+  out_ += written;
+  return *this;
+}
+
+Markup& Markup::count(std::size_t value) {
+  std::array<char, 24> digits{};
+  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  out_.append(digits.data(), result.ptr);
+  return *this;
+}
+
+}  // namespace text_export_report

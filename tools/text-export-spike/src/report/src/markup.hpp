@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace text_export_report {
+
+/// The page being written. Literal markup of the report's own goes through `raw`; every string
+/// that comes from the input goes through `text`, which is safe both as element content (HTML
+/// and inline SVG) and inside a double- or single-quoted attribute value.
+class Markup {
+ public:
+  Markup& raw(std::string_view markup) {
+    out_ += markup;
+    return *this;
+  }
+  /// Escapes & < > " ' so that the text can neither open nor close a tag, an attribute, a
+  /// comment or a CDATA section; a NUL, which HTML parsers drop or replace, becomes U+FFFD.
+  Markup& text(std::string_view text);
+  /// The shortest digits that read back to the same float (NaN, inf, -inf as such).
+  Markup& number(float value);
+  /// The shortest digits without an exponent and without ".0" on whole numbers: for figures
+  /// that read as prose, such as "10 pt".
+  Markup& plain_number(float value);
+  /// A coordinate rounded to hundredths, without trailing zeros: the pictures need no more.
+  Markup& coordinate(double value);
+  Markup& count(std::size_t value);
+
+  [[nodiscard]] std::string& str() { return out_; }
+
+ private:
+  std::string out_;
+};
+
+}  // namespace text_export_report
