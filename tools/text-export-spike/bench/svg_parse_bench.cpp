@@ -1,7 +1,9 @@
-// How fast the SVG reader parses the tool's documents, beside a plain memchr scan of the same
-// bytes, which is the floor: reading every byte once.
+// How fast the SVG reader parses the tool's documents, beside a plain XML parse of the same bytes
+// (what the reader would cost if it handed every byte to pugixml) and a plain memchr scan, which
+// is the floor: reading every byte once.
 
 #include <benchmark/benchmark.h>
+#include <pugixml.hpp>
 
 #include <cstddef>
 #include <cstring>
@@ -59,6 +61,24 @@ void parse_tool_documents(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes()));
 }
 BENCHMARK(parse_tool_documents);
+
+void pugixml_parse_tool_documents(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const std::string& document : documents()) {
+      pugi::xml_document xml;
+      const pugi::xml_parse_result result =
+          xml.load_buffer(document.data(), document.size(),
+                          pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
+      if (!result) {
+        state.SkipWithError("a tool document is not well-formed XML");
+        return;
+      }
+      benchmark::DoNotOptimize(xml);
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes()));
+}
+BENCHMARK(pugixml_parse_tool_documents);
 
 void memchr_scan_tool_documents(benchmark::State& state) {
   for (auto _ : state) {
