@@ -43,21 +43,31 @@ __attribute__((target("avx2"))) inline __m256i plain_end_matches(__m256i bytes) 
                            bytes);
 }
 
+__attribute__((target("avx2"))) inline __m256i plain_end_matches_at(const char* data,
+                                                                    std::size_t at) {
+  return plain_end_matches(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at)));
+}
+
 __attribute__((target("avx2"))) std::size_t plain_end_avx2(std::string_view text,
                                                            std::size_t from) {
   const char* data = text.data();
   std::size_t i = from;
-  for (; i + 64 <= text.size(); i += 64) {
-    const __m256i first =
-        plain_end_matches(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i)));
-    const __m256i second =
-        plain_end_matches(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32)));
-    const __m256i either = _mm256_or_si256(first, second);
-    if (!_mm256_testz_si256(either, either)) {
-      const auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(first));
-      const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(second));
-      const std::uint64_t mask = (static_cast<std::uint64_t>(high) << 32U) | low;
-      return i + static_cast<std::size_t>(__builtin_ctzll(mask));
+  // 128 bytes a step keep the loop from being bound by its own branch.
+  for (; i + 128 <= text.size(); i += 128) {
+    const __m256i a = plain_end_matches_at(data, i);
+    const __m256i b = plain_end_matches_at(data, i + 32);
+    const __m256i c = plain_end_matches_at(data, i + 64);
+    const __m256i d = plain_end_matches_at(data, i + 96);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+    if (!_mm256_testz_si256(any, any)) {
+      break;
+    }
+  }
+  for (; i + 32 <= text.size(); i += 32) {
+    const auto mask =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(plain_end_matches_at(data, i)));
+    if (mask != 0) {
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
     }
   }
   return plain_end_bytewise(text, i);
