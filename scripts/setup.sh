@@ -18,7 +18,7 @@ build_dir=${SPIKE_BUILD_DIR:-build}
 # that already has an npm of its own keeps it.
 packages=(g++ cmake ninja-build pkg-config libharfbuzz-dev libfreetype-dev libicu-dev
           libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev
-          nlohmann-json3-dev libssl-dev)
+          nlohmann-json3-dev libsimdjson-dev libssl-dev)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 missing=()
 for package in "${packages[@]}"; do
