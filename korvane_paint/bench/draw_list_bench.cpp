@@ -546,6 +546,20 @@ void read_draw_list(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
 }
 
+// What a harvest of labels needs: every operation checked, only the text operations built.
+void read_text_ops(benchmark::State& state) {
+  const std::string& document = draw_list();
+  for (auto _ : state) {
+    auto result = korvane_paint::read_text_ops(document);
+    if (result.index() != 0) {
+      state.SkipWithError(std::get<korvane_paint::DrawListError>(result).message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
+}
+
 // The syntax alone: what reading costs before any record is built.
 void skip_draw_list(benchmark::State& state) {
   const std::string& document = draw_list();
@@ -611,6 +625,7 @@ void nlohmann_json_parse(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(read_draw_list)->Unit(benchmark::kMillisecond);
+BENCHMARK(read_text_ops)->Unit(benchmark::kMillisecond);
 BENCHMARK(skip_draw_list)->Unit(benchmark::kMillisecond);
 BENCHMARK(simdjson_on_demand_records)->Unit(benchmark::kMillisecond);
 BENCHMARK(rapidjson_document_parse)->Unit(benchmark::kMillisecond);

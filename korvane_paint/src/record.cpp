@@ -1,5 +1,6 @@
 #include <korvane_paint/record.hpp>
 
+#include <type_traits>
 #include <utility>
 
 namespace korvane_paint {
@@ -83,6 +84,31 @@ std::variant<std::vector<DrawOp>, DrawListError> read_draw_list(std::string_view
     return DrawListError{reader.error_message()};
   }
   return draw_list;
+}
+
+std::variant<std::vector<TextOp>, DrawListError> read_text_ops(std::string_view document) {
+  json_reader::Reader reader(document);
+  std::vector<TextOp> text_ops;
+  // One operation at a time, read the way a list of them is read, so that every message stays
+  // the same; a text operation's strings move out, the rest is overwritten by the next one.
+  DrawOp operation;
+  const bool read = json_reader::read_sequence(reader, [&] {
+    if (!json_reader::read(reader, operation)) {
+      return false;
+    }
+    std::visit(
+        [&text_ops](auto& op) {
+          if constexpr (std::is_constructible_v<TextOp, decltype(std::move(op))>) {
+            text_ops.emplace_back(std::move(op));
+          }
+        },
+        operation);
+    return true;
+  });
+  if (!read || !reader.expect_end()) {
+    return DrawListError{reader.error_message()};
+  }
+  return text_ops;
 }
 
 }  // namespace korvane_paint

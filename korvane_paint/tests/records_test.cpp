@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -83,7 +85,8 @@ const Case cases[] = {
     {"Pos2", R"([1, 2,])", "trailing comma at line 1 column 7"},
     {"Pos2", R"("1, 2")", "invalid type: string \"1, 2\", expected struct Pos2 at line 1 column 6"},
     {"Pos2", R"(null)", "invalid type: null, expected struct Pos2 at line 1 column 4"},
-    {"Pos2", R"({"x": "1", "y": 2})", "invalid type: string \"1\", expected f32 at line 1 column 9"},
+    {"Pos2", R"({"x": "1", "y": 2})",
+     "invalid type: string \"1\", expected f32 at line 1 column 9"},
     {"Pos2", R"({"x": 1 "y": 2})", "expected `,` or `}` at line 1 column 9"},
     {"Pos2", R"({"x": 1, "y": 2,})", "trailing comma at line 1 column 17"},
     {"Pos2", R"({"x": 1, 2: 2})", "key must be a string at line 1 column 10"},
@@ -96,16 +99,20 @@ const Case cases[] = {
     {"Rect", R"({"min": {"x": 0, "y": 1}, "max": [2, 3]})", "(0, 1)-(2, 3)"},
     {"Rect", R"([[2, 3], {"y": 1, "x": 0}])", "(2, 3)-(0, 1)"},
     {"Rect", R"({"max": [2, 3]})", "missing field `min` at line 1 column 15"},
-    {"Rect", R"([[0, 0]])", "invalid length 1, expected struct Rect with 2 elements at line 1 column 8"},
+    {"Rect", R"([[0, 0]])",
+     "invalid length 1, expected struct Rect with 2 elements at line 1 column 8"},
     {"Rect", R"(4)", "invalid type: integer `4`, expected struct Rect at line 1 column 1"},
 
     // Align: a unit variant, bare or keyed to null.
     {"Align", R"("Center")", "Center"},
     {"Align", R"({"Max": null})", "Max"},
     {"Align", R"( { "Min" : null } )", "Min"},
-    {"Align", R"("Left")", "unknown variant `Left`, expected one of `Min`, `Center`, `Max` at line 1 column 6"},
-    {"Align", R"("center")", "unknown variant `center`, expected one of `Min`, `Center`, `Max` at line 1 column 8"},
-    {"Align", R"({"Left": null})", "unknown variant `Left`, expected one of `Min`, `Center`, `Max` at line 1 column 7"},
+    {"Align", R"("Left")",
+     "unknown variant `Left`, expected one of `Min`, `Center`, `Max` at line 1 column 6"},
+    {"Align", R"("center")",
+     "unknown variant `center`, expected one of `Min`, `Center`, `Max` at line 1 column 8"},
+    {"Align", R"({"Left": null})",
+     "unknown variant `Left`, expected one of `Min`, `Center`, `Max` at line 1 column 7"},
     {"Align", R"({"Center": 0})", "invalid type: integer `0`, expected unit at line 1 column 12"},
     {"Align", R"({"Center": []})", "invalid type: sequence, expected unit at line 1 column 12"},
     {"Align", R"({"Center": null, "Min": null})", "expected value at line 1 column 16"},
@@ -125,19 +132,29 @@ const Case cases[] = {
     {"anchor", R"(["Min", {"Max": null}])", "[Min, Max]"},
     {"anchor", R"(["Min"])", "invalid length 1, expected an array of length 2 at line 1 column 7"},
     {"anchor", R"(["Min", "Max", "Center"])", "trailing characters at line 1 column 16"},
-    {"anchor", R"("Min")", "invalid type: string \"Min\", expected an array of length 2 at line 1 column 5"},
+    {"anchor", R"("Min")",
+     "invalid type: string \"Min\", expected an array of length 2 at line 1 column 5"},
 
     // Font families: two unit variants and a newtype variant holding the name.
     {"FontFamily", R"("Proportional")", "Proportional"},
     {"FontFamily", R"({"Monospace": null})", "Monospace"},
     {"FontFamily", R"({"Named": "Roboto"})", "Named(Roboto)"},
-    {"FontFamily", R"({"Named": "R\u00f6bot\"o"})", "Named(R\xc3\xb6" "bot\"o)"},
-    {"FontFamily", R"("Named")", "invalid type: unit variant, expected newtype variant at line 1 column 7"},
-    {"FontFamily", R"({"Named": null})", "invalid type: null, expected a string at line 1 column 14"},
-    {"FontFamily", R"({"Named": ["Roboto"]})", "invalid type: sequence, expected a string at line 1 column 11"},
-    {"FontFamily", R"({"Monospace": 0})", "invalid type: integer `0`, expected unit at line 1 column 15"},
-    {"FontFamily", R"("Serif")", "unknown variant `Serif`, expected one of `Proportional`, `Monospace`, `Named` at line 1 column 7"},
-    {"FontFamily", R"({"Named": "Roboto", "Named": "Arial"})", "expected value at line 1 column 19"},
+    {"FontFamily", R"({"Named": "R\u00f6bot\"o"})",
+     "Named(R\xc3\xb6"
+     "bot\"o)"},
+    {"FontFamily", R"("Named")",
+     "invalid type: unit variant, expected newtype variant at line 1 column 7"},
+    {"FontFamily", R"({"Named": null})",
+     "invalid type: null, expected a string at line 1 column 14"},
+    {"FontFamily", R"({"Named": ["Roboto"]})",
+     "invalid type: sequence, expected a string at line 1 column 11"},
+    {"FontFamily", R"({"Monospace": 0})",
+     "invalid type: integer `0`, expected unit at line 1 column 15"},
+    {"FontFamily", R"("Serif")",
+     "unknown variant `Serif`, expected one of `Proportional`, `Monospace`, `Named` at line 1 "
+     "column 7"},
+    {"FontFamily", R"({"Named": "Roboto", "Named": "Arial"})",
+     "expected value at line 1 column 19"},
 
     // Font: size and family, either form; sizes keep every float.
     {"Font", R"([14, "Monospace"])", "14 Monospace"},
@@ -146,11 +163,15 @@ const Case cases[] = {
     {"Font", R"({"size": 1e39, "family": "Proportional"})", "inf Proportional"},
     {"Font", R"({"size": -1e39, "family": "Proportional"})", "-inf Proportional"},
     {"Font", R"({"size": -0.0, "family": "Proportional"})", "-0 Proportional"},
-    {"Font", R"({"size": 1e400, "family": "Proportional"})", "number out of range at line 1 column 14"},
-    {"Font", R"({"size": "14", "family": "Proportional"})", "invalid type: string \"14\", expected f32 at line 1 column 13"},
-    {"Font", R"({"size": 14, "family": "Named"})", "invalid type: unit variant, expected newtype variant at line 1 column 30"},
+    {"Font", R"({"size": 1e400, "family": "Proportional"})",
+     "number out of range at line 1 column 14"},
+    {"Font", R"({"size": "14", "family": "Proportional"})",
+     "invalid type: string \"14\", expected f32 at line 1 column 13"},
+    {"Font", R"({"size": 14, "family": "Named"})",
+     "invalid type: unit variant, expected newtype variant at line 1 column 30"},
     {"Font", R"({"size": 14})", "missing field `family` at line 1 column 12"},
-    {"Font", R"([14])", "invalid length 1, expected struct Font with 2 elements at line 1 column 4"},
+    {"Font", R"([14])",
+     "invalid length 1, expected struct Font with 2 elements at line 1 column 4"},
     {"Font", R"(true)", "invalid type: boolean `true`, expected struct Font at line 1 column 4"},
 
     // Stroke: width and colour.
@@ -158,21 +179,27 @@ const Case cases[] = {
     {"Stroke", R"([0.25, [255, 255, 255, 0]])", "0.25 [255, 255, 255, 0]"},
     {"Stroke", R"({"width": 1})", "missing field `color` at line 1 column 12"},
     {"Stroke", R"([1, [1, 2, 3, 4], 5])", "trailing characters at line 1 column 19"},
-    {"Stroke", R"(false)", "invalid type: boolean `false`, expected struct Stroke at line 1 column 5"},
+    {"Stroke", R"(false)",
+     "invalid type: boolean `false`, expected struct Stroke at line 1 column 5"},
 
     // Colour: four integers from 0 to 255, in the order read.
     {"Color", R"([0, 128, 255, 7])", "[0, 128, 255, 7]"},
     {"Color", R"([256, 0, 0, 0])", "invalid value: integer `256`, expected u8 at line 1 column 4"},
     {"Color", R"([0, -1, 0, 0])", "invalid value: integer `-1`, expected u8 at line 1 column 6"},
-    {"Color", R"([255.0, 0, 0, 0])", "invalid type: floating point `255.0`, expected u8 at line 1 column 6"},
-    {"Color", R"([-0, 0, 0, 0])", "invalid type: floating point `-0.0`, expected u8 at line 1 column 3"},
-    {"Color", R"([1e2, 0, 0, 0])", "invalid type: floating point `100.0`, expected u8 at line 1 column 4"},
-    {"Color", R"([0, 0, 0, "255"])", "invalid type: string \"255\", expected u8 at line 1 column 15"},
+    {"Color", R"([255.0, 0, 0, 0])",
+     "invalid type: floating point `255.0`, expected u8 at line 1 column 6"},
+    {"Color", R"([-0, 0, 0, 0])",
+     "invalid type: floating point `-0.0`, expected u8 at line 1 column 3"},
+    {"Color", R"([1e2, 0, 0, 0])",
+     "invalid type: floating point `100.0`, expected u8 at line 1 column 4"},
+    {"Color", R"([0, 0, 0, "255"])",
+     "invalid type: string \"255\", expected u8 at line 1 column 15"},
     {"Color", R"([0, 0, 0, null])", "invalid type: null, expected u8 at line 1 column 14"},
     {"Color", R"([1, 2, 3])", "invalid length 3, expected an array of length 4 at line 1 column 9"},
     {"Color", R"([1, 2, 3, 4, 5])", "trailing characters at line 1 column 14"},
     {"Color", R"({"r": 1})", "invalid type: map, expected an array of length 4 at line 1 column 1"},
-    {"Color", R"("red")", "invalid type: string \"red\", expected an array of length 4 at line 1 column 5"},
+    {"Color", R"("red")",
+     "invalid type: string \"red\", expected an array of length 4 at line 1 column 5"},
 
     // Hash: 64 hexadecimal digits, escapes applied first.
     {"Hash", R"("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff")",
@@ -201,73 +228,109 @@ const Case cases[] = {
     {"Hash", R"(12)", "invalid type: integer `12`, expected a string at line 1 column 2"},
 
     // Draw operations: every variant in both forms.
-    {"DrawOp", R"({"Rect": {"rect": [[0, 0], [10, 5]], "rounding": 2, "fill": [255, 0, 0, 255], "stroke": [1, [0, 0, 0, 255]]}})",
+    {"DrawOp",
+     R"({"Rect": {"rect": [[0, 0], [10, 5]], "rounding": 2, "fill": [255, 0, 0, 255], "stroke": [1, [0, 0, 0, 255]]}})",
      "Rect{rect=(0, 0)-(10, 5) rounding=2 fill=[255, 0, 0, 255] stroke=1 [0, 0, 0, 255]}"},
     {"DrawOp", R"({"Rect": [[[0, 0], [10, 5]], 2, [255, 0, 0, 255], [1, [0, 0, 0, 255]]]})",
      "Rect{rect=(0, 0)-(10, 5) rounding=2 fill=[255, 0, 0, 255] stroke=1 [0, 0, 0, 255]}"},
-    {"DrawOp", R"({"LineSegment": {"points": [[0, 0], [3, 4]], "stroke": {"width": 0.5, "color": [1, 2, 3, 4]}}})",
+    {"DrawOp",
+     R"({"LineSegment": {"points": [[0, 0], [3, 4]], "stroke": {"width": 0.5, "color": [1, 2, 3, 4]}}})",
      "LineSegment{points=[(0, 0), (3, 4)] stroke=0.5 [1, 2, 3, 4]}"},
     {"DrawOp", R"({"LineSegment": [[{"x": 0, "y": 0}, [3, 4]], [0.5, [1, 2, 3, 4]]]})",
      "LineSegment{points=[(0, 0), (3, 4)] stroke=0.5 [1, 2, 3, 4]}"},
     {"DrawOp", R"({"Line": {"points": [[0, 0], [1, 1], [2, 0]], "stroke": [1, [0, 0, 0, 255]]}})",
      "Line{points=[(0, 0), (1, 1), (2, 0)] stroke=1 [0, 0, 0, 255]}"},
     {"DrawOp", R"({"Line": [[], [1, [0, 0, 0, 255]]]})", "Line{points=[] stroke=1 [0, 0, 0, 255]}"},
-    {"DrawOp", R"({"Circle": {"center": [5, 5], "radius": 2.5, "fill": [0, 255, 0, 128], "stroke": [0, [0, 0, 0, 0]]}})",
+    {"DrawOp",
+     R"({"Circle": {"center": [5, 5], "radius": 2.5, "fill": [0, 255, 0, 128], "stroke": [0, [0, 0, 0, 0]]}})",
      "Circle{center=(5, 5) radius=2.5 fill=[0, 255, 0, 128] stroke=0 [0, 0, 0, 0]}"},
     {"DrawOp", R"({"Circle": [[5, 5], 2.5, [0, 255, 0, 128], [0, [0, 0, 0, 0]]]})",
      "Circle{center=(5, 5) radius=2.5 fill=[0, 255, 0, 128] stroke=0 [0, 0, 0, 0]}"},
-    {"DrawOp", R"({"ConvexPolygon": {"points": [[0, 0], [4, 0], [2, 3]], "fill": [9, 9, 9, 9], "stroke": [1, [0, 0, 0, 255]]}})",
+    {"DrawOp",
+     R"({"ConvexPolygon": {"points": [[0, 0], [4, 0], [2, 3]], "fill": [9, 9, 9, 9], "stroke": [1, [0, 0, 0, 255]]}})",
      "ConvexPolygon{points=[(0, 0), (4, 0), (2, 3)] fill=[9, 9, 9, 9] stroke=1 [0, 0, 0, 255]}"},
     {"DrawOp", R"({"ConvexPolygon": [[], [9, 9, 9, 9], [1, [0, 0, 0, 255]]]})",
      "ConvexPolygon{points=[] fill=[9, 9, 9, 9] stroke=1 [0, 0, 0, 255]}"},
-    {"DrawOp", R"({"Text": {"rect": {"min": {"x": 0, "y": 0}, "max": {"x": 100, "y": 20}}, "anchor": ["Min", "Center"], "text": "office affinity", "font": {"size": 14, "family": "Proportional"}, "color": [0, 0, 0, 255]}})",
+    {"DrawOp",
+     R"({"Text": {"rect": {"min": {"x": 0, "y": 0}, "max": {"x": 100, "y": 20}}, "anchor": ["Min", "Center"], "text": "office affinity", "font": {"size": 14, "family": "Proportional"}, "color": [0, 0, 0, 255]}})",
      office_affinity},
-    {"DrawOp", R"({"Text": [[[0, 0], [100, 20]], ["Min", "Center"], "office affinity", [14, "Proportional"], [0, 0, 0, 255]]})",
+    {"DrawOp",
+     R"({"Text": [[[0, 0], [100, 20]], ["Min", "Center"], "office affinity", [14, "Proportional"], [0, 0, 0, 255]]})",
      office_affinity},
-    {"DrawOp", R"({"Text": {"color": [0, 0, 0, 255], "font": {"family": "Proportional", "size": 14}, "text": "office affinity", "anchor": ["Min", "Center"], "rect": {"max": {"y": 20, "x": 100}, "min": {"y": 0, "x": 0}}}})",
+    {"DrawOp",
+     R"({"Text": {"color": [0, 0, 0, 255], "font": {"family": "Proportional", "size": 14}, "text": "office affinity", "anchor": ["Min", "Center"], "rect": {"max": {"y": 20, "x": 100}, "min": {"y": 0, "x": 0}}}})",
      office_affinity},
-    {"DrawOp", R"({"Text": {"id": {"layer": [1, 2, {"z": null}]}, "rect": [[0, 0], [100, 20]], "anchor": ["Min", "Center"], "text": "office affinity", "font": [14, "Proportional"], "color": [0, 0, 0, 255]}})",
+    {"DrawOp",
+     R"({"Text": {"id": {"layer": [1, 2, {"z": null}]}, "rect": [[0, 0], [100, 20]], "anchor": ["Min", "Center"], "text": "office affinity", "font": [14, "Proportional"], "color": [0, 0, 0, 255]}})",
      office_affinity},
-    {"DrawOp", R"({"RotatedText": {"pos": [10, 20], "anchor": ["Center", "Max"], "text": "rotated", "font": [12, {"Named": "Roboto"}], "color": [0, 0, 0, 255], "angle": -1.5707964}})",
-     "RotatedText{pos=(10, 20) anchor=[Center, Max] text=<rotated> font=12 Named(Roboto) color=[0, 0, 0, 255] angle=-1.5707964}"},
-    {"DrawOp", R"({"RotatedText": [[10, 20], ["Center", "Max"], "rotated", [12, {"Named": "Roboto"}], [0, 0, 0, 255], -1.5707964]})",
-     "RotatedText{pos=(10, 20) anchor=[Center, Max] text=<rotated> font=12 Named(Roboto) color=[0, 0, 0, 255] angle=-1.5707964}"},
-    {"DrawOp", R"({"TextWrapped": {"rect": [[0, 0], [180, 100]], "anchor": [{"Min": null}, "Min"], "text": "line one\nline \"two\"", "font": {"size": 12.5, "family": {"Monospace": null}}, "color": [10, 20, 30, 40], "max_width": 180}})",
-     "TextWrapped{rect=(0, 0)-(180, 100) anchor=[Min, Min] text=<line one\nline \"two\"> font=12.5 Monospace color=[10, 20, 30, 40] max_width=180}"},
-    {"DrawOp", R"({"TextWrapped": [[[0, 0], [180, 100]], ["Min", "Min"], "line one\nline \"two\"", [12.5, "Monospace"], [10, 20, 30, 40], 180]})",
-     "TextWrapped{rect=(0, 0)-(180, 100) anchor=[Min, Min] text=<line one\nline \"two\"> font=12.5 Monospace color=[10, 20, 30, 40] max_width=180}"},
-    {"DrawOp", R"({"Image": {"rect": [[0, 0], [64, 64]], "hash": "00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF"}})",
-     "Image{rect=(0, 0)-(64, 64) hash=00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff}"},
-    {"DrawOp", R"({"Image": [[[0, 0], [64, 64]], "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"]})",
-     "Image{rect=(0, 0)-(64, 64) hash=00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff}"},
-    {"DrawOp", R"({"Text": [[[0, 0], [1, 1]], ["Min", "Min"], "", [14, "Proportional"], [0, 0, 0, 255]]})",
-     "Text{rect=(0, 0)-(1, 1) anchor=[Min, Min] text=<> font=14 Proportional color=[0, 0, 0, 255]}"},
+    {"DrawOp",
+     R"({"RotatedText": {"pos": [10, 20], "anchor": ["Center", "Max"], "text": "rotated", "font": [12, {"Named": "Roboto"}], "color": [0, 0, 0, 255], "angle": -1.5707964}})",
+     "RotatedText{pos=(10, 20) anchor=[Center, Max] text=<rotated> font=12 Named(Roboto) color=[0, "
+     "0, 0, 255] angle=-1.5707964}"},
+    {"DrawOp",
+     R"({"RotatedText": [[10, 20], ["Center", "Max"], "rotated", [12, {"Named": "Roboto"}], [0, 0, 0, 255], -1.5707964]})",
+     "RotatedText{pos=(10, 20) anchor=[Center, Max] text=<rotated> font=12 Named(Roboto) color=[0, "
+     "0, 0, 255] angle=-1.5707964}"},
+    {"DrawOp",
+     R"({"TextWrapped": {"rect": [[0, 0], [180, 100]], "anchor": [{"Min": null}, "Min"], "text": "line one\nline \"two\"", "font": {"size": 12.5, "family": {"Monospace": null}}, "color": [10, 20, 30, 40], "max_width": 180}})",
+     "TextWrapped{rect=(0, 0)-(180, 100) anchor=[Min, Min] text=<line one\nline \"two\"> font=12.5 "
+     "Monospace color=[10, 20, 30, 40] max_width=180}"},
+    {"DrawOp",
+     R"({"TextWrapped": [[[0, 0], [180, 100]], ["Min", "Min"], "line one\nline \"two\"", [12.5, "Monospace"], [10, 20, 30, 40], 180]})",
+     "TextWrapped{rect=(0, 0)-(180, 100) anchor=[Min, Min] text=<line one\nline \"two\"> font=12.5 "
+     "Monospace color=[10, 20, 30, 40] max_width=180}"},
+    {"DrawOp",
+     R"({"Image": {"rect": [[0, 0], [64, 64]], "hash": "00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF"}})",
+     "Image{rect=(0, 0)-(64, 64) "
+     "hash=00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff}"},
+    {"DrawOp",
+     R"({"Image": [[[0, 0], [64, 64]], "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"]})",
+     "Image{rect=(0, 0)-(64, 64) "
+     "hash=00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff}"},
+    {"DrawOp",
+     R"({"Text": [[[0, 0], [1, 1]], ["Min", "Min"], "", [14, "Proportional"], [0, 0, 0, 255]]})",
+     "Text{rect=(0, 0)-(1, 1) anchor=[Min, Min] text=<> font=14 Proportional color=[0, 0, 0, "
+     "255]}"},
 
     // Draw operations: refusals.
-    {"DrawOp", R"({"TextWrapped": {"rect": [[0, 0], [1, 1]], "anchor": ["Min", "Min"], "text": "t", "font": [12, "Proportional"], "color": [0, 0, 0, 255]}})",
+    {"DrawOp",
+     R"({"TextWrapped": {"rect": [[0, 0], [1, 1]], "anchor": ["Min", "Min"], "text": "t", "font": [12, "Proportional"], "color": [0, 0, 0, 255]}})",
      "missing field `max_width` at line 1 column 136"},
     {"DrawOp", R"({"Circle": [[5, 5], 2.5, [0, 255, 0, 128]]})",
-     "invalid length 3, expected struct variant DrawOp::Circle with 4 elements at line 1 column 42"},
+     "invalid length 3, expected struct variant DrawOp::Circle with 4 elements at line 1 column "
+     "42"},
     {"DrawOp", R"({"LineSegment": {"points": [[0, 0]], "stroke": [1, [0, 0, 0, 255]]}})",
      "invalid length 1, expected an array of length 2 at line 1 column 35"},
-    {"DrawOp", R"({"LineSegment": {"points": [[0, 0], [1, 1], [2, 2]], "stroke": [1, [0, 0, 0, 255]]}})",
+    {"DrawOp",
+     R"({"LineSegment": {"points": [[0, 0], [1, 1], [2, 2]], "stroke": [1, [0, 0, 0, 255]]}})",
      "trailing characters at line 1 column 45"},
     {"DrawOp", R"({"Line": {"points": {"x": 0, "y": 0}, "stroke": [1, [0, 0, 0, 255]]}})",
      "invalid type: map, expected a sequence at line 1 column 21"},
-    {"DrawOp", R"("Text")", "invalid type: unit variant, expected struct variant at line 1 column 6"},
+    {"DrawOp", R"("Text")",
+     "invalid type: unit variant, expected struct variant at line 1 column 6"},
     {"DrawOp", R"("Texts")",
-     "unknown variant `Texts`, expected one of `Rect`, `LineSegment`, `Line`, `Circle`, `ConvexPolygon`, `Text`, `RotatedText`, `TextWrapped`, `Image` at line 1 column 7"},
+     "unknown variant `Texts`, expected one of `Rect`, `LineSegment`, `Line`, `Circle`, "
+     "`ConvexPolygon`, `Text`, `RotatedText`, `TextWrapped`, `Image` at line 1 column 7"},
     {"DrawOp", R"({"Texts": []})",
-     "unknown variant `Texts`, expected one of `Rect`, `LineSegment`, `Line`, `Circle`, `ConvexPolygon`, `Text`, `RotatedText`, `TextWrapped`, `Image` at line 1 column 8"},
+     "unknown variant `Texts`, expected one of `Rect`, `LineSegment`, `Line`, `Circle`, "
+     "`ConvexPolygon`, `Text`, `RotatedText`, `TextWrapped`, `Image` at line 1 column 8"},
     {"DrawOp", R"({"text": []})",
-     "unknown variant `text`, expected one of `Rect`, `LineSegment`, `Line`, `Circle`, `ConvexPolygon`, `Text`, `RotatedText`, `TextWrapped`, `Image` at line 1 column 7"},
-    {"DrawOp", R"({"Line": [[], [1, [0, 0, 0, 255]]], "Rect": []})", "expected value at line 1 column 35"},
-    {"DrawOp", R"({"Line": [[], [1, [0, 0, 0, 255]]])", "EOF while parsing an object at line 1 column 34"},
-    {"DrawOp", R"({"Line": 5})", "invalid type: integer `5`, expected struct variant DrawOp::Line at line 1 column 10"},
-    {"DrawOp", R"({"Line": "points"})", "invalid type: string \"points\", expected struct variant DrawOp::Line at line 1 column 17"},
-    {"DrawOp", R"({"Line": null})", "invalid type: null, expected struct variant DrawOp::Line at line 1 column 13"},
-    {"DrawOp", R"({"Line": {"points": [], "points": []}})", "duplicate field `points` at line 1 column 32"},
-    {"DrawOp", R"({"Image": {"rect": [[0, 0], [1, 1]], "hash": "abc"}})", "expected 64 hex bytes, received 3 at line 1 column 50"},
+     "unknown variant `text`, expected one of `Rect`, `LineSegment`, `Line`, `Circle`, "
+     "`ConvexPolygon`, `Text`, `RotatedText`, `TextWrapped`, `Image` at line 1 column 7"},
+    {"DrawOp", R"({"Line": [[], [1, [0, 0, 0, 255]]], "Rect": []})",
+     "expected value at line 1 column 35"},
+    {"DrawOp", R"({"Line": [[], [1, [0, 0, 0, 255]]])",
+     "EOF while parsing an object at line 1 column 34"},
+    {"DrawOp", R"({"Line": 5})",
+     "invalid type: integer `5`, expected struct variant DrawOp::Line at line 1 column 10"},
+    {"DrawOp", R"({"Line": "points"})",
+     "invalid type: string \"points\", expected struct variant DrawOp::Line at line 1 column 17"},
+    {"DrawOp", R"({"Line": null})",
+     "invalid type: null, expected struct variant DrawOp::Line at line 1 column 13"},
+    {"DrawOp", R"({"Line": {"points": [], "points": []}})",
+     "duplicate field `points` at line 1 column 32"},
+    {"DrawOp", R"({"Image": {"rect": [[0, 0], [1, 1]], "hash": "abc"}})",
+     "expected 64 hex bytes, received 3 at line 1 column 50"},
     {"DrawOp", R"({})", "expected value at line 1 column 2"},
     {"DrawOp", R"({5: []})", "key must be a string at line 1 column 2"},
     {"DrawOp", R"({"Line" []})", "expected `:` at line 1 column 9"},
@@ -281,24 +344,33 @@ const Case cases[] = {
     {"draw list", R"([])", "[]"},
     {"draw list", " \t\r\n[ ]\n", "[]"},
     {"draw list", R"({})", "invalid type: map, expected a sequence at line 1 column 1"},
-    {"draw list", R"("Text")", "invalid type: string \"Text\", expected a sequence at line 1 column 6"},
+    {"draw list", R"("Text")",
+     "invalid type: string \"Text\", expected a sequence at line 1 column 6"},
     {"draw list", R"([] x)", "trailing characters at line 1 column 4"},
     {"draw list", R"([]])", "trailing characters at line 1 column 3"},
     {"draw list", R"([)", "EOF while parsing a list at line 1 column 1"},
-    {"draw list", R"([{"Line": [[], [1, [0, 0, 0, 255]]]},])", "trailing comma at line 1 column 38"},
-    {"draw list", R"([{"Line": [[], [1, [0, 0, 0, 255]]]} {"Line": []}])", "expected `,` or `]` at line 1 column 38"},
+    {"draw list", R"([{"Line": [[], [1, [0, 0, 0, 255]]]},])",
+     "trailing comma at line 1 column 38"},
+    {"draw list", R"([{"Line": [[], [1, [0, 0, 0, 255]]]} {"Line": []}])",
+     "expected `,` or `]` at line 1 column 38"},
     {"draw list",
-     "[\n  {\"Text\": [[[0, 0], [100, 20]], [\"Min\", \"Center\"], \"office affinity\", [14, \"Proportional\"], [0, 0, 0, 255]]},\n"
+     "[\n  {\"Text\": [[[0, 0], [100, 20]], [\"Min\", \"Center\"], \"office affinity\", [14, "
+     "\"Proportional\"], [0, 0, 0, 255]]},\n"
      "  {\"Line\": [[[1, 2]], [1, [0, 0, 0, 255]]]}\n]\n",
-     "[Text{rect=(0, 0)-(100, 20) anchor=[Min, Center] text=<office affinity> font=14 Proportional color=[0, 0, 0, 255]}; "
+     "[Text{rect=(0, 0)-(100, 20) anchor=[Min, Center] text=<office affinity> font=14 Proportional "
+     "color=[0, 0, 0, 255]}; "
      "Line{points=[(1, 2)] stroke=1 [0, 0, 0, 255]}]"},
     {"draw list",
-     "[\n  {\"Line\": [[], [1, [0, 0, 0, 255]]]},\n  {\"Circle\": {\"center\": [0, 0],\n    \"radius\": \"big\"}}\n]",
+     "[\n  {\"Line\": [[], [1, [0, 0, 0, 255]]]},\n  {\"Circle\": {\"center\": [0, 0],\n    "
+     "\"radius\": \"big\"}}\n]",
      "invalid type: string \"big\", expected f32 at line 4 column 19"},
     {"draw list", "[\n  {\"Line\": [[], [1, [0, 0, 0, 255]]]},\n  \"Line\"\n]",
      "invalid type: unit variant, expected struct variant at line 3 column 8"},
-    {"draw list", "[\n  {\"Line\": [[], [1, [0, 0, 0, 255]]]}\n", "EOF while parsing a list at line 3 column 0"},
-    {"draw list", "[{\"Text\": [[[0, 0], [1, 1]], [\"Min\", \"Min\"], \"a\nb\", [1, \"Proportional\"], [0, 0, 0, 0]]}]",
+    {"draw list", "[\n  {\"Line\": [[], [1, [0, 0, 0, 255]]]}\n",
+     "EOF while parsing a list at line 3 column 0"},
+    {"draw list",
+     "[{\"Text\": [[[0, 0], [1, 1]], [\"Min\", \"Min\"], \"a\nb\", [1, \"Proportional\"], [0, 0, "
+     "0, 0]]}]",
      "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
 };
 
@@ -329,11 +401,83 @@ TEST(Records, DrawListKeepsDocumentOrderAndOwnsItsText) {
   EXPECT_EQ(std::get<korvane_paint::ops::TextWrapped>(ops[2]).max_width, 180.0F);
 }
 
+// What read_text_ops must give: read_draw_list's message, or its text operations alone.
+std::string text_ops_of_draw_list(std::string_view document) {
+  auto result = korvane_paint::read_draw_list(document);
+  if (const auto* error = std::get_if<korvane_paint::DrawListError>(&result)) {
+    return error->message;
+  }
+  std::vector<korvane_paint::DrawOp> text_ops;
+  for (korvane_paint::DrawOp& op : std::get<std::vector<korvane_paint::DrawOp>>(result)) {
+    if (op.index() >= 5 && op.index() <= 7) {
+      text_ops.push_back(std::move(op));
+    }
+  }
+  return dump(text_ops);
+}
+
+std::string read_text_ops(std::string_view document) {
+  auto result = korvane_paint::read_text_ops(document);
+  if (const auto* error = std::get_if<korvane_paint::DrawListError>(&result)) {
+    return error->message;
+  }
+  std::vector<korvane_paint::DrawOp> ops;
+  for (korvane_paint::TextOp& op : std::get<std::vector<korvane_paint::TextOp>>(result)) {
+    std::visit([&ops](auto& text_op) { ops.emplace_back(std::move(text_op)); }, op);
+  }
+  return dump(ops);
+}
+
+TEST(Records, TextOpsAreTheDrawListsTextOperationsWithTheSameRefusals) {
+  std::vector<std::string> documents;
+  for (const Case& c : cases) {
+    if (c.reads == "draw list") {
+      documents.emplace_back(c.document);
+    }
+  }
+  // Every variant in both forms, then a fault in a later operation that is not text.
+  const std::string every_variant =
+      R"([{"Rect": [[[0, 0], [1, 1]], 2, [1, 2, 3, 4], [1, [0, 0, 0, 255]]]},)"
+      R"( {"Text": {"rect": {"min": {"x": 0, "y": 0}, "max": [1, 1]}, "anchor": ["Min", {"Max": null}],)"
+      R"( "text": "first \u00e9", "font": [10, {"Named": "Roboto"}], "color": [0, 0, 0, 255]}},)"
+      R"( {"LineSegment": {"points": [[0, 0], [1, 1]], "stroke": {"width": 1, "color": [0, 0, 0, 255]}}},)"
+      R"( {"Line": [[], [1, [0, 0, 0, 255]]]},)"
+      R"( {"RotatedText": [[5, 6], ["Center", "Min"], "second", [11, "Proportional"], [1, 1, 1, 1], 90]},)"
+      R"( {"Circle": [[0, 0], 3, [1, 2, 3, 4], [1, [0, 0, 0, 255]]]},)"
+      R"( {"ConvexPolygon": [[[0, 0], [1, 0], [0, 1]], [1, 2, 3, 4], [1, [0, 0, 0, 255]]]},)"
+      R"( {"TextWrapped": [[[0, 0], [1, 1]], ["Min", "Min"], "third", [12, "Monospace"], [0, 0, 0, 255], 180]},)"
+      R"( {"Image": [[[0, 0], [1, 1]], ")" +
+      std::string(64, 'a') + R"("]})";
+  documents.push_back(every_variant + "]");
+  documents.push_back(every_variant +
+                      R"(, {"Circle": [[0, 0], 3, [1, 2, 3, 256], [1, [0, 0, 0, 255]]]}])");
+  documents.push_back(every_variant + R"(, {"Image": [[[0, 0], [1, 1]], "ab"]}])");
+  documents.push_back(every_variant + R"(, {"Line": {"stroke": [1, [0, 0, 0, 255]]}}])");
+  documents.push_back(every_variant + R"(, {"Rect": [[[0, 0], [1, 1]], 2, [1, 2, 3, 4]]}])");
+  documents.push_back(every_variant + R"(, {"Polygon": []}])");
+  documents.push_back(every_variant + "] x");
+  documents.push_back(every_variant);
+  for (const auto& entry : std::filesystem::directory_iterator(KORVANE_PAINT_FUZZ_CORPUS)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    documents.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  for (const std::string& document : documents) {
+    SCOPED_TRACE(document);
+    EXPECT_EQ(read_text_ops(document), text_ops_of_draw_list(document));
+  }
+  EXPECT_EQ(read_text_ops(every_variant + "]"),
+            "[Text{rect=(0, 0)-(1, 1) anchor=[Min, Max] text=<first \xc3\xa9> font=10 "
+            "Named(Roboto) color=[0, 0, 0, 255]}; RotatedText{pos=(5, 6) anchor=[Center, Min] "
+            "text=<second> font=11 Proportional color=[1, 1, 1, 1] angle=90}; "
+            "TextWrapped{rect=(0, 0)-(1, 1) anchor=[Min, Min] text=<third> font=12 Monospace "
+            "color=[0, 0, 0, 255] max_width=180}]");
+}
+
 TEST(Records, SkipsAnUnknownKeyNestedAHundredThousandLevels) {
   constexpr std::size_t depth = 100'000;
   const std::string nested = std::string(depth, '[') + std::string(depth, ']');
-  const std::string document = R"([{"Line": {"extra": )" + nested +
-                               R"(, "points": [], "stroke": [1, [0, 0, 0, 255]]}}])";
+  const std::string document =
+      R"([{"Line": {"extra": )" + nested + R"(, "points": [], "stroke": [1, [0, 0, 0, 255]]}}])";
   EXPECT_EQ(read_list(document), "[Line{points=[] stroke=1 [0, 0, 0, 255]}]");
   const std::string unclosed = R"([{"Line": {"extra": )" + std::string(depth, '[');
   EXPECT_EQ(read_list(unclosed), "EOF while parsing a list at line 1 column 100020");
