@@ -2,6 +2,7 @@
 // time: every document gives the same tree, or the same error at the same place, as a parse in
 // which pugixml reads every byte.
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -209,6 +210,18 @@ std::vector<std::pair<std::string, std::string>> tricky_documents() {
                              }() +
                              "</svg>"},
       {"unknown href after", svg + "<style>" + sheet + "</style>\n<use href=\"#nowhere\"/></svg>"},
+      // Refused while the tree is built, after the stand-in was found: the position is traced
+      // back through the set-aside text.
+      {"use chain after", svg + "<style>" + sheet + "</style>\n<defs>" +
+                              [] {
+                                std::string chain;
+                                for (std::size_t i = 0; i < MAX_NESTING + 10; ++i) {
+                                  chain += "<g id=\"u" + std::to_string(i) + "\"><use href=\"#u" +
+                                           std::to_string(i + 1) + "\"/></g>";
+                                }
+                                return chain;
+                              }() +
+                              "</defs>\n<use href=\"#u0\"/></svg>"},
       {"style rules apply",
        svg + "<style>" + sheet + "</style><text x=\"1 2\" font-family=\"Roboto\">ab</text></svg>"},
   };
@@ -218,6 +231,22 @@ TEST(SetAside, GivesWhatTheWholeParseGivesOnTrickyDocuments) {
   for (const auto& [label, document] : tricky_documents()) {
     expect_same_either_way(document, label);
   }
+}
+
+TEST(SetAside, TracesAnErrorFoundWhileBuildingTheTreeBackToTheSource) {
+  const auto documents = tricky_documents();
+  const auto found = std::find_if(documents.begin(), documents.end(), [](const auto& entry) {
+    return entry.first == "use chain after";
+  });
+  ASSERT_NE(found, documents.end());
+  XmlSource xml;
+  ASSERT_FALSE(xml.load(found->second, Scan::SetAsideStyleSheets).has_value());
+  EXPECT_EQ(xml.set_aside().size(), 1U);
+  const auto result = parse_with(found->second, options(), Scan::SetAsideStyleSheets);
+  ASSERT_TRUE(std::holds_alternative<Error>(result));
+  EXPECT_EQ(std::get<Error>(result).message,
+            "elements are nested more than 256 levels deep through use");
+  EXPECT_EQ(std::get<Error>(result).line, 2U);  // the line of the defs, past the sheet
 }
 
 TEST(SetAside, GivesWhatTheWholeParseGivesOnEveryTruncation) {
