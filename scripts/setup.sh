@@ -23,7 +23,7 @@ exec 3>&1 1>&2
 # the font at configure time; a machine that already has an npm of its own keeps it.
 packages=(g++ cmake ninja-build pkg-config libharfbuzz-dev libfreetype-dev libicu-dev
           libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev
-          nlohmann-json3-dev libssl-dev libcli11-dev python3 libpng-dev chromium)
+          nlohmann-json3-dev libsimdjson-dev libssl-dev libcli11-dev python3 libpng-dev chromium)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 missing=()
 for package in "${packages[@]}"; do

@@ -1,5 +1,7 @@
 #include <korvane_paint/record.hpp>
 
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace korvane_paint {
@@ -66,12 +68,54 @@ bool read_content(Reader& reader, ops::Image& out) {
                                            {"rect", "hash"});
 }
 
+constexpr std::size_t DRAW_OP_COUNT = std::variant_size_v<DrawOp>;
+
+constexpr std::array<json_reader::Variant, DRAW_OP_COUNT> DRAW_OP_VARIANTS{{
+    {"Rect", json_reader::VariantKind::Struct},
+    {"LineSegment", json_reader::VariantKind::Struct},
+    {"Line", json_reader::VariantKind::Struct},
+    {"Circle", json_reader::VariantKind::Struct},
+    {"ConvexPolygon", json_reader::VariantKind::Struct},
+    {"Text", json_reader::VariantKind::Struct},
+    {"RotatedText", json_reader::VariantKind::Struct},
+    {"TextWrapped", json_reader::VariantKind::Struct},
+    {"Image", json_reader::VariantKind::Struct},
+}};
+
 using AlternativeReader = bool (*)(Reader&, DrawOp&);
 
 template <std::size_t... Index>
 constexpr auto alternative_readers(std::index_sequence<Index...>) {
   return std::array<AlternativeReader, sizeof...(Index)>{
       [](Reader& reader, DrawOp& out) { return read_content(reader, out.emplace<Index>()); }...};
+}
+
+/// One operation of each kind, read into again and again: a vector keeps its capacity, so that
+/// once every kind has been seen, checking an operation allocates nothing.
+template <class Variant>
+struct OneOfEach;
+template <class... Op>
+struct OneOfEach<std::variant<Op...>> {
+  std::tuple<Op...> ops;
+};
+using Scratch = OneOfEach<DrawOp>;
+
+/// Reads the content of alternative I into the scratch and moves a text operation out.
+using ScratchReader = bool (*)(Reader&, Scratch&, std::vector<TextOp>&);
+
+template <std::size_t... Index>
+constexpr auto scratch_readers(std::index_sequence<Index...>) {
+  return std::array<ScratchReader, sizeof...(Index)>{
+      [](Reader& reader, Scratch& scratch, std::vector<TextOp>& text_ops) {
+        auto& op = std::get<Index>(scratch.ops);
+        if (!read_content(reader, op)) {
+          return false;
+        }
+        if constexpr (std::is_constructible_v<TextOp, std::remove_reference_t<decltype(op)>&&>) {
+          text_ops.emplace_back(std::move(op));
+        }
+        return true;
+      }...};
 }
 
 }  // namespace
@@ -83,6 +127,24 @@ std::variant<std::vector<DrawOp>, DrawListError> read_draw_list(std::string_view
     return DrawListError{reader.error_message()};
   }
   return draw_list;
+}
+
+std::variant<std::vector<TextOp>, DrawListError> read_text_ops(std::string_view document) {
+  static constexpr auto readers = scratch_readers(std::make_index_sequence<DRAW_OP_COUNT>());
+  json_reader::Reader reader(document);
+  std::vector<TextOp> text_ops;
+  Scratch scratch;
+  // Each operation is read as an element of a list of DrawOp is, so that every message stays the
+  // same; only where the content goes differs.
+  const bool read = json_reader::read_sequence(reader, [&] {
+    return json_reader::read_variant(reader, DRAW_OP_VARIANTS, [&](std::size_t index) {
+      return readers[index](reader, scratch, text_ops);
+    });
+  });
+  if (!read || !reader.expect_end()) {
+    return DrawListError{reader.error_message()};
+  }
+  return text_ops;
 }
 
 }  // namespace korvane_paint
@@ -97,21 +159,9 @@ bool Decoder<korvane_paint::Stroke>::read(Reader& reader, korvane_paint::Stroke&
 
 bool Decoder<korvane_paint::DrawOp>::read(Reader& reader, korvane_paint::DrawOp& out) {
   using korvane_paint::DrawOp;
-  constexpr std::size_t count = std::variant_size_v<DrawOp>;
   static constexpr auto readers =
-      korvane_paint::alternative_readers(std::make_index_sequence<count>());
-  static constexpr std::array<Variant, count> variants{{
-      {"Rect", VariantKind::Struct},
-      {"LineSegment", VariantKind::Struct},
-      {"Line", VariantKind::Struct},
-      {"Circle", VariantKind::Struct},
-      {"ConvexPolygon", VariantKind::Struct},
-      {"Text", VariantKind::Struct},
-      {"RotatedText", VariantKind::Struct},
-      {"TextWrapped", VariantKind::Struct},
-      {"Image", VariantKind::Struct},
-  }};
-  return read_variant(reader, variants,
+      korvane_paint::alternative_readers(std::make_index_sequence<std::variant_size_v<DrawOp>>());
+  return read_variant(reader, korvane_paint::DRAW_OP_VARIANTS,
                       [&](std::size_t index) { return readers[index](reader, out); });
 }
 

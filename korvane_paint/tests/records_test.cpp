@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -327,6 +329,78 @@ TEST(Records, DrawListKeepsDocumentOrderAndOwnsItsText) {
   const auto copy = first.font;  // copies share the family name
   EXPECT_EQ(copy.family.shared_name(), first.font.family.shared_name());
   EXPECT_EQ(std::get<korvane_paint::ops::TextWrapped>(ops[2]).max_width, 180.0F);
+}
+
+// What read_text_ops must give: read_draw_list's message, or its text operations alone.
+std::string text_ops_of_draw_list(std::string_view document) {
+  auto result = korvane_paint::read_draw_list(document);
+  if (const auto* error = std::get_if<korvane_paint::DrawListError>(&result)) {
+    return error->message;
+  }
+  std::vector<korvane_paint::DrawOp> text_ops;
+  for (korvane_paint::DrawOp& op : std::get<std::vector<korvane_paint::DrawOp>>(result)) {
+    if (op.index() >= 5 && op.index() <= 7) {
+      text_ops.push_back(std::move(op));
+    }
+  }
+  return dump(text_ops);
+}
+
+std::string read_text_ops(std::string_view document) {
+  auto result = korvane_paint::read_text_ops(document);
+  if (const auto* error = std::get_if<korvane_paint::DrawListError>(&result)) {
+    return error->message;
+  }
+  std::vector<korvane_paint::DrawOp> ops;
+  for (korvane_paint::TextOp& op : std::get<std::vector<korvane_paint::TextOp>>(result)) {
+    std::visit([&ops](auto& text_op) { ops.emplace_back(std::move(text_op)); }, op);
+  }
+  return dump(ops);
+}
+
+TEST(Records, TextOpsAreTheDrawListsTextOperationsWithTheSameRefusals) {
+  std::vector<std::string> documents;
+  for (const Case& c : cases) {
+    if (c.reads == "draw list") {
+      documents.emplace_back(c.document);
+    }
+  }
+  // Every variant in both forms, then a fault in a later operation that is not text.
+  const std::string every_variant =
+      R"([{"Rect": [[[0, 0], [1, 1]], 2, [1, 2, 3, 4], [1, [0, 0, 0, 255]]]},)"
+      R"( {"Text": {"rect": {"min": {"x": 0, "y": 0}, "max": [1, 1]}, "anchor": ["Min", {"Max": null}],)"
+      R"( "text": "first \u00e9", "font": [10, {"Named": "Roboto"}], "color": [0, 0, 0, 255]}},)"
+      R"( {"LineSegment": {"points": [[0, 0], [1, 1]], "stroke": {"width": 1, "color": [0, 0, 0, 255]}}},)"
+      R"( {"Line": [[], [1, [0, 0, 0, 255]]]},)"
+      R"( {"RotatedText": [[5, 6], ["Center", "Min"], "second", [11, "Proportional"], [1, 1, 1, 1], 90]},)"
+      R"( {"Circle": [[0, 0], 3, [1, 2, 3, 4], [1, [0, 0, 0, 255]]]},)"
+      R"( {"ConvexPolygon": [[[0, 0], [1, 0], [0, 1]], [1, 2, 3, 4], [1, [0, 0, 0, 255]]]},)"
+      R"( {"TextWrapped": [[[0, 0], [1, 1]], ["Min", "Min"], "third", [12, "Monospace"], [0, 0, 0, 255], 180]},)"
+      R"( {"Image": [[[0, 0], [1, 1]], ")" +
+      std::string(64, 'a') + R"("]})";
+  documents.push_back(every_variant + "]");
+  documents.push_back(every_variant +
+                      R"(, {"Circle": [[0, 0], 3, [1, 2, 3, 256], [1, [0, 0, 0, 255]]]}])");
+  documents.push_back(every_variant + R"(, {"Image": [[[0, 0], [1, 1]], "ab"]}])");
+  documents.push_back(every_variant + R"(, {"Line": {"stroke": [1, [0, 0, 0, 255]]}}])");
+  documents.push_back(every_variant + R"(, {"Rect": [[[0, 0], [1, 1]], 2, [1, 2, 3, 4]]}])");
+  documents.push_back(every_variant + R"(, {"Polygon": []}])");
+  documents.push_back(every_variant + "] x");
+  documents.push_back(every_variant);
+  for (const auto& entry : std::filesystem::directory_iterator(KORVANE_PAINT_FUZZ_CORPUS)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    documents.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  for (const std::string& document : documents) {
+    SCOPED_TRACE(document);
+    EXPECT_EQ(read_text_ops(document), text_ops_of_draw_list(document));
+  }
+  EXPECT_EQ(read_text_ops(every_variant + "]"),
+            "[Text{rect=(0, 0)-(1, 1) anchor=[Min, Max] text=<first \xc3\xa9> font=10 "
+            "Named(Roboto) color=[0, 0, 0, 255]}; RotatedText{pos=(5, 6) anchor=[Center, Min] "
+            "text=<second> font=11 Proportional color=[1, 1, 1, 1] angle=90}; "
+            "TextWrapped{rect=(0, 0)-(1, 1) anchor=[Min, Min] text=<third> font=12 Monospace "
+            "color=[0, 0, 0, 255] max_width=180}]");
 }
 
 TEST(Records, SkipsAnUnknownKeyNestedAHundredThousandLevels) {

@@ -130,6 +130,15 @@ struct DrawListError {
 [[nodiscard]] std::variant<std::vector<DrawOp>, DrawListError> read_draw_list(
     std::string_view document);
 
+/// One of the operations that carry text, the only ones a harvest of labels keeps.
+using TextOp = std::variant<ops::Text, ops::RotatedText, ops::TextWrapped>;
+
+/// Reads a draw list exactly as `read_draw_list` does, refusing what it refuses with the same
+/// message, but keeps only the text operations, in document order: every other operation is
+/// checked in full and then dropped, so that no list of all operations is ever built.
+[[nodiscard]] std::variant<std::vector<TextOp>, DrawListError> read_text_ops(
+    std::string_view document);
+
 }  // namespace korvane_paint
 
 namespace json_reader {

@@ -114,6 +114,30 @@ const std::vector<ErrorCase>& error_cases() {
        "the text of the document holds more than 1000000 characters", 2, 2},
       {"use_expansion_beyond_the_limit", use_bomb(),
        "use elements expand to more than 100000 elements and characters", 0, 0},
+      // XML 1.0 §4.1: a character reference must name a Char.
+      {"reference_to_nul_in_text", "<svg><text>ab&#0;cd</text></svg>",
+       "invalid character reference", 1, 14},
+      {"reference_to_nul_in_attribute", R"svg(<svg><g id="a&#0;b"/></svg>)svg",
+       "invalid character reference", 1, 14},
+      {"reference_to_control", "<svg><text>&#1;</text></svg>", "invalid character reference", 1,
+       12},
+      {"reference_to_surrogate", "<svg><text>&#xD800;</text></svg>", "invalid character reference",
+       1, 12},
+      {"reference_beyond_unicode", "<svg><text>&#x110000;</text></svg>",
+       "invalid character reference", 1, 12},
+      {"reference_overflowing", "<svg><text>&#99999999999;</text></svg>",
+       "invalid character reference", 1, 12},
+      {"reference_to_noncharacter_on_line_2", "<svg>\n  <g id=\"&#xFFFE;\"/></svg>",
+       "invalid character reference", 2, 10},
+      {"reference_before_a_mismatch", "<svg><text>&#0;</text></g></svg>",
+       "invalid character reference", 1, 12},
+      {"mismatch_before_a_reference", "<svg></g><text>&#0;</text></svg>",
+       "malformed XML: Start-end tags mismatch", 1, 8},
+      {"nul_in_text", std::string("<svg><text>a\0b</text></svg>", 27),
+       "malformed XML: NUL character", 1, 13},
+      {"nul_after_the_root", std::string("<svg/>\0", 7), "malformed XML: NUL character", 1, 7},
+      {"nul_in_attribute", std::string("<svg><g id=\"a\0\"/></svg>", 23),
+       "malformed XML: NUL character", 1, 14},
   };
   return cases;
 }
@@ -145,6 +169,19 @@ TEST(ParseError, ColumnsCountCharactersNotBytes) {
   ASSERT_TRUE(std::holds_alternative<Error>(result));
   EXPECT_EQ(std::get<Error>(result).line, 2U);
   EXPECT_EQ(std::get<Error>(result).column, 7U);
+}
+
+TEST(ParseError, ReferencesToCharactersAndLookalikesOutsideContentAreFine) {
+  for (const std::string body : {
+           "<text>&#65;&#x10FFFF;&#9;&#xA;&#xD;&#xE000;</text>",
+           "<g id=\"&#x20;&#xD7FF;&#xFFFD;&#x10000;\"/>",
+           "<!-- &#0; --><text><![CDATA[&#0;]]></text><?pi &#1;?>",
+           "<text>&#; &#x; &#12 &#xG;</text>",
+       }) {
+    const auto result = parse("<svg>" + body + "</svg>", testing::roboto_options());
+    EXPECT_TRUE(std::holds_alternative<Tree>(result))
+        << body << ": " << describe(std::get<Error>(result));
+  }
 }
 
 TEST(ParseError, NestingUpToTheLimitIsFine) {

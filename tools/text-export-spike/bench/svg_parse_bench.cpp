@@ -1,11 +1,14 @@
-// How fast the SVG reader parses the tool's documents, beside a plain memchr scan of the same
-// bytes, which is the floor: reading every byte once.
+// How fast the SVG reader parses the tool's documents, beside a plain XML parse of the same bytes
+// (what the reader would cost if it handed every byte to pugixml) and a plain memchr scan, which
+// is the floor: reading every byte once.
 
 #include <benchmark/benchmark.h>
+#include <pugixml.hpp>
 
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -36,6 +39,24 @@ const std::vector<std::string>& documents() {
   return made;
 }
 
+/// The same documents with the style sheet, and so the embedded font, left out: what parsing
+/// costs apart from reading the font's bytes.
+const std::vector<std::string>& documents_without_font() {
+  static const std::vector<std::string> made = [] {
+    std::vector<std::string> result;
+    for (std::string document : documents()) {
+      const std::size_t start = document.find("<style>");
+      const std::size_t end = document.find("</style>");
+      if (start != std::string::npos && end != std::string::npos) {
+        document.erase(start, end + std::string_view("</style>").size() - start);
+      }
+      result.push_back(std::move(document));
+    }
+    return result;
+  }();
+  return made;
+}
+
 std::size_t total_bytes() {
   std::size_t bytes = 0;
   for (const std::string& document : documents()) {
@@ -59,6 +80,41 @@ void parse_tool_documents(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes()));
 }
 BENCHMARK(parse_tool_documents);
+
+void parse_tool_documents_without_font(benchmark::State& state) {
+  const svg_reader::Options options = text_export_spike::svg_options();
+  for (auto _ : state) {
+    for (const std::string& document : documents_without_font()) {
+      auto tree = svg_reader::parse(document, options);
+      if (!std::holds_alternative<svg_reader::Tree>(tree)) {
+        state.SkipWithError("a tool document without its font failed to parse");
+        return;
+      }
+      benchmark::DoNotOptimize(tree);
+    }
+  }
+  // Counted as the whole documents, so that the rates compare with the other benchmarks'.
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes()));
+}
+BENCHMARK(parse_tool_documents_without_font);
+
+void pugixml_parse_tool_documents(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const std::string& document : documents()) {
+      pugi::xml_document xml;
+      const pugi::xml_parse_result result =
+          xml.load_buffer(document.data(), document.size(),
+                          pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
+      if (!result) {
+        state.SkipWithError("a tool document is not well-formed XML");
+        return;
+      }
+      benchmark::DoNotOptimize(xml);
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes()));
+}
+BENCHMARK(pugixml_parse_tool_documents);
 
 void memchr_scan_tool_documents(benchmark::State& state) {
   for (auto _ : state) {

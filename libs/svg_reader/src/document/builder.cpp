@@ -120,7 +120,7 @@ class Builder {
 
   void fail(const pugi::xml_node& element, std::string message) {
     if (!error_) {
-      error_ = error_at(document_.source, offset_of(element), std::move(message));
+      error_ = error_at(document_.source, offset_of(document_, element), std::move(message));
     }
   }
 

@@ -10,36 +10,44 @@
 namespace svg_reader {
 namespace {
 
-void add_style_sheet(const pugi::xml_node& style, css::StyleSheet& sheet) {
+void add_style_sheet(const pugi::xml_node& style, SourceDocument& document) {
   const std::string_view type = style.attribute("type").value();
-  if (!type.empty() && type != "text/css") {
-    return;
-  }
+  const bool css = type.empty() || type == "text/css";
   for (pugi::xml_node child = style.first_child(); child; child = child.next_sibling()) {
-    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-      sheet.add(child.value());
+    if (child.type() == pugi::node_pcdata) {
+      const auto set_aside = document.xml.set_aside_text(child.value());
+      document.set_aside_found += set_aside ? 1 : 0;
+      if (css) {
+        document.sheet.add(set_aside.value_or(child.value()));
+      }
+    } else if (child.type() == pugi::node_cdata && css) {
+      document.sheet.add(child.value());
     }
   }
 }
 
 }  // namespace
 
-std::size_t offset_of(const pugi::xml_node& node) {
+std::size_t offset_of(const XmlSource& xml, const pugi::xml_node& node) {
   const std::ptrdiff_t offset = node.offset_debug();
   // pugixml points at the name; the tag starts one byte before it.
-  return offset > 0 ? static_cast<std::size_t>(offset - 1) : 0;
+  return offset > 0 ? xml.source_offset(static_cast<std::size_t>(offset)) - 1 : 0;
 }
 
-std::variant<SourceDocument, Error> index_document(std::string_view source,
+std::size_t offset_of(const SourceDocument& document, const pugi::xml_node& node) {
+  return offset_of(document.xml, node);
+}
+
+std::variant<SourceDocument, Error> index_document(const XmlSource& xml,
                                                    const pugi::xml_node& root) {
-  SourceDocument document{source, root, {}, {}};
+  SourceDocument document{xml, xml.source(), root, {}, {}};
   std::size_t depth = 1;
   pugi::xml_node node = root;
   while (true) {
     if (node.type() == pugi::node_element) {
       if (depth > MAX_NESTING) {
         return error_at(
-            source, offset_of(node),
+            document.source, offset_of(document, node),
             "elements are nested more than " + std::to_string(MAX_NESTING) + " levels deep");
       }
       const std::string_view id = node.attribute("id").value();
@@ -47,7 +55,7 @@ std::variant<SourceDocument, Error> index_document(std::string_view source,
         document.ids.emplace(id, node);
       }
       if (element_kind(node) == ElementKind::Style) {
-        add_style_sheet(node, document.sheet);
+        add_style_sheet(node, document);
       }
     }
     if (node.first_child()) {

@@ -1,0 +1,265 @@
+#include "document/xml_source.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "document/character_reference.hpp"
+#include "error_location.hpp"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace svg_reader {
+namespace {
+
+// White-space-only character data is kept because it counts inside text elements.
+constexpr unsigned PARSE_OPTIONS = pugi::parse_default | pugi::parse_ws_pcdata;
+
+[[nodiscard]] bool ends_plain_character_data(char c) {
+  return c == '<' || c == '&' || c == '\r' || c == '\0';
+}
+
+[[nodiscard]] std::size_t plain_end_bytewise(std::string_view text, std::size_t from) {
+  std::size_t i = from;
+  while (i < text.size() && !ends_plain_character_data(text[i])) {
+    ++i;
+  }
+  return i;
+}
+
+#if defined(__x86_64__)
+// The four bytes differ in their low nibble, so a table lookup on a byte's low nibble gives the
+// only one of them the byte could be; where none has that nibble, the table holds zero, whose low
+// nibble is never the one looked up.
+__attribute__((target("avx2"))) inline __m256i plain_end_matches(__m256i bytes) {
+  const __m256i candidates =
+      _mm256_setr_epi8('\0', 0, 0, 0, 0, 0, '&', 0, 0, 0, 0, 0, '<', '\r', 0, 0,  //
+                       '\0', 0, 0, 0, 0, 0, '&', 0, 0, 0, 0, 0, '<', '\r', 0, 0);
+  const __m256i low_nibble = _mm256_set1_epi8(0x0F);
+  return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(candidates, _mm256_and_si256(bytes, low_nibble)),
+                           bytes);
+}
+
+__attribute__((target("avx2"))) inline __m256i plain_end_matches_at(const char* data,
+                                                                    std::size_t at) {
+  return plain_end_matches(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at)));
+}
+
+__attribute__((target("avx2"))) std::size_t plain_end_avx2(std::string_view text,
+                                                           std::size_t from) {
+  const char* data = text.data();
+  std::size_t i = from;
+  // 128 bytes a step keep the loop from being bound by its own branch.
+  for (; i + 128 <= text.size(); i += 128) {
+    const __m256i a = plain_end_matches_at(data, i);
+    const __m256i b = plain_end_matches_at(data, i + 32);
+    const __m256i c = plain_end_matches_at(data, i + 64);
+    const __m256i d = plain_end_matches_at(data, i + 96);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+    if (!_mm256_testz_si256(any, any)) {
+      break;
+    }
+  }
+  for (; i + 32 <= text.size(); i += 32) {
+    const auto mask =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(plain_end_matches_at(data, i)));
+    if (mask != 0) {
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+  }
+  return plain_end_bytewise(text, i);
+}
+#endif
+
+}  // namespace
+
+std::size_t plain_character_data_end(std::string_view text, std::size_t from) {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) {
+    return plain_end_avx2(text, from);
+  }
+#endif
+  return plain_end_bytewise(text, from);
+}
+
+namespace {
+
+[[nodiscard]] bool starts_style_tag(std::string_view source, std::size_t lt) {
+  constexpr std::string_view STYLE = "<style";
+  if (source.compare(lt, STYLE.size(), STYLE) != 0 || lt + STYLE.size() >= source.size()) {
+    return false;
+  }
+  const char after = source[lt + STYLE.size()];
+  return after == '>' || after == ' ' || after == '\t' || after == '\n' || after == '\r';
+}
+
+// The position of the next '<' at or after `from`, or source.size().
+[[nodiscard]] std::size_t next_tag(std::string_view source, std::size_t from) {
+  if (from >= source.size()) {
+    return source.size();
+  }
+  const void* found = std::memchr(source.data() + from, '<', source.size() - from);
+  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - source.data())
+               : source.size();
+}
+
+// Copies `source` into `buffer` with the character data of large style elements replaced by one
+// byte each. Only a guess at the structure: what pugixml makes of the stand-ins is checked later.
+void set_aside_style_sheets(std::string_view source, std::vector<char>& buffer,
+                            std::vector<SetAsideText>& set_aside) {
+  std::size_t copied = 0;
+  std::size_t at = next_tag(source, 0);
+  while (at < source.size()) {
+    if (!starts_style_tag(source, at)) {
+      at = next_tag(source, at + 1);
+      continue;
+    }
+    const void* tag_end = std::memchr(source.data() + at, '>', source.size() - at);
+    if (tag_end == nullptr) {
+      break;
+    }
+    const auto text_start =
+        static_cast<std::size_t>(static_cast<const char*>(tag_end) - source.data()) + 1;
+    if (source[text_start - 2] == '/') {
+      at = next_tag(source, text_start);
+      continue;
+    }
+    const std::size_t text_end = plain_character_data_end(source, text_start);
+    if (text_end < source.size() && source[text_end] == '<' &&
+        text_end - text_start >= MIN_SET_ASIDE_TEXT) {
+      buffer.insert(buffer.end(), source.begin() + static_cast<std::ptrdiff_t>(copied),
+                    source.begin() + static_cast<std::ptrdiff_t>(text_start));
+      set_aside.push_back({buffer.size(), source.substr(text_start, text_end - text_start)});
+      buffer.push_back('x');
+      copied = text_end;
+    }
+    at = next_tag(source, text_end);
+  }
+  buffer.insert(buffer.end(), source.begin() + static_cast<std::ptrdiff_t>(copied), source.end());
+}
+
+// pugixml decodes references only in character data and attribute values; a second parse that
+// decodes nothing leaves those values where they are in its buffer, so the first bad reference
+// among them can be found with its position.
+[[nodiscard]] std::optional<std::size_t> first_invalid_reference_in_content(
+    std::string_view source) {
+  std::vector<char> raw(source.begin(), source.end());
+  pugi::xml_document xml;
+  (void)xml.load_buffer_inplace(raw.data(), raw.size(), pugi::parse_minimal | pugi::parse_ws_pcdata,
+                                pugi::encoding_utf8);
+  std::optional<std::size_t> first;
+  const auto check = [&](const char* value) {
+    if (const auto at = first_invalid_character_reference(value)) {
+      const auto offset = static_cast<std::size_t>(value - raw.data()) + *at;
+      first = std::min(first.value_or(offset), offset);
+    }
+  };
+  pugi::xml_node node = xml.first_child();
+  while (node) {
+    if (node.type() == pugi::node_pcdata) {
+      check(node.value());
+    }
+    for (const pugi::xml_attribute attribute : node.attributes()) {
+      check(attribute.value());
+    }
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node && !node.next_sibling()) {
+      node = node.parent();
+    }
+    if (node) {
+      node = node.next_sibling();
+    }
+  }
+  return first;
+}
+
+}  // namespace
+
+std::optional<Error> XmlSource::load(std::string_view source, Scan scan) {
+  source_ = source;
+  buffer_.clear();
+  set_aside_.clear();
+  xml_.reset();
+  buffer_.reserve(source.size());
+  if (scan == Scan::SetAsideStyleSheets) {
+    set_aside_style_sheets(source, buffer_, set_aside_);
+  } else {
+    buffer_.assign(source.begin(), source.end());
+  }
+  const std::string_view buffer(buffer_.data(), buffer_.size());
+  // pugixml takes a NUL for the end of the document and decodes any number in a reference, so
+  // both are looked for before it writes into the buffer.
+  const std::size_t nul = buffer.find('\0');
+  const bool suspect_reference = first_invalid_character_reference(buffer).has_value();
+  const pugi::xml_parse_result result =
+      xml_.load_buffer_inplace(buffer_.data(), buffer_.size(), PARSE_OPTIONS, pugi::encoding_utf8);
+  const bool well_formed = result && nul == std::string_view::npos && !suspect_reference;
+  if (well_formed) {
+    return std::nullopt;
+  }
+  if (!set_aside_.empty()) {
+    // Positions inside a stand-in cannot be traced back: the whole source says where it fails.
+    return load(source, Scan::Whole);
+  }
+  struct Problem {
+    std::size_t offset;
+    std::string message;
+  };
+  std::optional<Problem> first;
+  const auto consider = [&](std::size_t offset, std::string message) {
+    if (!first || offset < first->offset) {
+      first = Problem{offset, std::move(message)};
+    }
+  };
+  // pugixml stops at a NUL and blames whatever it leaves unfinished, often at an earlier
+  // position, so its complaint is only believed in a document without one.
+  if (!result && nul == std::string_view::npos) {
+    consider(static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0)),
+             std::string("malformed XML: ") + result.description());
+  }
+  if (nul != std::string_view::npos) {
+    consider(nul, "malformed XML: NUL character");
+  }
+  if (suspect_reference) {
+    if (const auto reference = first_invalid_reference_in_content(source)) {
+      consider(*reference, "invalid character reference");
+    }
+  }
+  if (!first) {
+    return std::nullopt;
+  }
+  return error_at(source, first->offset, std::move(first->message));
+}
+
+std::size_t XmlSource::source_offset(std::size_t offset) const {
+  std::size_t shift = 0;
+  for (const SetAsideText& text : set_aside_) {
+    if (text.at >= offset) {
+      break;
+    }
+    shift += text.text.size() - 1;
+  }
+  return offset + shift;
+}
+
+std::optional<std::string_view> XmlSource::set_aside_text(const char* value) const {
+  if (set_aside_.empty() || value < buffer_.data() || value >= buffer_.data() + buffer_.size()) {
+    return std::nullopt;
+  }
+  const auto offset = static_cast<std::size_t>(value - buffer_.data());
+  const auto found =
+      std::lower_bound(set_aside_.begin(), set_aside_.end(), offset,
+                       [](const SetAsideText& text, std::size_t at) { return text.at < at; });
+  if (found == set_aside_.end() || found->at != offset) {
+    return std::nullopt;
+  }
+  return found->text;
+}
+
+}  // namespace svg_reader

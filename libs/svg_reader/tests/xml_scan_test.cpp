@@ -1,0 +1,305 @@
+// Setting large style sheets aside before pugixml parses a document must change nothing but the
+// time: every document gives the same tree, or the same error at the same place, as a parse in
+// which pugixml reads every byte.
+
+#include <algorithm>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "document/xml_source.hpp"
+#include "parse_with.hpp"
+#include "roboto_fixture.hpp"
+
+namespace svg_reader {
+namespace {
+
+const Options& options() {
+  static const Options made = testing::roboto_options();
+  return made;
+}
+
+void describe_transform(const Transform& t, std::ostringstream& out) {
+  out << '[' << t.a << ' ' << t.b << ' ' << t.c << ' ' << t.d << ' ' << t.e << ' ' << t.f << ']';
+}
+
+void describe_group(const Group& group, std::ostringstream& out) {
+  out << "g#" << group.id() << ' ' << group.opacity();
+  describe_transform(group.transform(), out);
+  out << '{';
+  for (const Node& child : group.children()) {
+    if (const Group* inner = child.group()) {
+      describe_group(*inner, out);
+    } else if (const Path* path = child.path()) {
+      out << "path#" << path->id() << ' ' << path->data().segments.size() << ' '
+          << path->fill().has_value() << path->stroke().has_value();
+    } else if (const Image* image = child.image()) {
+      out << "image#" << image->id() << ' ' << image->href();
+    } else if (const Text* text = child.text()) {
+      out << "text#" << text->id();
+      for (const Span& span : text->spans()) {
+        out << " span " << span.face() << ' ' << span.font_size();
+        for (const PositionedGlyph& glyph : span.glyphs()) {
+          out << ' ' << glyph.glyph_id() << ':' << glyph.text();
+          describe_transform(glyph.transform(), out);
+        }
+      }
+    }
+    out << ';';
+  }
+  out << '}';
+}
+
+/// Everything a caller can see of a result, as text, so that two results compare as strings.
+std::string describe_result(const std::variant<Tree, Error>& result) {
+  std::ostringstream out;
+  out.precision(17);
+  if (const Error* error = std::get_if<Error>(&result)) {
+    out << "error: " << describe(*error);
+  } else {
+    const Tree& tree = std::get<Tree>(result);
+    out << tree.width() << 'x' << tree.height() << ' ';
+    describe_group(tree.root(), out);
+  }
+  return out.str();
+}
+
+void expect_same_either_way(const std::string& document, const std::string& label) {
+  EXPECT_EQ(describe_result(parse_with(document, options(), Scan::SetAsideStyleSheets)),
+            describe_result(parse_with(document, options(), Scan::Whole)))
+      << label;
+}
+
+/// A font-like data URL long enough to be set aside, in base64's alphabet.
+std::string data_url() {
+  std::string base64;
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::size_t i = 0; i < MIN_SET_ASIDE_TEXT * 3; ++i) {
+    base64 += alphabet[(i * 7) % alphabet.size()];
+  }
+  return "url(data:font/ttf;base64," + base64 + ")";
+}
+
+std::string large_sheet() {
+  return "@font-face{font-family:'Other';src:" + data_url() + "} text{fill:#123456}";
+}
+
+/// Shaped like the tool's own documents: a large style sheet, then a text element.
+std::string tool_document(const std::string& style_tag, const std::string& sheet) {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"40\">" + style_tag +
+         sheet +
+         "</style>\n<g font-family=\"Roboto\"><text x=\"10\" y=\"20\" font-size=\"10\" "
+         "id=\"t\">Hello, world</text></g></svg>";
+}
+
+TEST(PlainCharacterDataEnd, FindsTheFirstByteXmlWouldChange) {
+  std::mt19937 random(15);
+  // Bytes with the low nibble of a special byte but other high bits, to catch a lookup that
+  // compared nibbles only.
+  const std::string lookalikes = "\x8c\xfc\x1c\x2c\x86\x16\xf6\x8d\x1d\x80\x10\xff\x01";
+  const std::string specials(std::string("<&\r") + '\0');
+  for (std::size_t size : {0, 1, 31, 32, 33, 63, 64, 65, 127, 200, 1000}) {
+    for (int round = 0; round < 20; ++round) {
+      std::string text(size, 'A');
+      for (char& c : text) {
+        c = lookalikes[random() % lookalikes.size()];
+      }
+      std::size_t expected = size;
+      if (size > 0 && round % 4 != 0) {
+        expected = random() % size;
+        text[expected] = specials[random() % specials.size()];
+        for (std::size_t i = expected + 1; i < size; ++i) {
+          if (random() % 3 == 0) {
+            text[i] = specials[random() % specials.size()];
+          }
+        }
+      }
+      const std::size_t from = size == 0 ? 0 : random() % (expected + 1);
+      EXPECT_EQ(plain_character_data_end(text, from), expected)
+          << "size " << size << " round " << round << " from " << from;
+    }
+  }
+}
+
+TEST(SetAside, TakesTheStyleSheetOfAToolDocumentOutOfPugixmlsBuffer) {
+  const std::string sheet = large_sheet();
+  const std::string document = tool_document("<style>", sheet);
+  XmlSource xml;
+  ASSERT_FALSE(xml.load(document, Scan::SetAsideStyleSheets).has_value());
+  ASSERT_EQ(xml.set_aside().size(), 1U);
+  EXPECT_EQ(xml.set_aside()[0].text, sheet);
+  const pugi::xml_node style = xml.xml().document_element().child("style");
+  EXPECT_EQ(xml.set_aside_text(style.first_child().value()), sheet);
+  // The text element after it is traced back to where it is in the source.
+  const pugi::xml_node text = xml.xml().document_element().child("g").child("text");
+  EXPECT_EQ(xml.source_offset(static_cast<std::size_t>(text.offset_debug())),
+            document.find("<text") + 1);
+  expect_same_either_way(document, "tool document");
+}
+
+TEST(SetAside, LeavesAloneWhatPugixmlWouldChangeOrWhatIsSmall) {
+  const std::string big = large_sheet();
+  const std::vector<std::string> sheets{
+      big.substr(0, MIN_SET_ASIDE_TEXT - 1),
+      big + "/* &amp; */",
+      big + "\r\n",
+      "/* &#65; */" + big,
+  };
+  for (const std::string& sheet : sheets) {
+    XmlSource xml;
+    ASSERT_FALSE(xml.load(tool_document("<style>", sheet), Scan::SetAsideStyleSheets));
+    EXPECT_TRUE(xml.set_aside().empty()) << sheet.substr(0, 40);
+  }
+}
+
+/// Documents where a large style sheet meets everything that could make a guess at the structure
+/// wrong, or that makes pugixml or the reader refuse the document after it.
+std::vector<std::pair<std::string, std::string>> tricky_documents() {
+  const std::string sheet = large_sheet();
+  const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
+  return {
+      {"plain", tool_document("<style>", sheet)},
+      {"typed", tool_document("<style type=\"text/css\">", sheet)},
+      {"other type", tool_document("<style type=\"text/other\">", sheet)},
+      {"attribute with >", tool_document("<style media=\"a>b\">", sheet)},
+      {"tag across lines", tool_document("<style\n>", sheet)},
+      {"entity inside", tool_document("<style>", sheet + "&amp;" + sheet)},
+      {"cdata inside", tool_document("<style>", sheet + "<![CDATA[a{}]]>" + sheet)},
+      {"comment inside", tool_document("<style>", sheet + "<!-- x -->" + sheet)},
+      {"carriage return", tool_document("<style>", sheet + "\r\n" + sheet)},
+      {"two sheets",
+       svg + "<style>" + sheet + "</style><style>" + sheet + "</style><text>a</text></svg>"},
+      {"in a comment", svg + "<!-- <style> -->" + sheet + "<!-- --></svg>"},
+      {"in a text", svg + "<text><style>" + sheet + "</style>ab</text></svg>"},
+      {"in cdata", svg + "<![CDATA[<style>" + sheet + "]]></svg>"},
+      {"before the root", "<style>" + sheet + "</style>" + svg + "</svg>"},
+      {"root is style", "<style>" + sheet + "</style>"},
+      {"self-closing", svg + "<style/>" + sheet + "</svg>"},
+      {"prefixed",
+       "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:s=\"http://www.w3.org/2000/svg\">"
+       "<s:style>" +
+           sheet + "</s:style></svg>"},
+      {"styles are prefixes", svg + "<styles>" + sheet + "</styles></svg>"},
+      {"not closed", svg + "<style>" + sheet},
+      {"mismatch after", tool_document("<style>", sheet) + "</g>"},
+      {"mismatch on the next line", svg + "<style>" + sheet + "</style>\n  <g></svg>"},
+      {"bad attribute after", svg + "<style>" + sheet + "</style><g a=\"1></g></svg>"},
+      {"nul after",
+       svg + "<style>" + sheet + "</style><text>a" + std::string(1, '\0') + "</text></svg>"},
+      {"nul inside", svg + "<style>" + sheet + std::string(1, '\0') + sheet + "</style></svg>"},
+      {"bad reference after", svg + "<style>" + sheet + "</style><text>&#1;</text></svg>"},
+      {"bad reference inside", svg + "<style>" + sheet + "&#0;</style></svg>"},
+      {"root not svg", "<html><style>" + sheet + "</style></html>"},
+      {"too deep after", svg + "<style>" + sheet + "</style>\n" +
+                             [] {
+                               std::string deep;
+                               for (std::size_t i = 0; i < MAX_NESTING + 1; ++i) {
+                                 deep += "<g>";
+                               }
+                               for (std::size_t i = 0; i < MAX_NESTING + 1; ++i) {
+                                 deep += "</g>";
+                               }
+                               return deep;
+                             }() +
+                             "</svg>"},
+      {"unknown href after", svg + "<style>" + sheet + "</style>\n<use href=\"#nowhere\"/></svg>"},
+      // Refused while the tree is built, after the stand-in was found: the position is traced
+      // back through the set-aside text.
+      {"use chain after", svg + "<style>" + sheet + "</style>\n<defs>" +
+                              [] {
+                                std::string chain;
+                                for (std::size_t i = 0; i < MAX_NESTING + 10; ++i) {
+                                  chain += "<g id=\"u" + std::to_string(i) + "\"><use href=\"#u" +
+                                           std::to_string(i + 1) + "\"/></g>";
+                                }
+                                return chain;
+                              }() +
+                              "</defs>\n<use href=\"#u0\"/></svg>"},
+      {"style rules apply",
+       svg + "<style>" + sheet + "</style><text x=\"1 2\" font-family=\"Roboto\">ab</text></svg>"},
+  };
+}
+
+TEST(SetAside, GivesWhatTheWholeParseGivesOnTrickyDocuments) {
+  for (const auto& [label, document] : tricky_documents()) {
+    expect_same_either_way(document, label);
+  }
+}
+
+TEST(SetAside, TracesAnErrorFoundWhileBuildingTheTreeBackToTheSource) {
+  const auto documents = tricky_documents();
+  const auto found = std::find_if(documents.begin(), documents.end(), [](const auto& entry) {
+    return entry.first == "use chain after";
+  });
+  ASSERT_NE(found, documents.end());
+  XmlSource xml;
+  ASSERT_FALSE(xml.load(found->second, Scan::SetAsideStyleSheets).has_value());
+  EXPECT_EQ(xml.set_aside().size(), 1U);
+  const auto result = parse_with(found->second, options(), Scan::SetAsideStyleSheets);
+  ASSERT_TRUE(std::holds_alternative<Error>(result));
+  EXPECT_EQ(std::get<Error>(result).message,
+            "elements are nested more than 256 levels deep through use");
+  EXPECT_EQ(std::get<Error>(result).line, 2U);  // the line of the defs, past the sheet
+}
+
+TEST(SetAside, GivesWhatTheWholeParseGivesOnEveryTruncation) {
+  const std::string document =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\">\n<!-- c -->"
+      "<style type=\"text/css\">" +
+      large_sheet() +
+      "</style><text x=\"1\" font-family=\"Roboto\">a&amp;b<![CDATA[c]]></text></svg>";
+  const std::size_t sheet_start = document.find("@font-face");
+  const std::size_t sheet_end = document.find("</style>");
+  for (std::size_t size = 0; size <= document.size(); ++size) {
+    // Inside the sheet only a sample: cutting it anywhere there means the same.
+    if (size > sheet_start + 8 && size + 8 < sheet_end && size % 97 != 0) {
+      continue;
+    }
+    expect_same_either_way(document.substr(0, size), "cut at " + std::to_string(size));
+  }
+}
+
+std::string padded_styles(const std::string& document) {
+  std::string result;
+  std::size_t copied = 0;
+  for (std::size_t at = document.find("<style"); at != std::string::npos;
+       at = document.find("<style", at + 1)) {
+    const std::size_t end = document.find('>', at);
+    if (end == std::string::npos) {
+      break;
+    }
+    result += document.substr(copied, end + 1 - copied);
+    result += "/*" + std::string(MIN_SET_ASIDE_TEXT, 'p') + "*/";
+    copied = end + 1;
+  }
+  return result + document.substr(copied);
+}
+
+TEST(SetAside, GivesWhatTheWholeParseGivesOnTheFuzzCorpus) {
+  std::size_t documents = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(SVG_READER_FUZZ_CORPUS)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::string document((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+    const std::string label = entry.path().filename().string();
+    expect_same_either_way(document, label);
+    const std::string padded = padded_styles(document);
+    expect_same_either_way(padded, label + " padded");
+    for (std::size_t size = 0; size < padded.size(); size += 7) {
+      expect_same_either_way(padded.substr(0, size),
+                             label + " padded, cut at " + std::to_string(size));
+    }
+    ++documents;
+  }
+  EXPECT_GT(documents, 0U) << "no corpus at " << SVG_READER_FUZZ_CORPUS;
+}
+
+}  // namespace
+}  // namespace svg_reader
