@@ -7,18 +7,15 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "fuzz_check.hpp"
+
 namespace {
 
-[[noreturn]] void fail(const char* broken) {
-  std::fprintf(stderr, "draw list fuzz: %s\n", broken);
-  std::abort();
-}
+constexpr const char* HARNESS = "draw list fuzz";
 
 // Reads the decimal number that ends `text`, removing it; false when there is none.
 bool take_trailing_number(std::string_view& text, std::size_t& number) {
@@ -46,19 +43,6 @@ bool take_suffix(std::string_view& text, std::string_view suffix) {
   return true;
 }
 
-// The bytes of line `line` (counted from 1) without its line feed; empty past the last line.
-std::string_view line_of(std::string_view document, std::size_t line) {
-  std::size_t start = 0;
-  for (std::size_t i = 1; i < line; ++i) {
-    const std::size_t newline = document.find('\n', start);
-    if (newline == std::string_view::npos) {
-      return {};
-    }
-    start = newline + 1;
-  }
-  return document.substr(start, document.find('\n', start) - start);
-}
-
 bool has_valid_position(std::string_view message, std::string_view document) {
   std::size_t line = 0;
   std::size_t column = 0;
@@ -70,7 +54,7 @@ bool has_valid_position(std::string_view message, std::string_view document) {
   const auto lines = static_cast<std::size_t>(std::count(document.begin(), document.end(), '\n'));
   // A column counts the bytes before the fault on its line, so it may point just past the line's
   // last byte (at its end, or at the end of the document) but never further.
-  return line >= 1 && line <= lines + 1 && column <= line_of(document, line).size();
+  return line >= 1 && line <= lines + 1 && column <= fuzz_check::line_of(document, line).size();
 }
 
 // Well-formed UTF-8 as Unicode defines it (Table 3-7): no overlong forms, no surrogates, nothing
@@ -146,16 +130,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto result = korvane_paint::read_draw_list(document);
   if (const auto* error = std::get_if<korvane_paint::DrawListError>(&result)) {
     if (!has_valid_position(error->message, document)) {
-      fail("a refusal whose position lies outside the document");
+      fuzz_check::fail(HARNESS, "a refusal whose position lies outside the document");
     }
   } else {
     const auto& ops = std::get<std::vector<korvane_paint::DrawOp>>(result);
     if (!std::all_of(ops.begin(), ops.end(), keeps_valid_text)) {
-      fail("a kept text that is not valid UTF-8");
+      fuzz_check::fail(HARNESS, "a kept text that is not valid UTF-8");
     }
   }
   if (!same_result(result, korvane_paint::read_draw_list(document))) {
-    fail("a second reading that differs from the first");
+    fuzz_check::fail(HARNESS, "a second reading that differs from the first");
   }
   return 0;
 }

@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +16,11 @@
 #include <korvane_paint/font.hpp>
 #include <svg_reader/svg_reader.hpp>
 
+#include "fuzz_check.hpp"
+
 namespace {
+
+constexpr const char* HARNESS = "SVG reader fuzz";
 
 const svg_reader::Options& fuzz_options() {
   static const svg_reader::Options options = [] {
@@ -31,30 +33,12 @@ const svg_reader::Options& fuzz_options() {
   return options;
 }
 
-[[noreturn]] void fail(const char* broken) {
-  std::fprintf(stderr, "SVG reader fuzz: %s\n", broken);
-  std::abort();
-}
-
-// The bytes of line `line` (counted from 1) without its line feed; empty past the last line.
-std::string_view line_of(std::string_view document, std::size_t line) {
-  std::size_t start = 0;
-  for (std::size_t i = 1; i < line; ++i) {
-    const std::size_t newline = document.find('\n', start);
-    if (newline == std::string_view::npos) {
-      return {};
-    }
-    start = newline + 1;
-  }
-  return document.substr(start, document.find('\n', start) - start);
-}
-
 // Columns count characters from 1, so a place just past the line's last character is still
 // inside; a line never holds more characters than bytes.
 bool lies_inside(const svg_reader::Error& error, std::string_view document) {
   const auto lines = static_cast<std::size_t>(std::count(document.begin(), document.end(), '\n'));
   return error.line >= 1 && error.line <= lines + 1 && error.column >= 1 &&
-         error.column <= line_of(document, error.line).size() + 1;
+         error.column <= fuzz_check::line_of(document, error.line).size() + 1;
 }
 
 // An exact record of a tree, numbers by their bits, so that two trees compare equal only when
@@ -186,13 +170,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto result = svg_reader::parse(document, fuzz_options());
   if (const auto* error = std::get_if<svg_reader::Error>(&result)) {
     if (error->message.empty() || !lies_inside(*error, document)) {
-      fail("a refusal without a message or with a place outside the document");
+      fuzz_check::fail(HARNESS, "a refusal without a message or with a place outside the document");
     }
   } else if (!glyphs_land_at_finite_x(std::get<svg_reader::Tree>(result).root())) {
-    fail("a glyph whose x is not finite");
+    fuzz_check::fail(HARNESS, "a glyph whose x is not finite");
   }
   if (fingerprint(result) != fingerprint(svg_reader::parse(document, fuzz_options()))) {
-    fail("a second parse that differs from the first");
+    fuzz_check::fail(HARNESS, "a second parse that differs from the first");
   }
   return 0;
 }

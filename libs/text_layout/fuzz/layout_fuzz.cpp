@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -18,7 +16,11 @@
 #include <korvane_paint/font.hpp>
 #include <text_layout/text_layout.hpp>
 
+#include "fuzz_check.hpp"
+
 namespace {
+
+constexpr const char* HARNESS = "text layout fuzz";
 
 constexpr std::size_t FLOATS = 7;
 constexpr std::size_t SETTINGS_SIZE = FLOATS * 4 + 4 + 4 + 1;
@@ -54,11 +56,6 @@ text_layout::Engine& shared_engine(bool hinting, bool subpixel) {
   const text_layout::EngineOptions options = engine.options();
   engine.begin_pass(options);
   return engine;
-}
-
-[[noreturn]] void fail(const char* broken) {
-  std::fprintf(stderr, "text layout fuzz: %s\n", broken);
-  std::abort();
 }
 
 bool finite(text_layout::Vec2 v) {
@@ -107,11 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<char32_t> laid_out;
   for (const auto& row : block->rows) {
     if (!finite(row.offset) || !finite(row.size)) {
-      fail("a row whose place or size is not finite");
+      fuzz_check::fail(HARNESS, "a row whose place or size is not finite");
     }
     for (const auto& glyph : row.glyphs) {
       if (!std::isfinite(glyph.x) || !std::isfinite(glyph.y) || !std::isfinite(glyph.advance)) {
-        fail("a glyph whose position or advance is not finite");
+        fuzz_check::fail(HARNESS, "a glyph whose position or advance is not finite");
       }
       laid_out.push_back(glyph.chr);
     }
@@ -124,7 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     if (laid_out != expected) {
-      fail("a layout without a row limit that does not give one glyph per character, in order");
+      fuzz_check::fail(
+          HARNESS,
+          "a layout without a row limit that does not give one glyph per character, in order");
     }
   }
   return 0;

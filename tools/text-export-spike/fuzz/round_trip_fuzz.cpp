@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -22,7 +20,11 @@
 #include <text_export_spike/svg_measure.hpp>
 #include <text_layout/utf8.hpp>
 
+#include "fuzz_check.hpp"
+
 namespace {
+
+constexpr const char* HARNESS = "round trip fuzz";
 
 constexpr std::size_t SETTINGS_SIZE = 4 + 4 + 1;
 // The density, place and font size at which debug_row lays out and exports every row.
@@ -55,11 +57,6 @@ std::string document_of(std::string_view element) {
   return document;
 }
 
-[[noreturn]] void fail(const char* broken) {
-  std::fprintf(stderr, "round trip fuzz: %s\n", broken);
-  std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -87,15 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t positions = 0;
   for (const text_export_spike::Row& row : rows) {
     if (row.xs.size() != text_layout::decode_utf8(row.text).size()) {
-      fail("a row whose positions do not match its characters one to one");
+      fuzz_check::fail(HARNESS, "a row whose positions do not match its characters one to one");
     }
     if (!std::all_of(row.xs.begin(), row.xs.end(), [](float x) { return std::isfinite(x); })) {
-      fail("a row position that is not finite");
+      fuzz_check::fail(HARNESS, "a row position that is not finite");
     }
     positions += row.xs.size();
   }
   if (positions != characters.size() - line_feeds) {
-    fail("a layout that loses or invents characters");
+    fuzz_check::fail(HARNESS, "a layout that loses or invents characters");
   }
 
   for (const text_export_spike::Row& row : rows) {
@@ -110,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          text_export_spike::svg_rows(std::get<svg_reader::Tree>(parsed))) {
       for (const text_export_spike::GlyphEntry& glyph : glyphs) {
         if (glyph.char_index >= row.xs.size()) {
-          fail("a glyph whose character index lies past the row's characters");
+          fuzz_check::fail(HARNESS, "a glyph whose character index lies past the row's characters");
         }
       }
     }
