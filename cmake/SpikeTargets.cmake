@@ -57,30 +57,38 @@ function(spike_add_benchmark name)
   spike_target_defaults(${name})
 endfunction()
 
-# spike_add_fuzzer(<name> SOURCES ... [LIBS ...] CORPUS <dir> [DICT <file>])
+# spike_add_fuzzer(<name> SOURCES ... [LIBS ...] CORPUS <dir> [DICT <file>] MAX_LEN <bytes>)
 # The source defines LLVMFuzzerTestOneInput. In a fuzzing build it becomes a libFuzzer binary that
 # ctest runs for SPIKE_FUZZ_SECONDS from a copy of the seed corpus; in every other build it is
-# linked with a replay main, so the saved corpus also runs as an ordinary test.
+# linked with a replay main, so the saved corpus also runs as an ordinary test. MAX_LEN bounds the
+# inputs libFuzzer makes; it must allow the deepest nesting the code under test handles.
+# A fuzzing build writes each target's settings to fuzz/<name>.cmake in the build tree, which the
+# ctest run and scripts/fuzz.sh both read, so that short and long runs fuzz alike.
 function(spike_add_fuzzer name)
   if(NOT SPIKE_FUZZ AND NOT SPIKE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "CORPUS;DICT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS;DICT;MAX_LEN" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_MAX_LEN)
+    message(FATAL_ERROR "spike_add_fuzzer(${name}): MAX_LEN is required")
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_include_directories(${name} PRIVATE ${SPIKE_CMAKE_DIR})
   spike_target_defaults(${name})
   if(SPIKE_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-    set(work_corpus "${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus")
-    set(dict_arg "")
-    if(ARG_DICT)
-      set(dict_arg "-dict=${ARG_DICT}")
-    endif()
+    set(settings "${CMAKE_BINARY_DIR}/fuzz/${name}.cmake")
+    file(GENERATE OUTPUT "${settings}" CONTENT
+"set(FUZZER \"$<TARGET_FILE:${name}>\")
+set(SEEDS \"${ARG_CORPUS}\")
+set(DICT \"${ARG_DICT}\")
+set(MAX_LEN ${ARG_MAX_LEN})
+set(WORK \"${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus\")
+")
     add_test(NAME ${name}
-      COMMAND ${CMAKE_COMMAND} -E env ${CMAKE_COMMAND}
-        -D FUZZER=$<TARGET_FILE:${name}> -D SEEDS=${ARG_CORPUS} -D WORK=${work_corpus}
-        -D SECONDS=${SPIKE_FUZZ_SECONDS} -D DICT=${dict_arg}
+      COMMAND ${CMAKE_COMMAND} -D SETTINGS=${settings} -D SECONDS=${SPIKE_FUZZ_SECONDS}
         -P ${SPIKE_CMAKE_DIR}/RunFuzzer.cmake)
     set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 0)
   elseif(SPIKE_TESTS)

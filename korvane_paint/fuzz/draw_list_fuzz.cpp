@@ -1,14 +1,21 @@
-// Any bytes given to the draw-list reader must end in a list or in one refusal whose text ends
-// " at line {line} column {column}" with a place that lies inside the document.
+// Any bytes given to the draw-list reader must end in a list whose kept texts are valid UTF-8, or
+// in one refusal whose text ends " at line {line} column {column}" with a place inside the
+// document; reading the same bytes again must give the same result. A broken promise aborts, so
+// that libFuzzer keeps the input.
 #include <korvane_paint/record.hpp>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
+#include <variant>
+#include <vector>
+
+#include "fuzz_check.hpp"
 
 namespace {
+
+constexpr const char* HARNESS = "draw list fuzz";
 
 // Reads the decimal number that ends `text`, removing it; false when there is none.
 bool take_trailing_number(std::string_view& text, std::size_t& number) {
@@ -45,7 +52,75 @@ bool has_valid_position(std::string_view message, std::string_view document) {
     return false;
   }
   const auto lines = static_cast<std::size_t>(std::count(document.begin(), document.end(), '\n'));
-  return line >= 1 && line <= lines + 1 && column <= document.size();
+  // A column counts the bytes before the fault on its line, so it may point just past the line's
+  // last byte (at its end, or at the end of the document) but never further.
+  return line >= 1 && line <= lines + 1 && column <= fuzz_check::line_of(document, line).size();
+}
+
+// Well-formed UTF-8 as Unicode defines it (Table 3-7): no overlong forms, no surrogates, nothing
+// above U+10FFFF, no truncated sequence.
+bool is_valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead < 0x80) {
+      length = 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      low = lead == 0xE0 ? 0xA0 : 0x80;
+      high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      low = lead == 0xF0 ? 0x90 : 0x80;
+      high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+      return false;
+    }
+    if (text.size() - i < length) {
+      return false;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+      const unsigned char continuation = byte(i + k);
+      const unsigned char min = k == 1 ? low : 0x80;
+      const unsigned char max = k == 1 ? high : 0xBF;
+      if (continuation < min || continuation > max) {
+        return false;
+      }
+    }
+    i += length;
+  }
+  return true;
+}
+
+bool keeps_valid_text(const korvane_paint::DrawOp& op) {
+  return std::visit(
+      [](const auto& content) {
+        if constexpr (requires { content.text; }) {
+          return is_valid_utf8(content.text) && is_valid_utf8(content.font.family.name());
+        } else {
+          return true;
+        }
+      },
+      op);
+}
+
+bool same_result(
+    const std::variant<std::vector<korvane_paint::DrawOp>, korvane_paint::DrawListError>& a,
+    const std::variant<std::vector<korvane_paint::DrawOp>, korvane_paint::DrawListError>& b) {
+  if (a.index() != b.index()) {
+    return false;
+  }
+  if (const auto* error = std::get_if<korvane_paint::DrawListError>(&a)) {
+    return error->message == std::get<korvane_paint::DrawListError>(b).message;
+  }
+  return std::get<std::vector<korvane_paint::DrawOp>>(a) ==
+         std::get<std::vector<korvane_paint::DrawOp>>(b);
 }
 
 }  // namespace
@@ -53,9 +128,18 @@ bool has_valid_position(std::string_view message, std::string_view document) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view document(reinterpret_cast<const char*>(data), size);
   const auto result = korvane_paint::read_draw_list(document);
-  if (const auto* error = std::get_if<korvane_paint::DrawListError>(&result);
-      error != nullptr && !has_valid_position(error->message, document)) {
-    std::abort();
+  if (const auto* error = std::get_if<korvane_paint::DrawListError>(&result)) {
+    if (!has_valid_position(error->message, document)) {
+      fuzz_check::fail(HARNESS, "a refusal whose position lies outside the document");
+    }
+  } else {
+    const auto& ops = std::get<std::vector<korvane_paint::DrawOp>>(result);
+    if (!std::all_of(ops.begin(), ops.end(), keeps_valid_text)) {
+      fuzz_check::fail(HARNESS, "a kept text that is not valid UTF-8");
+    }
+  }
+  if (!same_result(result, korvane_paint::read_draw_list(document))) {
+    fuzz_check::fail(HARNESS, "a second reading that differs from the first");
   }
   return 0;
 }

@@ -297,6 +297,15 @@ const Case cases[] = {
     {"draw list",
      "[\n  {\"Line\": [[], [1, [0, 0, 0, 255]]]},\n  {\"Circle\": {\"center\": [0, 0],\n    \"radius\": \"big\"}}\n]",
      "invalid type: string \"big\", expected f32 at line 4 column 19"},
+    // A string where a number belongs is quoted in the tool's debug form, a soft hyphen escaped.
+    {"draw list",
+     "[{\"Text\": [[[0, 0], [1, 1]], [\"Min\", \"Min\"], \"a\", [10, \"Proportional\"],\n"
+     "  [0, \"1\\\"4\\\\\u00ad\\n\\u0007'\", 0, 255]]}]",
+     "invalid type: string \"1\\\"4\\\\\\u{ad}\\n\\u{7}'\", expected u8 at line 2 column 25"},
+    {"draw list",
+     "[{\"Text\": [[[0, 0], [1, 1]], [\"Min\", \"Min\"], \"a\",\n"
+     "  [\"1\\\"4\\\\\u00ad\\n\\u0007'\", \"Proportional\"], [0, 0, 0, 255]]}]",
+     "invalid type: string \"1\\\"4\\\\\\u{ad}\\n\\u{7}'\", expected f32 at line 2 column 22"},
     {"draw list", "[\n  {\"Line\": [[], [1, [0, 0, 0, 255]]]},\n  \"Line\"\n]",
      "invalid type: unit variant, expected struct variant at line 3 column 8"},
     {"draw list", "[\n  {\"Line\": [[], [1, [0, 0, 0, 255]]]}\n", "EOF while parsing a list at line 3 column 0"},

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <debug_string/debug_string.hpp>
+
 namespace json_reader {
 
 std::string invalid_type(std::string_view found, std::string_view expected) {
@@ -67,40 +69,7 @@ std::string describe_number(const Number& number) {
 }
 
 std::string describe_string(std::string_view text) {
-  static constexpr char hex_digits[] = "0123456789abcdef";
-  const auto unicode_escape = [](unsigned code_point) {
-    std::string digits;
-    do {
-      digits.insert(digits.begin(), hex_digits[code_point % 16]);
-      code_point /= 16;
-    } while (code_point != 0);
-    return "\\u{" + digits + "}";
-  };
-  std::string out = "string \"";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == 0) {
-      out += "\\0";
-    } else if (c < 0x20 || c == 0x7F) {
-      out += unicode_escape(c);
-    } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {  // C1 controls, U+0080-U+009F
-      out += unicode_escape(next);
-      ++i;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
+  return "string " + debug_string::quoted(text);
 }
 
 std::string format_float(double value) {

@@ -164,6 +164,9 @@ const Case cases[] = {
      "invalid type: string \"\\u{1}\\u{7f}\\0\", expected u8 at line 1 column 20"},
     {"u8", "\"\xc2\x85\xc3\xa9\"",
      "invalid type: string \"\\u{85}\xc3\xa9\", expected u8 at line 1 column 6"},
+    // Quoted as the tool's debug lines quote it: a soft hyphen (a format character) escaped too.
+    {"f32", R"("1\"4\\\u00ad\n\u0007'")",
+     R"(invalid type: string "1\"4\\\u{ad}\n\u{7}'", expected f32 at line 1 column 23)"},
 
     // Strings and their escapes.
     {"string", "\"office affinity\"", "<office affinity>"},

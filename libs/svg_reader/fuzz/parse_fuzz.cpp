@@ -1,7 +1,14 @@
 // Feeds arbitrary bytes to the reader as a document, with the embedded font loaded so that text
-// layout runs too. Any outcome is fine except a crash, a hang or runaway memory.
+// layout runs too. Whatever the bytes, a refusal must point inside the document, every glyph must
+// land at a finite x, and a second parse must give the same result. A broken promise aborts, so
+// that libFuzzer keeps the input.
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -9,7 +16,11 @@
 #include <korvane_paint/font.hpp>
 #include <svg_reader/svg_reader.hpp>
 
+#include "fuzz_check.hpp"
+
 namespace {
+
+constexpr const char* HARNESS = "SVG reader fuzz";
 
 const svg_reader::Options& fuzz_options() {
   static const svg_reader::Options options = [] {
@@ -22,14 +33,150 @@ const svg_reader::Options& fuzz_options() {
   return options;
 }
 
+// Columns count characters from 1, so a place just past the line's last character is still
+// inside; a line never holds more characters than bytes.
+bool lies_inside(const svg_reader::Error& error, std::string_view document) {
+  const auto lines = static_cast<std::size_t>(std::count(document.begin(), document.end(), '\n'));
+  return error.line >= 1 && error.line <= lines + 1 && error.column >= 1 &&
+         error.column <= fuzz_check::line_of(document, error.line).size() + 1;
+}
+
+// An exact record of a tree, numbers by their bits, so that two trees compare equal only when
+// every value is the same (NaN included).
+class Fingerprint {
+ public:
+  void number(double value) { text_ += std::to_string(std::bit_cast<std::uint64_t>(value)) + ','; }
+  void count(std::size_t value) { text_ += std::to_string(value) + ','; }
+  void string(std::string_view value) {
+    count(value.size());
+    text_ += value;
+  }
+  void transform(const svg_reader::Transform& t) {
+    for (const double value : {t.a, t.b, t.c, t.d, t.e, t.f}) {
+      number(value);
+    }
+  }
+  void rgba(const svg_reader::Rgba& color) {
+    for (const std::uint8_t channel : {color.red, color.green, color.blue, color.alpha}) {
+      count(channel);
+    }
+  }
+  void fill(const std::optional<svg_reader::Fill>& fill) {
+    count(fill.has_value() ? 1 : 0);
+    if (fill) {
+      rgba(fill->color);
+      count(static_cast<std::size_t>(fill->rule));
+    }
+  }
+  void stroke(const std::optional<svg_reader::Stroke>& stroke) {
+    count(stroke.has_value() ? 1 : 0);
+    if (stroke) {
+      rgba(stroke->color);
+      number(stroke->width);
+      count(static_cast<std::size_t>(stroke->cap));
+      count(static_cast<std::size_t>(stroke->join));
+      number(stroke->miter_limit);
+      count(stroke->dashes.size());
+      for (const double dash : stroke->dashes) {
+        number(dash);
+      }
+      number(stroke->dash_offset);
+    }
+  }
+  void group(const svg_reader::Group& group);
+
+  [[nodiscard]] const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+void Fingerprint::group(const svg_reader::Group& group) {
+  string(group.id());
+  transform(group.transform());
+  number(group.opacity());
+  count(group.children().size());
+  for (const svg_reader::Node& node : group.children()) {
+    count(static_cast<std::size_t>(node.kind()));
+    if (const auto* child = node.group()) {
+      this->group(*child);
+    } else if (const auto* path = node.path()) {
+      string(path->id());
+      for (const svg_reader::PathSegment& segment : path->data().segments) {
+        count(static_cast<std::size_t>(segment.verb));
+        for (const svg_reader::Point& point : {segment.control1, segment.control2, segment.end}) {
+          number(point.x);
+          number(point.y);
+        }
+      }
+      fill(path->fill());
+      stroke(path->stroke());
+    } else if (const auto* image = node.image()) {
+      string(image->id());
+      for (const double value : {image->x(), image->y(), image->width(), image->height()}) {
+        number(value);
+      }
+      string(image->href());
+    } else if (const auto* text = node.text()) {
+      string(text->id());
+      for (const svg_reader::Span& span : text->spans()) {
+        count(span.face());
+        number(span.font_size());
+        fill(span.fill());
+        stroke(span.stroke());
+        for (const svg_reader::PositionedGlyph& glyph : span.glyphs()) {
+          count(glyph.glyph_id());
+          string(glyph.text());
+          transform(glyph.transform());
+        }
+      }
+    }
+  }
+}
+
+std::string fingerprint(const std::variant<svg_reader::Tree, svg_reader::Error>& result) {
+  Fingerprint print;
+  if (const auto* error = std::get_if<svg_reader::Error>(&result)) {
+    print.string(describe(*error));
+  } else {
+    const auto& tree = std::get<svg_reader::Tree>(result);
+    print.number(tree.width());
+    print.number(tree.height());
+    print.group(tree.root());
+  }
+  return print.text();
+}
+
+bool glyphs_land_at_finite_x(const svg_reader::Group& group) {
+  return std::all_of(group.children().begin(), group.children().end(), [](const auto& node) {
+    if (const auto* child = node.group()) {
+      return glyphs_land_at_finite_x(*child);
+    }
+    const auto* text = node.text();
+    if (text == nullptr) {
+      return true;
+    }
+    return std::all_of(text->spans().begin(), text->spans().end(), [](const auto& span) {
+      return std::all_of(span.glyphs().begin(), span.glyphs().end(),
+                         [](const auto& glyph) { return std::isfinite(glyph.transform().e); });
+    });
+  });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view document(reinterpret_cast<const char*>(data), size);
   const auto result = svg_reader::parse(document, fuzz_options());
   if (const auto* error = std::get_if<svg_reader::Error>(&result)) {
-    // Describing an error must work for every error.
-    return describe(*error).empty() ? 1 : 0;
+    if (error->message.empty() || !lies_inside(*error, document)) {
+      fuzz_check::fail(HARNESS, "a refusal without a message or with a place outside the document");
+    }
+  } else if (!glyphs_land_at_finite_x(std::get<svg_reader::Tree>(result).root())) {
+    fuzz_check::fail(HARNESS, "a glyph whose x is not finite");
+  }
+  if (fingerprint(result) != fingerprint(svg_reader::parse(document, fuzz_options()))) {
+    fuzz_check::fail(HARNESS, "a second parse that differs from the first");
   }
   return 0;
 }

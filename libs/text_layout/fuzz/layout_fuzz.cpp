@@ -1,18 +1,26 @@
 // Lays out arbitrary text under arbitrary settings. The first SETTINGS_SIZE bytes choose the
 // settings (seven floats, a row limit, an overflow character, flags), the rest is the text.
-// Traps when a position is not finite or when a layout without a row limit loses or invents
-// a character.
+// Aborts when a position is not finite, or when a layout without a row limit does not give
+// exactly one glyph per character, in order. One engine per combination of hinting and sub-pixel
+// placement serves every input, as the product keeps one for all its labels; building one per
+// input would spend most of the run loading the font.
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include <korvane_paint/font.hpp>
 #include <text_layout/text_layout.hpp>
 
+#include "fuzz_check.hpp"
+
 namespace {
+
+constexpr const char* HARNESS = "text layout fuzz";
 
 constexpr std::size_t FLOATS = 7;
 constexpr std::size_t SETTINGS_SIZE = FLOATS * 4 + 4 + 4 + 1;
@@ -37,6 +45,17 @@ text_layout::Engine make_engine(bool hinting, bool subpixel) {
   return std::get<text_layout::Engine>(text_layout::Engine::create(
       text_layout::EngineOptions{.font_hinting = hinting, .subpixel_placement = subpixel},
       std::move(fonts)));
+}
+
+text_layout::Engine& shared_engine(bool hinting, bool subpixel) {
+  static std::array<text_layout::Engine, 4> engines{
+      make_engine(false, false), make_engine(false, true), make_engine(true, false),
+      make_engine(true, true)};
+  text_layout::Engine& engine = engines[(hinting ? 2U : 0U) + (subpixel ? 1U : 0U)];
+  // A new pass per input keeps the cache to the blocks of the last two inputs.
+  const text_layout::EngineOptions options = engine.options();
+  engine.begin_pass(options);
+  return engine;
 }
 
 bool finite(text_layout::Vec2 v) {
@@ -79,27 +98,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   request.justify = (flags & 16U) != 0;
   request.keep_trailing_whitespace_for_alignment = (flags & 128U) != 0;
 
-  text_layout::Engine engine = make_engine((flags & 64U) != 0, (flags & 8U) != 0);
+  text_layout::Engine& engine = shared_engine((flags & 64U) != 0, (flags & 8U) != 0);
   const auto block = engine.layout(request, pixels_per_point, true);
 
-  std::size_t glyphs = 0;
+  std::vector<char32_t> laid_out;
   for (const auto& row : block->rows) {
     if (!finite(row.offset) || !finite(row.size)) {
-      __builtin_trap();
+      fuzz_check::fail(HARNESS, "a row whose place or size is not finite");
     }
     for (const auto& glyph : row.glyphs) {
       if (!std::isfinite(glyph.x) || !std::isfinite(glyph.y) || !std::isfinite(glyph.advance)) {
-        __builtin_trap();
+        fuzz_check::fail(HARNESS, "a glyph whose position or advance is not finite");
+      }
+      laid_out.push_back(glyph.chr);
+    }
+  }
+  if (max_rows == UINT32_MAX) {
+    std::vector<char32_t> expected;
+    for (const char32_t c : text_layout::decode_utf8(text)) {
+      if (c != U'\n' || !request.break_on_newline) {
+        expected.push_back(c);
       }
     }
-    glyphs += row.glyphs.size();
-  }
-  std::size_t expected = 0;
-  for (const char32_t c : text_layout::decode_utf8(text)) {
-    expected += (c == U'\n' && request.break_on_newline) ? 0 : 1;
-  }
-  if (max_rows == UINT32_MAX && glyphs != expected) {
-    __builtin_trap();
+    if (laid_out != expected) {
+      fuzz_check::fail(
+          HARNESS,
+          "a layout without a row limit that does not give one glyph per character, in order");
+    }
   }
   return 0;
 }

@@ -55,8 +55,8 @@ inline constexpr std::string_view found_unit_variant = "unit variant";
 [[nodiscard]] std::string describe_bool(bool value);
 /// "integer `{}`" or "floating point `{}`".
 [[nodiscard]] std::string describe_number(const Number& number);
-/// "string " and the text in double quotes, with quotes, backslashes and control characters
-/// escaped.
+/// "string " and the text in the tree's one quoted form (debug_string::quoted), which the tool's
+/// debug lines use too.
 [[nodiscard]] std::string describe_string(std::string_view text);
 
 /// The shortest decimal form that reads back as the same 64-bit float. Plain notation while the

@@ -12,6 +12,7 @@ namespace text_export_spike {
 /// Not printable: the general categories Cc, Cf, Zl, Zp, Co, Cs, Cn, and Zs except U+0020.
 /// Bytes that are not well-formed UTF-8 never occur in row texts; should they occur, each
 /// ill-formed sequence (maximal subpart) is written as \u{fffd}.
+/// It is the same form in which the draw list's refusals quote a string (debug_string::quoted).
 void append_debug_string(std::string& out, std::string_view text);
 [[nodiscard]] std::string debug_string(std::string_view text);
 
