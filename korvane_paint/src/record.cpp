@@ -101,21 +101,22 @@ struct OneOfEach<std::variant<Op...>> {
 using Scratch = OneOfEach<DrawOp>;
 
 /// Reads the content of alternative I into the scratch and moves a text operation out.
-using ScratchReader = bool (*)(Reader&, Scratch&, std::vector<TextOp>&);
+using ScratchReader = bool (*)(Reader&, Scratch&, std::size_t, std::vector<TextOpEntry>&);
 
 template <std::size_t... Index>
 constexpr auto scratch_readers(std::index_sequence<Index...>) {
-  return std::array<ScratchReader, sizeof...(Index)>{
-      [](Reader& reader, Scratch& scratch, std::vector<TextOp>& text_ops) {
-        auto& op = std::get<Index>(scratch.ops);
-        if (!read_content(reader, op)) {
-          return false;
-        }
-        if constexpr (std::is_constructible_v<TextOp, std::remove_reference_t<decltype(op)>&&>) {
-          text_ops.emplace_back(std::move(op));
-        }
-        return true;
-      }...};
+  return std::array<ScratchReader, sizeof...(Index)>{[](Reader& reader, Scratch& scratch,
+                                                        std::size_t op_index,
+                                                        std::vector<TextOpEntry>& text_ops) {
+    auto& op = std::get<Index>(scratch.ops);
+    if (!read_content(reader, op)) {
+      return false;
+    }
+    if constexpr (std::is_constructible_v<TextOp, std::remove_reference_t<decltype(op)>&&>) {
+      text_ops.push_back(TextOpEntry{op_index, TextOp(std::move(op))});
+    }
+    return true;
+  }...};
 }
 
 }  // namespace
@@ -129,17 +130,21 @@ std::variant<std::vector<DrawOp>, DrawListError> read_draw_list(std::string_view
   return draw_list;
 }
 
-std::variant<std::vector<TextOp>, DrawListError> read_text_ops(std::string_view document) {
+std::variant<std::vector<TextOpEntry>, DrawListError> read_text_ops(std::string_view document) {
   static constexpr auto readers = scratch_readers(std::make_index_sequence<DRAW_OP_COUNT>());
   json_reader::Reader reader(document);
-  std::vector<TextOp> text_ops;
+  std::vector<TextOpEntry> text_ops;
   Scratch scratch;
+  std::size_t op_index = 0;
   // Each operation is read as an element of a list of DrawOp is, so that every message stays the
   // same; only where the content goes differs.
   const bool read = json_reader::read_sequence(reader, [&] {
-    return json_reader::read_variant(reader, DRAW_OP_VARIANTS, [&](std::size_t index) {
-      return readers[index](reader, scratch, text_ops);
-    });
+    const bool element_read =
+        json_reader::read_variant(reader, DRAW_OP_VARIANTS, [&](std::size_t alternative) {
+          return readers[alternative](reader, scratch, op_index, text_ops);
+        });
+    ++op_index;
+    return element_read;
   });
   if (!read || !reader.expect_end()) {
     return DrawListError{reader.error_message()};

@@ -361,8 +361,9 @@ std::string read_text_ops(std::string_view document) {
     return error->message;
   }
   std::vector<korvane_paint::DrawOp> ops;
-  for (korvane_paint::TextOp& op : std::get<std::vector<korvane_paint::TextOp>>(result)) {
-    std::visit([&ops](auto& text_op) { ops.emplace_back(std::move(text_op)); }, op);
+  for (korvane_paint::TextOpEntry& entry :
+       std::get<std::vector<korvane_paint::TextOpEntry>>(result)) {
+    std::visit([&ops](auto& text_op) { ops.emplace_back(std::move(text_op)); }, entry.op);
   }
   return dump(ops);
 }
@@ -410,6 +411,14 @@ TEST(Records, TextOpsAreTheDrawListsTextOperationsWithTheSameRefusals) {
             "text=<second> font=11 Proportional color=[1, 1, 1, 1] angle=90}; "
             "TextWrapped{rect=(0, 0)-(1, 1) anchor=[Min, Min] text=<third> font=12 Monospace "
             "color=[0, 0, 0, 255] max_width=180}]");
+  // Each keeps its place among all the operations, so a label can say where it came from.
+  const auto entries = korvane_paint::read_text_ops(every_variant + "]");
+  std::vector<std::size_t> op_indexes;
+  for (const korvane_paint::TextOpEntry& entry :
+       std::get<std::vector<korvane_paint::TextOpEntry>>(entries)) {
+    op_indexes.push_back(entry.op_index);
+  }
+  EXPECT_EQ(op_indexes, (std::vector<std::size_t>{1, 4, 7}));
 }
 
 TEST(Records, SkipsAnUnknownKeyNestedAHundredThousandLevels) {

@@ -133,10 +133,17 @@ struct DrawListError {
 /// One of the operations that carry text, the only ones a harvest of labels keeps.
 using TextOp = std::variant<ops::Text, ops::RotatedText, ops::TextWrapped>;
 
+/// A text operation with its index among all the operations of its draw list, so that a label
+/// can say where it came from.
+struct TextOpEntry {
+  std::size_t op_index = 0;
+  TextOp op;
+};
+
 /// Reads a draw list exactly as `read_draw_list` does, refusing what it refuses with the same
 /// message, but keeps only the text operations, in document order: every other operation is
 /// checked in full and then dropped, so that no list of all operations is ever built.
-[[nodiscard]] std::variant<std::vector<TextOp>, DrawListError> read_text_ops(
+[[nodiscard]] std::variant<std::vector<TextOpEntry>, DrawListError> read_text_ops(
     std::string_view document);
 
 }  // namespace korvane_paint

@@ -11,24 +11,22 @@
 namespace text_export_spike {
 namespace {
 
-// Only the three text operations carry labels; every other operation was read in full and is
-// dropped here.
+// Only the three text operations carry labels; the reader checked every other operation and
+// built none of them.
 void add_text_labels(LabelHarvest& harvest, const std::string& path,
-                     std::vector<korvane_paint::DrawOp>& operations) {
-  for (std::size_t index = 0; index < operations.size(); ++index) {
+                     std::vector<korvane_paint::TextOpEntry>& entries) {
+  for (korvane_paint::TextOpEntry& entry : entries) {
+    const DrawListOrigin origin{path, entry.op_index};
     std::visit(
-        [&harvest, &path, index](auto& op) {
+        [&harvest, &origin](auto& op) {
           using Op = std::decay_t<decltype(op)>;
-          if constexpr (std::is_same_v<Op, korvane_paint::ops::Text> ||
-                        std::is_same_v<Op, korvane_paint::ops::RotatedText>) {
-            harvest.add_label(Label{std::move(op.text), op.font.size, std::nullopt},
-                              DrawListOrigin{path, index});
-          } else if constexpr (std::is_same_v<Op, korvane_paint::ops::TextWrapped>) {
-            harvest.add_label(Label{std::move(op.text), op.font.size, op.max_width},
-                              DrawListOrigin{path, index});
+          if constexpr (std::is_same_v<Op, korvane_paint::ops::TextWrapped>) {
+            harvest.add_label(Label{std::move(op.text), op.font.size, op.max_width}, origin);
+          } else {
+            harvest.add_label(Label{std::move(op.text), op.font.size, std::nullopt}, origin);
           }
         },
-        operations[index]);
+        entry.op);
   }
 }
 
@@ -40,11 +38,11 @@ std::optional<HarvestError> add_draw_list(LabelHarvest& harvest, const std::stri
   if (const auto* error = std::get_if<FileReadError>(&content)) {
     return HarvestError{path + ": " + error->reason};
   }
-  auto draw_list = korvane_paint::read_draw_list(std::get<std::string>(content));
-  if (const auto* error = std::get_if<korvane_paint::DrawListError>(&draw_list)) {
+  auto text_ops = korvane_paint::read_text_ops(std::get<std::string>(content));
+  if (const auto* error = std::get_if<korvane_paint::DrawListError>(&text_ops)) {
     return HarvestError{path + ": " + error->message};
   }
-  add_text_labels(harvest, path, std::get<std::vector<korvane_paint::DrawOp>>(draw_list));
+  add_text_labels(harvest, path, std::get<std::vector<korvane_paint::TextOpEntry>>(text_ops));
   return std::nullopt;
 }
 
