@@ -8,8 +8,11 @@
 // - `parse` never crashes, hangs or grows without bound on any input. Malformed XML, a root that
 //   is not `svg`, nesting deeper than MAX_NESTING elements (in the file or through `use`) and
 //   `use` elements that would instantiate more than MAX_USE_EXPANSION elements and characters,
-//   and text of more than MAX_TEXT_CHARACTERS characters in all give an Error with the line and
-//   column where it was found.
+//   text of more than MAX_TEXT_CHARACTERS characters in all, and style sheets whose matching
+//   takes more than Options::max_style_steps steps give an Error with the line and column where
+//   it was found. Selectors are matched as browsers do (rules filed by their rightmost compound,
+//   ancestors rejected through a Bloom filter, a run of siblings scanned once), so that budget is
+//   a last resort that ordinary documents never meet.
 //   Everything else that is wrong is ignored the way CSS ignores an invalid declaration: unknown
 //   elements and attributes, invalid or absurd values (NaN, 1e39, negative sizes), references to
 //   missing elements and `use` cycles (the offending `use` draws nothing).

@@ -74,7 +74,7 @@ Transform transform_of(const pugi::xml_node& element) {
 class Builder {
  public:
   Builder(const SourceDocument& document, const Options& options)
-      : document_(document), options_(options) {}
+      : document_(document), options_(options), cascade_(document.sheet, options.max_style_steps) {}
 
   std::variant<Tree, Error> build() {
     const pugi::xml_node root = document_.root;
@@ -113,9 +113,14 @@ class Builder {
   };
 
   ComputedStyle style_of(const pugi::xml_node& element, const ComputedStyle& parent,
-                         const Viewport& viewport) const {
-    return compute_style(parent, css::cascade(document_.sheet, element), element, viewport,
-                         options_);
+                         const Viewport& viewport) {
+    const auto declared = cascade_.of(element);
+    if (!declared) {
+      fail(element, "matching the style sheets takes more than " +
+                        std::to_string(options_.max_style_steps) + " steps");
+      return parent;
+    }
+    return compute_style(parent, *declared, element, viewport, options_);
   }
 
   void fail(const pugi::xml_node& element, std::string message) {
@@ -352,6 +357,7 @@ class Builder {
 
   const SourceDocument& document_;
   const Options& options_;
+  css::Cascade cascade_;
   std::size_t depth_ = 0;
   std::vector<pugi::xml_node> use_targets_;  // the chain of use references being drawn
   std::size_t use_cost_ = 0;
