@@ -16,6 +16,11 @@
 //   Everything else that is wrong is ignored the way CSS ignores an invalid declaration: unknown
 //   elements and attributes, invalid or absurd values (NaN, 1e39, negative sizes), references to
 //   missing elements and `use` cycles (the offending `use` draws nothing).
+// - Every number of a returned Tree is finite and within the range of a 32-bit float, so that
+//   callers may narrow it. A length in user units (font-size, letter-spacing, textLength, a
+//   width) or a transform list whose product leaves that range is an invalid value; a view box
+//   that would map to a scale beyond it is ignored; a glyph, path segment, nested svg or use that
+//   would land beyond it draws nothing.
 // - A returned Tree is a plain value: it refers neither to the document nor to the options, and
 //   never changes. Glyphs name their face by index into the options' font database.
 // - Nothing is printed, no file is read and no system font is consulted.
