@@ -353,5 +353,21 @@ TEST(TextLayout, MarksAroundTheStreamSafeLimitKeepEveryCharacter) {
   }
 }
 
+TEST(TextLayout, SpansKeepTheirStrokeOrNoneAndCopiesShareIt) {
+  const Options options = testing::roboto_options();
+  const Tree tree = testing::parse_ok(
+      "<svg><text stroke='#00f' stroke-width='2'>a</text><text>b</text></svg>", options);
+  const Tree copy = tree;  // NOLINT(performance-unnecessary-copy-initialization)
+  for (const Tree* each : {&tree, &copy}) {
+    const auto texts = testing::texts_of(*each);
+    ASSERT_EQ(texts.size(), 2U);
+    const auto& stroked = texts[0]->spans().front().stroke();
+    ASSERT_TRUE(stroked.has_value());
+    EXPECT_EQ(stroked->width, 2);
+    EXPECT_EQ(stroked->color, (Rgba{0, 0, 255, 255}));
+    EXPECT_FALSE(texts[1]->spans().front().stroke().has_value());
+  }
+}
+
 }  // namespace
 }  // namespace svg_reader

@@ -156,6 +156,13 @@ class Builder {
 
   void add_children(const pugi::xml_node& parent, const ComputedStyle& style,
                     const Viewport& viewport, std::vector<Node>& out) {
+    // At most one node per child element: reserved up front, a long list of children never
+    // holds twice its size while it grows.
+    std::size_t elements = 0;
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+      elements += child.type() == pugi::node_element ? 1 : 0;
+    }
+    out.reserve(out.size() + elements);
     for (pugi::xml_node child = parent.first_child(); child && !error_;
          child = child.next_sibling()) {
       if (child.type() == pugi::node_element) {
