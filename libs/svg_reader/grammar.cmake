@@ -1,7 +1,9 @@
 # The value grammars of the SVG reader (CSS, transforms, path data, lengths, colours), kept apart
 # from the tree and text layout so that they can be read and tested on their own.
 set(SVG_READER_GRAMMAR_SOURCES
+  src/css/ancestor_filter.cpp
   src/css/cascade.cpp
+  src/css/rule_index.cpp
   src/css/scanner.cpp
   src/css/selector.cpp
   src/css/selector_match.cpp

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -344,6 +348,123 @@ TEST_F(MatchTest, LongSelectorsOverDeepTreesFinish) {
   const auto succeeding = parse_selector_list(selector + "> text");
   ASSERT_TRUE(succeeding.has_value());
   EXPECT_TRUE(matches((*succeeding)[0], text));
+}
+
+// An independent matcher for the differential test below: plain recursion over the definition.
+bool naive_matches(const Selector& selector, std::size_t index, const pugi::xml_node& element) {
+  const auto is_element = [](const pugi::xml_node& node) {
+    return node.type() == pugi::node_element;
+  };
+  const auto previous = [&](pugi::xml_node node) {
+    do {
+      node = node.previous_sibling();
+    } while (node && !is_element(node));
+    return node;
+  };
+  const CompoundSelector& compound = selector.compounds[index];
+  const std::string_view id = element.attribute("id").value();
+  std::vector<std::string_view> classes;
+  std::string_view rest = element.attribute("class").value();
+  while (!rest.empty()) {
+    const std::size_t space = rest.find(' ');
+    classes.push_back(rest.substr(0, space));
+    rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
+  }
+  if ((!compound.element.empty() && compound.element != element.name()) ||
+      (compound.first_child && previous(element))) {
+    return false;
+  }
+  for (const auto& wanted : compound.ids) {
+    if (wanted != id) {
+      return false;
+    }
+  }
+  for (const auto& wanted : compound.classes) {
+    if (std::find(classes.begin(), classes.end(), wanted) == classes.end()) {
+      return false;
+    }
+  }
+  if (index == 0) {
+    return true;
+  }
+  switch (selector.combinators[index - 1]) {
+    case Combinator::Child:
+      return is_element(element.parent()) && naive_matches(selector, index - 1, element.parent());
+    case Combinator::Descendant:
+      for (pugi::xml_node up = element.parent(); is_element(up); up = up.parent()) {
+        if (naive_matches(selector, index - 1, up)) {
+          return true;
+        }
+      }
+      return false;
+    case Combinator::NextSibling:
+      return previous(element) && naive_matches(selector, index - 1, previous(element));
+    case Combinator::SubsequentSibling:
+      for (pugi::xml_node before = previous(element); before; before = previous(before)) {
+        if (naive_matches(selector, index - 1, before)) {
+          return true;
+        }
+      }
+      return false;
+  }
+  return false;
+}
+
+TEST(CascadeTest, AgreesWithPlainMatchingOnRandomDocumentsInAnyOrder) {
+  std::uint64_t seed = 12345;
+  const auto next = [&](std::uint64_t bound) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (seed >> 33U) % bound;
+  };
+  const std::array<std::string_view, 3> names{"a", "b", "c"};
+  const std::array<std::string_view, 3> class_lists{"", "x", "x y"};
+  const std::array<std::string_view, 9> compounds{
+      "a", "b", "c", "*", ".x", ".y", "a.x", "#e3", "b:first-child"};
+  const std::array<std::string_view, 4> combinators{" ", " > ", " + ", " ~ "};
+  for (int round = 0; round < 60; ++round) {
+    // A random tree of 40 elements: each new one goes under a random earlier one.
+    pugi::xml_document document;
+    std::vector<pugi::xml_node> elements{document.append_child("svg")};
+    for (int i = 0; i < 40; ++i) {
+      pugi::xml_node parent = elements[next(elements.size())];
+      pugi::xml_node element = parent.append_child(std::string(names[next(3)]).c_str());
+      element.append_attribute("id") = ("e" + std::to_string(i % 8)).c_str();
+      element.append_attribute("class") = std::string(class_lists[next(3)]).c_str();
+      elements.push_back(element);
+    }
+    std::string css;
+    for (int rule = 0; rule < 12; ++rule) {
+      const std::uint64_t length = 1 + next(4);
+      for (std::uint64_t i = 0; i < length; ++i) {
+        css += std::string(i == 0 ? "" : combinators[next(4)]) + std::string(compounds[next(9)]);
+      }
+      css += "{fill:r" + std::to_string(rule) + "}";
+    }
+    StyleSheet sheet;
+    sheet.add(css);
+    ASSERT_EQ(sheet.rules().size(), 12U) << css;
+    const auto expected = [&](const pugi::xml_node& element) {
+      std::optional<std::pair<Specificity, std::size_t>> best;
+      for (std::size_t rule = 0; rule < sheet.rules().size(); ++rule) {
+        const Selector& selector = sheet.rules()[rule].selectors.front();
+        const std::pair candidate{selector.specificity, rule};
+        if (naive_matches(selector, selector.compounds.size() - 1, element) &&
+            (!best || *best < candidate)) {
+          best = candidate;
+        }
+      }
+      return best ? Cascaded{{"fill", "r" + std::to_string(best->second)}} : Cascaded{};
+    };
+    // One Cascade per order, as the tree builder keeps one for a whole document.
+    Cascade forward(sheet, 1'000'000);
+    for (const auto& element : elements) {
+      EXPECT_EQ(forward.of(element), expected(element)) << css;
+    }
+    Cascade backward(sheet, 1'000'000);
+    for (auto element = elements.rbegin(); element != elements.rend(); ++element) {
+      EXPECT_EQ(backward.of(*element), expected(*element)) << css;
+    }
+  }
 }
 
 TEST(PresentationAttributeTest, KnowsThePropertiesThatAttributesMayCarry) {

@@ -1,6 +1,8 @@
 // Documents into trees: errors with their positions, and what each element becomes.
 
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <variant>
 #include <vector>
@@ -402,6 +404,109 @@ TEST(Parse, AbsurdNumbersNeverReachTheTree) {
   EXPECT_EQ(glyphs[0]->transform().e, 0);
   EXPECT_EQ(glyphs[0]->transform().f, 0);
   EXPECT_DOUBLE_EQ(glyphs[0]->transform().a, 12.0 / 2048);
+}
+
+bool fits_float(double value) {
+  return std::isfinite(value) && std::fabs(value) <= std::numeric_limits<float>::max();
+}
+
+bool fits_float(const Transform& t) {
+  return fits_float(t.a) && fits_float(t.b) && fits_float(t.c) && fits_float(t.d) &&
+         fits_float(t.e) && fits_float(t.f);
+}
+
+/// The numbers of the group's subtree that a float cannot hold, described.
+void out_of_float_range(const Group& group, std::vector<std::string>& found) {
+  if (!fits_float(group.transform()) || !fits_float(group.opacity())) {
+    found.push_back("group " + group.id());
+  }
+  for (const Node& child : group.children()) {
+    if (const Group* inner = child.group()) {
+      out_of_float_range(*inner, found);
+    } else if (const Path* path = child.path()) {
+      for (const PathSegment& segment : path->data().segments) {
+        for (const Point& point : {segment.control1, segment.control2, segment.end}) {
+          if (!fits_float(point.x) || !fits_float(point.y)) {
+            found.push_back("path " + path->id());
+          }
+        }
+      }
+    } else if (const Text* text = child.text()) {
+      for (const Span& span : text->spans()) {
+        if (!fits_float(span.font_size())) {
+          found.push_back("span of " + text->id());
+        }
+        for (const PositionedGlyph& glyph : span.glyphs()) {
+          if (!fits_float(glyph.transform())) {
+            found.push_back("glyph of " + text->id());
+          }
+        }
+      }
+    }
+  }
+}
+
+struct RangeCase {
+  const char* name;
+  std::string body;
+  std::size_t glyphs;          // in the first text
+  std::string same_layout_as;  // a body whose first text is laid out the same way; empty: none
+};
+
+TEST(Parse, ResultsBeyondTheFloatRangeNeverReachTheTree) {
+  const RangeCase cases[] = {
+      {"x beyond a float", R"svg(<text x="1e39">a</text>)svg", 0, ""},
+      {"font size 1e39 is invalid", R"svg(<text font-size="1e39">ab</text>)svg", 2,
+       "<text>ab</text>"},
+      {"font size 1e308 is invalid", R"svg(<text font-size="1e308">ab</text>)svg", 2,
+       "<text>ab</text>"},
+      {"font size that throws later glyphs out",
+       R"svg(<text font-size="1e38">abcdefghijk</text>)svg", 7, ""},
+      {"letter spacing 1e39 is invalid", R"svg(<text letter-spacing="1e39">ab</text>)svg", 2,
+       "<text>ab</text>"},
+      {"letter spacing 1e308 is invalid", R"svg(<text style="letter-spacing:1e308">ab</text>)svg",
+       2, "<text>ab</text>"},
+      {"text length 1e39 is invalid", R"svg(<text textLength="1e39">ab</text>)svg", 2,
+       "<text>ab</text>"},
+      {"text length 1e308 is invalid", R"svg(<text textLength="1e308">ab</text>)svg", 2,
+       "<text>ab</text>"},
+      {"nested svg mapping a tiny view box onto a huge size",
+       R"svg(<svg width="1e308" height="1e308" viewBox="0 0 1e-308 1e-308"><text>a</text></svg>)svg",
+       1, "<svg><text>a</text></svg>"},
+      {"a huge rotation is reduced, not lost", R"svg(<text rotate="1e308">Hello</text>)svg", 5, ""},
+      {"transform beyond a float is invalid",
+       R"svg(<g transform="scale(1e39)"><text>a</text></g>)svg", 1, "<g><text>a</text></g>"},
+      {"rectangle reaching beyond a float", R"svg(<rect x="3e38" width="3e38" height="1"/>)svg", 0,
+       ""},
+  };
+  const Options options = testing::roboto_options();
+  for (const auto& c : cases) {
+    const Tree tree = parse_ok("<svg>" + c.body + "</svg>", options);
+    std::vector<std::string> found;
+    out_of_float_range(tree.root(), found);
+    EXPECT_EQ(found, std::vector<std::string>{}) << c.name;
+    const auto texts = testing::texts_of(tree);
+    const auto glyphs =
+        texts.empty() ? std::vector<const PositionedGlyph*>{} : testing::glyphs_of(*texts.front());
+    EXPECT_EQ(glyphs.size(), c.glyphs) << c.name;
+    if (!c.same_layout_as.empty()) {
+      const Tree plain = parse_ok("<svg>" + c.same_layout_as + "</svg>", options);
+      const auto plain_glyphs = testing::glyphs_of(*testing::texts_of(plain).front());
+      ASSERT_EQ(glyphs.size(), plain_glyphs.size()) << c.name;
+      for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        EXPECT_EQ(glyphs[i]->transform(), plain_glyphs[i]->transform()) << c.name << " " << i;
+      }
+    }
+  }
+}
+
+TEST(Transform, HugeAnglesAreReducedBeforeTheyTurnIntoRadians) {
+  // 1e308 is 1e308 mod 360 degrees, an exact remainder; the turn must be finite and a rotation.
+  const Transform turned = Transform::rotate(1e308);
+  const Transform reduced = Transform::rotate(std::fmod(1e308, 360.0));
+  EXPECT_EQ(turned, reduced);
+  EXPECT_NEAR(turned.a * turned.a + turned.b * turned.b, 1.0, 1e-12);
+  EXPECT_EQ(Transform::rotate(720 + 90), Transform::rotate(90));
 }
 
 }  // namespace

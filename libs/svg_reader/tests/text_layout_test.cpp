@@ -464,5 +464,75 @@ TEST(TextLayout, TextWithoutAnyFontKeepsANodeWithoutGlyphs) {
   EXPECT_TRUE(testing::glyphs_of(*texts[0]).empty());
 }
 
+std::string acute_accents(std::size_t count) {
+  std::string marks;
+  for (std::size_t i = 0; i < count; ++i) {
+    marks += "\xCC\x81";  // U+0301 COMBINING ACUTE ACCENT
+  }
+  return marks;
+}
+
+TEST(TextLayout, LongRunsOfMarksAreLaidOutWithEveryCharacterInPlace) {
+  // 40,000 marks after one base: the glyphs' texts still cover every character once, in order,
+  // and the letter after the marks keeps its own glyph and character index.
+  const std::size_t marks = 40000;
+  const std::string content = "a" + acute_accents(marks) + "b";
+  const Options options = testing::roboto_options();
+  const Tree tree =
+      testing::parse_ok("<svg><text font-size='10'>" + content + "</text></svg>", options);
+  const auto texts = testing::texts_of(tree);
+  ASSERT_EQ(texts.size(), 1U);
+  const auto glyphs = testing::glyphs_of(*texts[0]);
+  ASSERT_FALSE(glyphs.empty());
+  std::string joined;
+  for (const PositionedGlyph* glyph : glyphs) {
+    joined += glyph->text();
+    EXPECT_TRUE(std::isfinite(glyph->transform().e));
+  }
+  EXPECT_EQ(joined, content);
+  EXPECT_EQ(glyphs.back()->text(), "b");
+  // The marks take no room: "b" lands where it would after the base alone.
+  const Tree plain = testing::parse_ok(
+      "<svg><text font-size='10'>\xC3\xA1"
+      "b</text></svg>",
+      options);
+  const auto plain_glyphs = testing::glyphs_of(*testing::texts_of(plain).front());
+  EXPECT_DOUBLE_EQ(glyphs.back()->transform().e, plain_glyphs.back()->transform().e);
+}
+
+TEST(TextLayout, MarksAroundTheStreamSafeLimitKeepEveryCharacter) {
+  // Thirty marks are shaped as one piece, thirty-one and more in several: each way every
+  // character is kept once, in order, and the letter after the marks has its own glyph.
+  const Options options = testing::roboto_options();
+  for (const std::size_t marks : {std::size_t{30}, std::size_t{31}, std::size_t{61}}) {
+    const std::string content = "a" + acute_accents(marks) + "b";
+    const Tree tree =
+        testing::parse_ok("<svg><text font-size='10'>" + content + "</text></svg>", options);
+    const auto glyphs = testing::glyphs_of(*testing::texts_of(tree).front());
+    std::string joined;
+    for (const PositionedGlyph* glyph : glyphs) {
+      joined += glyph->text();
+    }
+    EXPECT_EQ(joined, content) << marks;
+    EXPECT_EQ(glyphs.back()->text(), "b") << marks;
+  }
+}
+
+TEST(TextLayout, SpansKeepTheirStrokeOrNoneAndCopiesShareIt) {
+  const Options options = testing::roboto_options();
+  const Tree tree = testing::parse_ok(
+      "<svg><text stroke='#00f' stroke-width='2'>a</text><text>b</text></svg>", options);
+  const Tree copy = tree;  // NOLINT(performance-unnecessary-copy-initialization)
+  for (const Tree* each : {&tree, &copy}) {
+    const auto texts = testing::texts_of(*each);
+    ASSERT_EQ(texts.size(), 2U);
+    const auto& stroked = texts[0]->spans().front().stroke();
+    ASSERT_TRUE(stroked.has_value());
+    EXPECT_EQ(stroked->width, 2);
+    EXPECT_EQ(stroked->color, (Rgba{0, 0, 255, 255}));
+    EXPECT_FALSE(texts[1]->spans().front().stroke().has_value());
+  }
+}
+
 }  // namespace
 }  // namespace svg_reader

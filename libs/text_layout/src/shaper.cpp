@@ -6,6 +6,8 @@
 #include <hb-ot.h>
 #include <unicode/uchar.h>
 
+#include "stream_safe.hpp"
+
 namespace text_layout::detail {
 namespace {
 
@@ -74,6 +76,7 @@ ShapedParagraph Shaper::shape(std::span<const char32_t> chars,
     std::size_t run_begin = section.begin;
     LoadedFont* run_font = font_for(family, chars[run_begin]);
     hb_script_t run_script = hb_unicode_script(hb_unicode_funcs_get_default(), chars[run_begin]);
+    StreamSafeCuts cuts;
     for (std::size_t i = section.begin; i <= section.end; ++i) {
       bool ends_run = i == section.end;
       LoadedFont* font = nullptr;
@@ -84,6 +87,7 @@ ShapedParagraph Shaper::shape(std::span<const char32_t> chars,
         script = hb_unicode_script(hb_unicode_funcs_get_default(), chars[i]);
         ends_run = font != run_font ||
                    (is_real_script(script) && is_real_script(run_script) && script != run_script);
+        ends_run = cuts.cut_before(chars[i]) || ends_run;
       }
       if (ends_run && i > run_begin) {
         shape_run(Run{run_begin, i, run_font, run_script}, section, fonts, out, pen);

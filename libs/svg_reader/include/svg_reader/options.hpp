@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct Options {
   double dpi = 96;
   /// Languages for shaping when the document sets none; the first one is used.
   std::vector<std::string> languages{"en"};
+  /// Most steps that matching the style sheets against the elements may take in one document;
+  /// a document that needs more is refused. Each selector tried, compound tested, element
+  /// stepped over and declaration applied is one step; ordinary documents need a few per element.
+  std::size_t max_style_steps = 200'000'000;
 
   [[nodiscard]] FontDatabase& font_database() { return font_database_; }
   [[nodiscard]] const FontDatabase& font_database() const { return font_database_; }

@@ -8,13 +8,25 @@
 // - `parse` never crashes, hangs or grows without bound on any input. Malformed XML, a root that
 //   is not `svg`, nesting deeper than MAX_NESTING elements (in the file or through `use`) and
 //   `use` elements that would instantiate more than MAX_USE_EXPANSION elements and characters,
-//   and text of more than MAX_TEXT_CHARACTERS characters in all give an Error with the line and
-//   column where it was found.
+//   text of more than MAX_TEXT_CHARACTERS characters in all, and style sheets whose matching
+//   takes more than Options::max_style_steps steps give an Error with the line and column where
+//   it was found. Selectors are matched as browsers do (rules filed by their rightmost compound,
+//   ancestors rejected through a Bloom filter, a run of siblings scanned once), so that budget is
+//   a last resort that ordinary documents never meet.
 //   Everything else that is wrong is ignored the way CSS ignores an invalid declaration: unknown
 //   elements and attributes, invalid or absurd values (NaN, 1e39, negative sizes), references to
 //   missing elements and `use` cycles (the offending `use` draws nothing).
+// - Every number of a returned Tree is finite and within the range of a 32-bit float, so that
+//   callers may narrow it. A length in user units (font-size, letter-spacing, textLength, a
+//   width) or a transform list whose product leaves that range is an invalid value; a view box
+//   that would map to a scale beyond it is ignored; a glyph, path segment, nested svg or use that
+//   would land beyond it draws nothing.
 // - A returned Tree is a plain value: it refers neither to the document nor to the options, and
 //   never changes. Glyphs name their face by index into the options' font database.
+// - Memory: while the tree is built, the parse holds a copy of the document and its XML tree
+//   (about 64 bytes per element, attribute and character-data node); the returned Tree holds
+//   about 150 bytes per node, 90 per span and 100 per glyph. One million `<text>a</text>` (14 MB)
+//   peak at about 470 MB, 33 times the document; MAX_TEXT_CHARACTERS bounds the glyphs.
 // - Nothing is printed, no file is read and no system font is consulted.
 //
 // Assumes: the document is UTF-8 (malformed sequences read as U+FFFD). Outside what the reader

@@ -35,7 +35,8 @@ struct Transform {
   [[nodiscard]] static Transform scale(double s) { return scale(s, s); }
   // Angles are in degrees, positive from the x axis towards the y axis, as SVG 1.1 §7.6 has them.
   [[nodiscard]] static Transform rotate(double degrees) {
-    const double radians = degrees * std::numbers::pi / 180;
+    // Reduced first: a huge angle times pi overflows, and loses every digit that matters.
+    const double radians = std::fmod(degrees, 360.0) * std::numbers::pi / 180;
     const double cos = std::cos(radians);
     const double sin = std::sin(radians);
     return {cos, sin, -sin, cos, 0, 0};

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -79,22 +80,27 @@ class Span {
        std::vector<PositionedGlyph> glyphs)
       : face_(face),
         font_size_(font_size),
-        fill_(std::move(fill)),
-        stroke_(std::move(stroke)),
+        fill_(fill),
+        stroke_(stroke ? std::make_shared<const std::optional<Stroke>>(std::move(stroke))
+                       : nullptr),
         glyphs_(std::move(glyphs)) {}
 
   /// Index of the face in the options' font database.
   [[nodiscard]] std::size_t face() const { return face_; }
   [[nodiscard]] double font_size() const { return font_size_; }
   [[nodiscard]] const std::optional<Fill>& fill() const { return fill_; }
-  [[nodiscard]] const std::optional<Stroke>& stroke() const { return stroke_; }
+  [[nodiscard]] const std::optional<Stroke>& stroke() const {
+    static const std::optional<Stroke> none;
+    return stroke_ ? *stroke_ : none;
+  }
   [[nodiscard]] const std::vector<PositionedGlyph>& glyphs() const { return glyphs_; }
 
  private:
   std::size_t face_;
   double font_size_;
   std::optional<Fill> fill_;
-  std::optional<Stroke> stroke_;
+  // Most text has no stroke; kept apart, it costs a pointer instead of the whole Stroke.
+  std::shared_ptr<const std::optional<Stroke>> stroke_;
   std::vector<PositionedGlyph> glyphs_;
 };
 

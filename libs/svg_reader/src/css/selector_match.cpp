@@ -2,8 +2,11 @@
 
 #include <pugixml.hpp>
 
+#include <functional>
+#include <limits>
 #include <string_view>
 
+#include "css/ancestor_filter.hpp"
 #include "css/selector.hpp"
 #include "values/number.hpp"
 
@@ -11,17 +14,14 @@ namespace svg_reader::css {
 
 namespace {
 
-[[nodiscard]] std::string_view local_name(const pugi::xml_node& element) {
-  const std::string_view name = element.name();
-  const std::size_t colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-[[nodiscard]] pugi::xml_node previous_element(const pugi::xml_node& node) {
+[[nodiscard]] pugi::xml_node previous_element(const pugi::xml_node& node, MatchState& state) {
   pugi::xml_node sibling = node.previous_sibling();
+  std::size_t skipped = 0;
   while (sibling && sibling.type() != pugi::node_element) {
     sibling = sibling.previous_sibling();
+    ++skipped;
   }
+  state.charge(skipped);
   return sibling;
 }
 
@@ -84,8 +84,9 @@ namespace {
   return false;
 }
 
-[[nodiscard]] bool compound_matches(const CompoundSelector& compound,
-                                    const pugi::xml_node& element) {
+[[nodiscard]] bool compound_matches(const CompoundSelector& compound, const pugi::xml_node& element,
+                                    MatchState& state) {
+  state.charge(1);
   if (compound.never_matches) {
     return false;
   }
@@ -113,17 +114,19 @@ namespace {
       return false;
     }
   }
-  return !compound.first_child || !previous_element(element);
+  return !compound.first_child || !previous_element(element, state);
 }
 
-[[nodiscard]] pugi::xml_node next_candidate(const pugi::xml_node& element, Combinator combinator) {
+[[nodiscard]] pugi::xml_node next_candidate(const pugi::xml_node& element, Combinator combinator,
+                                            MatchState& state) {
   switch (combinator) {
     case Combinator::Descendant:
     case Combinator::Child:
+      state.charge(1);
       return parent_element(element);
     case Combinator::NextSibling:
     case Combinator::SubsequentSibling:
-      return previous_element(element);
+      return previous_element(element, state);
   }
   return {};
 }
@@ -138,68 +141,120 @@ namespace {
 enum class Failure { RestartFromClosestLaterSibling, RestartFromClosestDescendant, Global };
 
 // One compound waiting for a candidate: compounds[index] has matched, and `candidate` is the
-// element tried next for compounds[index - 1] across combinators[index - 1].
+// element tried next for compounds[index - 1] across combinators[index - 1]. A subsequent-sibling
+// scan keeps where it began, to leave its answer there for the scans of later siblings.
 struct Pending {
   std::size_t index;
   pugi::xml_node candidate;
+  pugi::xml_node start;
+  MatchState::SiblingRun* run = nullptr;
 };
 
 }  // namespace
 
+std::size_t MatchState::RunKeyHash::operator()(const RunKey& key) const noexcept {
+  return std::hash<const void*>{}(key.selector) ^ (key.index * 0x9E3779B97F4A7C15ULL);
+}
+
+MatchState::SiblingRun& MatchState::sibling_run(const Selector& selector, std::size_t index) {
+  return sibling_runs_[{&selector, index}];
+}
+
 bool matches(const Selector& selector, const pugi::xml_node& element) {
+  MatchState state(std::numeric_limits<std::size_t>::max() / 2);
+  return matches(selector, element, state);
+}
+
+bool matches(const Selector& selector, const pugi::xml_node& element, MatchState& state) {
   const auto& compounds = selector.compounds;
   const auto& combinators = selector.combinators;
   if (compounds.empty() || element.type() != pugi::node_element ||
-      !compound_matches(compounds.back(), element)) {
+      !compound_matches(compounds.back(), element, state) || state.exhausted()) {
     return false;
   }
   const std::size_t last = compounds.size() - 1;
   if (last == 0) {
     return true;
   }
-  std::vector<Pending> stack{{last, next_candidate(element, combinators[last - 1])}};
+  std::vector<Pending> stack;
+  const auto push = [&](std::size_t index, const pugi::xml_node& from) {
+    const Combinator combinator = combinators[index - 1];
+    const pugi::xml_node candidate = next_candidate(from, combinator, state);
+    MatchState::SiblingRun* run = combinator == Combinator::SubsequentSibling
+                                      ? &state.sibling_run(selector, index - 1)
+                                      : nullptr;
+    stack.push_back({index, candidate, candidate, run});
+  };
+  const auto remember = [&](const Pending& frame, bool matched) {
+    if (frame.run != nullptr && frame.start) {
+      *frame.run = {frame.start.internal_object(), matched};
+    }
+  };
+  const auto succeed = [&] {
+    for (const Pending& frame : stack) {
+      remember(frame, true);
+    }
+    return true;
+  };
+  const auto pop = [&] {
+    remember(stack.back(), false);
+    stack.pop_back();
+  };
+  push(last, element);
   while (!stack.empty()) {
+    if (state.exhausted()) {
+      return false;
+    }
     Pending& top = stack.back();
     const std::size_t wanted = top.index - 1;
     const Combinator combinator = combinators[wanted];
+    std::optional<bool> known;
+    if (top.run != nullptr && top.candidate &&
+        top.candidate.internal_object() == top.run->element) {
+      known = top.run->matched;
+    }
     Failure failure = Failure::RestartFromClosestLaterSibling;
-    if (!top.candidate) {
+    if (known == true) {
+      return succeed();
+    }
+    if (!top.candidate || known == false) {
       failure = is_sibling(combinator) ? Failure::RestartFromClosestDescendant : Failure::Global;
-    } else if (compound_matches(compounds[wanted], top.candidate)) {
+    } else if (compound_matches(compounds[wanted], top.candidate, state)) {
       if (wanted == 0) {
-        return true;
+        return succeed();
       }
-      stack.push_back({wanted, next_candidate(top.candidate, combinators[wanted - 1])});
+      push(wanted, top.candidate);
       continue;
     } else {
       // The candidate failed itself; whether to try the next one is decided just below.
       if (combinator == Combinator::Descendant || combinator == Combinator::SubsequentSibling) {
-        top.candidate = next_candidate(top.candidate, combinator);
+        top.candidate = next_candidate(top.candidate, combinator, state);
         continue;
       }
       failure = combinator == Combinator::Child ? Failure::RestartFromClosestDescendant
                                                 : Failure::RestartFromClosestLaterSibling;
     }
-    // The frame is done with `failure`; hand it to the frames below until one can go on.
-    stack.pop_back();
+    // The frame is done with `failure`; hand it to the frames below until one can go on. A
+    // subsequent-sibling frame that gives up has found no match anywhere in its run of siblings.
+    pop();
     while (!stack.empty()) {
       Pending& below = stack.back();
       const Combinator joined = combinators[below.index - 1];
       if (failure == Failure::Global || joined == Combinator::NextSibling) {
-        stack.pop_back();
+        pop();
         continue;
       }
       if (joined == Combinator::Child) {
         failure = Failure::RestartFromClosestDescendant;
-        stack.pop_back();
+        pop();
         continue;
       }
       if (failure == Failure::RestartFromClosestDescendant &&
           joined == Combinator::SubsequentSibling) {
-        stack.pop_back();
+        pop();
         continue;
       }
-      below.candidate = next_candidate(below.candidate, joined);
+      below.candidate = next_candidate(below.candidate, joined, state);
       break;
     }
   }

@@ -12,6 +12,8 @@
 // - The cascade yields the element's own declarations only: inheritance is the caller's.
 
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -58,11 +60,33 @@ class StyleSheet {
 // out: the reader takes those from their attributes.
 [[nodiscard]] bool is_presentation_attribute(std::string_view name);
 
-// The element's cascaded declarations (CSS Cascade 4 §6), as property name and winning value,
-// sorted by name. Lowest precedence first: presentation attributes; sheet rules, normal, by
-// specificity and then source order; the style attribute, normal; sheet rules, !important; the
-// style attribute, !important.
-[[nodiscard]] std::vector<std::pair<std::string, std::string>> cascade(
-    const StyleSheet& sheet, const pugi::xml_node& element);
+using Cascaded = std::vector<std::pair<std::string, std::string>>;
+
+// The cascade of the elements of one document under one sheet. It learns as it goes (the
+// ancestors' filters, the answers of sibling scans), so one Cascade serves a whole document, and
+// it counts its work: every selector tried, compound tested, element stepped over and
+// declaration applied is one step.
+class Cascade {
+ public:
+  // Keeps a reference to `sheet`, which must outlive the Cascade and stay unchanged.
+  Cascade(const StyleSheet& sheet, std::size_t max_steps);
+  ~Cascade();
+  Cascade(const Cascade&) = delete;
+  Cascade& operator=(const Cascade&) = delete;
+
+  // The element's cascaded declarations (CSS Cascade 4 §6), as property name and winning value,
+  // sorted by name. Lowest precedence first: presentation attributes; sheet rules, normal, by
+  // specificity and then source order; the style attribute, normal; sheet rules, !important;
+  // the style attribute, !important. nullopt once more than `max_steps` steps were needed, for
+  // this element and every later one.
+  [[nodiscard]] std::optional<Cascaded> of(const pugi::xml_node& element);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The same for one element with no limit on the work.
+[[nodiscard]] Cascaded cascade(const StyleSheet& sheet, const pugi::xml_node& element);
 
 }  // namespace svg_reader::css

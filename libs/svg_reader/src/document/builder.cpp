@@ -67,6 +67,16 @@ Transform view_box_transform(const pugi::xml_node& element, const ViewBox& box, 
   return Transform::translate(tx, ty) * Transform::scale(scale);
 }
 
+// A view box whose mapping leaves the float range (a tiny box in a huge viewport) is invalid,
+// like one of zero size.
+std::optional<ViewBox> usable_view_box(const pugi::xml_node& element, std::optional<ViewBox> box,
+                                       double width, double height) {
+  if (box && !values::fits_float(view_box_transform(element, *box, width, height))) {
+    return std::nullopt;
+  }
+  return box;
+}
+
 Transform transform_of(const pugi::xml_node& element) {
   return values::parse_transform(element.attribute("transform").value()).value_or(Transform{});
 }
@@ -74,18 +84,19 @@ Transform transform_of(const pugi::xml_node& element) {
 class Builder {
  public:
   Builder(const SourceDocument& document, const Options& options)
-      : document_(document), options_(options) {}
+      : document_(document), options_(options), cascade_(document.sheet, options.max_style_steps) {}
 
   std::variant<Tree, Error> build() {
     const pugi::xml_node root = document_.root;
     const ComputedStyle style = style_of(root, initial_style(options_), Viewport{});
-    const auto box = view_box_of(root);
+    const auto written_box = view_box_of(root);
     const auto size = [&](const char* name, double from_box) {
       const auto value = length_attribute(root, name, from_box, style, options_);
       return value && *value > 0 ? *value : from_box;
     };
-    const double width = size("width", box ? box->width : 100);
-    const double height = size("height", box ? box->height : 100);
+    const double width = size("width", written_box ? written_box->width : 100);
+    const double height = size("height", written_box ? written_box->height : 100);
+    const auto box = usable_view_box(root, written_box, width, height);
     const Viewport viewport = box ? Viewport{box->width, box->height} : Viewport{width, height};
     std::vector<Node> children;
     if (style.displayed) {
@@ -113,9 +124,14 @@ class Builder {
   };
 
   ComputedStyle style_of(const pugi::xml_node& element, const ComputedStyle& parent,
-                         const Viewport& viewport) const {
-    return compute_style(parent, css::cascade(document_.sheet, element), element, viewport,
-                         options_);
+                         const Viewport& viewport) {
+    const auto declared = cascade_.of(element);
+    if (!declared) {
+      fail(element, "matching the style sheets takes more than " +
+                        std::to_string(options_.max_style_steps) + " steps");
+      return parent;
+    }
+    return compute_style(parent, *declared, element, viewport, options_);
   }
 
   void fail(const pugi::xml_node& element, std::string message) {
@@ -140,6 +156,13 @@ class Builder {
 
   void add_children(const pugi::xml_node& parent, const ComputedStyle& style,
                     const Viewport& viewport, std::vector<Node>& out) {
+    // At most one node per child element: reserved up front, a long list of children never
+    // holds twice its size while it grows.
+    std::size_t elements = 0;
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+      elements += child.type() == pugi::node_element ? 1 : 0;
+    }
+    out.reserve(out.size() + elements);
     for (pugi::xml_node child = parent.first_child(); child && !error_;
          child = child.next_sibling()) {
       if (child.type() == pugi::node_element) {
@@ -230,12 +253,15 @@ class Builder {
     if (!(width > 0) || !(height > 0)) {
       return;
     }
-    const auto box = view_box_of(element);
+    const auto box = usable_view_box(element, view_box_of(element), width, height);
     Transform transform =
         transform_of(element) * Transform::translate(length("x", viewport.width).value_or(0),
                                                      length("y", viewport.height).value_or(0));
     if (box) {
       transform = transform * view_box_transform(element, *box, width, height);
+    }
+    if (!values::fits_float(transform)) {
+      return;
     }
     const Viewport inner = box ? Viewport{box->width, box->height} : Viewport{width, height};
     std::vector<Node> children;
@@ -276,6 +302,9 @@ class Builder {
     const Transform transform =
         transform_of(element) *
         Transform::translate(length("x", viewport.width), length("y", viewport.height));
+    if (!values::fits_float(transform)) {
+      return;
+    }
     std::vector<Node> children;
     use_targets_.push_back(target);
     if (element_kind(target) == ElementKind::Symbol) {
@@ -352,6 +381,7 @@ class Builder {
 
   const SourceDocument& document_;
   const Options& options_;
+  css::Cascade cascade_;
   std::size_t depth_ = 0;
   std::vector<pugi::xml_node> use_targets_;  // the chain of use references being drawn
   std::size_t use_cost_ = 0;

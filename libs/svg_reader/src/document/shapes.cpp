@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 #include "values/length.hpp"
@@ -23,10 +24,12 @@ std::optional<double> length_attribute(const pugi::xml_node& element, const char
   }
   const double value = values::to_user_units(
       *length, values::LengthContext{style.font_size, options.dpi, percent_base});
-  return std::isfinite(value) ? std::optional(value) : std::nullopt;
+  return values::fits_float(value) ? std::optional(value) : std::nullopt;
 }
 
-PathData shape_path(const pugi::xml_node& element, ElementKind kind, const ComputedStyle& style,
+namespace {
+
+PathData outline_of(const pugi::xml_node& element, ElementKind kind, const ComputedStyle& style,
                     const Viewport& viewport, const Options& options) {
   const auto length = [&](const char* name, double percent_base) {
     return length_attribute(element, name, percent_base, style, options);
@@ -72,6 +75,26 @@ PathData shape_path(const pugi::xml_node& element, ElementKind kind, const Compu
       break;
   }
   return {};
+}
+
+[[nodiscard]] bool fits_float(Point point) {
+  return values::fits_float(point.x) && values::fits_float(point.y);
+}
+
+}  // namespace
+
+PathData shape_path(const pugi::xml_node& element, ElementKind kind, const ComputedStyle& style,
+                    const Viewport& viewport, const Options& options) {
+  PathData path = outline_of(element, kind, style, viewport, options);
+  // Valid numbers may still leave the float range, alone or in sums (x + width, a relative
+  // move); the outline ends there, as path data in error renders up to the error.
+  const auto out_of_range =
+      std::find_if(path.segments.begin(), path.segments.end(), [](const PathSegment& segment) {
+        return !fits_float(segment.control1) || !fits_float(segment.control2) ||
+               !fits_float(segment.end);
+      });
+  path.segments.erase(out_of_range, path.segments.end());
+  return path;
 }
 
 }  // namespace svg_reader

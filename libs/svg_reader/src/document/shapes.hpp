@@ -22,7 +22,8 @@ namespace svg_reader {
                                                      const Options& options);
 
 /// The outline of a basic shape or path element (rect to path), empty when the shape is not
-/// rendered (zero or negative size, path data that does not start with a move).
+/// rendered (zero or negative size, path data that does not start with a move); it ends before
+/// the first coordinate beyond the range of a float.
 [[nodiscard]] PathData shape_path(const pugi::xml_node& element, ElementKind kind,
                                   const ComputedStyle& style, const Viewport& viewport,
                                   const Options& options);

@@ -34,7 +34,7 @@ std::optional<double> user_length(std::string_view text, double font_size, doubl
   }
   const double value =
       values::to_user_units(*length, values::LengthContext{font_size, options.dpi, percent_base});
-  return std::isfinite(value) ? std::optional(value) : std::nullopt;
+  return values::fits_float(value) ? std::optional(value) : std::nullopt;
 }
 
 /// A number or a percentage, clamped to [0, 1] (CSS Color 4 §3.2 alpha-value).
@@ -245,7 +245,7 @@ std::optional<std::vector<double>> dash_list(std::string_view text, const StyleC
     const double value = values::to_user_units(
         length, values::LengthContext{context.style.font_size, context.options.dpi,
                                       context.viewport.diagonal()});
-    if (!std::isfinite(value) || value < 0) {
+    if (!values::fits_float(value) || value < 0) {
       return std::nullopt;
     }
     dashes.push_back(value);

@@ -54,7 +54,7 @@ class Collector {
     if (const auto length = values::parse_length(element.attribute("textLength").value())) {
       const double value = values::to_user_units(
           *length, values::LengthContext{size, options_.dpi, viewport_.width});
-      if (std::isfinite(value) && value >= 0) {
+      if (values::fits_float(value) && value >= 0) {
         content.text_length = value;
       }
     }

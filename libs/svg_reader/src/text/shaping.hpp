@@ -29,8 +29,9 @@ struct ShapingRun {
   std::size_t face;
 };
 
-/// Shapes one run left to right, with the characters around it as context. Kerning follows
-/// font-kerning; optional ligatures are off when letter-spacing is not 0 (CSS Text 3 §8.2).
+/// Shapes one run left to right, with the characters around it as context, in stream-safe pieces.
+/// Kerning follows font-kerning; optional ligatures are off when letter-spacing is not 0 (CSS Text
+/// 3 §8.2).
 [[nodiscard]] std::vector<ShapedGlyph> shape_run(const CollectedText& text, const ShapingRun& run,
                                                  const LoadedFace& face,
                                                  const std::string& language);

@@ -11,6 +11,7 @@
 
 #include "fonts/loaded_face.hpp"
 #include "text/shaping.hpp"
+#include "values/transform_parser.hpp"
 
 namespace svg_reader {
 namespace {
@@ -374,14 +375,9 @@ void apply_anchoring(const CollectedText& text, std::vector<Cluster>& clusters) 
   }
 }
 
-bool is_finite(const Transform& t) {
-  return std::isfinite(t.a) && std::isfinite(t.b) && std::isfinite(t.c) && std::isfinite(t.d) &&
-         std::isfinite(t.e) && std::isfinite(t.f);
-}
-
 /// Glyphs grouped into spans: consecutive clusters of one element and face make one span. Hidden
 /// characters keep their place and index but draw nothing; so do glyphs that absurd values pushed
-/// to infinity.
+/// out of the range of a float.
 std::vector<Span> emit_spans(const CollectedText& text, const std::vector<ShapedRun>& runs,
                              const std::vector<Cluster>& clusters) {
   std::vector<Span> spans;
@@ -418,7 +414,7 @@ std::vector<Span> emit_spans(const CollectedText& text, const std::vector<Shaped
           Transform::translate(within + glyph.x_offset * scale, -glyph.y_offset * shaped.scale) *
           Transform::scale(scale, -shaped.scale);
       within += glyph.x_advance * scale;
-      if (!is_finite(transform)) {
+      if (!values::fits_float(transform)) {
         continue;
       }
       std::string cluster_text;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <system_error>
 
 namespace svg_reader::values {
@@ -117,6 +118,10 @@ std::optional<double> consume_number(std::string_view& text) {
   }
   text.remove_prefix(i);
   return value;
+}
+
+bool fits_float(double value) {
+  return std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max());
 }
 
 std::optional<double> parse_number(std::string_view text) {

@@ -19,6 +19,10 @@ namespace svg_reader::values {
   return c >= '0' && c <= '9';
 }
 
+// Whether a number can be handed on as a finite 32-bit float. Every number of the tree passes,
+// so that callers may narrow it; a value or a result that does not is invalid.
+[[nodiscard]] bool fits_float(double value);
+
 void skip_whitespace(std::string_view& text);
 [[nodiscard]] std::string_view trim_whitespace(std::string_view text);
 

@@ -108,12 +108,12 @@ struct Arguments {
   return std::nullopt;
 }
 
-[[nodiscard]] bool is_finite(const Transform& t) {
-  return std::isfinite(t.a) && std::isfinite(t.b) && std::isfinite(t.c) && std::isfinite(t.d) &&
-         std::isfinite(t.e) && std::isfinite(t.f);
-}
-
 }  // namespace
+
+bool fits_float(const Transform& t) {
+  return fits_float(t.a) && fits_float(t.b) && fits_float(t.c) && fits_float(t.d) &&
+         fits_float(t.e) && fits_float(t.f);
+}
 
 std::optional<Transform> parse_transform(std::string_view text) {
   text = trim_whitespace(text);
@@ -135,14 +135,16 @@ std::optional<Transform> parse_transform(std::string_view text) {
       return std::nullopt;
     }
     result = result * *transform;
-    if (!is_finite(result)) {
+    if (!std::isfinite(result.a) || !std::isfinite(result.b) || !std::isfinite(result.c) ||
+        !std::isfinite(result.d) || !std::isfinite(result.e) || !std::isfinite(result.f)) {
       return std::nullopt;
     }
     if (skip_comma_whitespace(text) && text.empty()) {
       return std::nullopt;
     }
   }
-  return result;
+  // A factor beyond the float range may be taken back by a later one; only the product counts.
+  return fits_float(result) ? std::optional(result) : std::nullopt;
 }
 
 }  // namespace svg_reader::values
