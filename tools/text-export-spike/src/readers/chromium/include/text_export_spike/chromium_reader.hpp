@@ -5,12 +5,12 @@
 // batch the reader is given; documents that share a style (and so the embedded font) are read
 // many to a page, the font loaded once per page.
 
+#include <sys/types.h>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <variant>
 
 #include <text_export_spike/reader.hpp>
