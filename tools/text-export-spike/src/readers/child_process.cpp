@@ -67,7 +67,8 @@ void close_quietly(int fd) {
 // `report` when the program cannot be started.
 [[noreturn]] void become_child(const std::vector<char*>& argv, const std::vector<int>& child_ends,
                                const std::vector<ChildChannel>& channels, int report) {
-  // Dies with the parent, so that nothing outlives a crashed reader.
+  // Dies with the parent, so that nothing outlives a crashed reader. Linux sends this signal
+  // when the thread that forked ends, not the process: see `start`.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   ::setpgid(0, 0);
   const int null_fd = ::open("/dev/null", O_RDWR);

@@ -209,26 +209,45 @@ class Browser final : public ChromiumReader {
   }
 
   ReaderFailure fail(const std::string& message) {
-    std::string full = message;
+    // A browser that closed the pipe is on its way out; its end is worth the wait, since it
+    // tells whether it crashed or was killed.
+    (void)child_->wait_for_end(Clock::now() + std::chrono::seconds(1));
+    const std::optional<std::string> ended_before = child_->ended();
     child_->stop();
-    if (const auto end = child_->ended()) {
-      full += " (chromium " + *end + "; it was stopped and its profile removed)";
-    }
     profile_.remove();
+    const std::string full =
+        message +
+        (ended_before ? " (chromium " + *ended_before + "; what it left was stopped"
+                      : " (chromium was stopped") +
+        " and its profile removed)";
     failure_ = full;
     return ReaderFailure{full};
   }
 
-  // The document indices that `chunk` covers, for messages.
+  // The document indices that `chunk` covers, for messages: a range when they follow each
+  // other, else a list (documents that share a style need not be neighbours).
   static std::string chunk_text(const std::vector<std::pair<std::size_t, std::string>>& chunk) {
-    return documents_text(chunk.front().first, chunk.size());
+    bool contiguous = true;
+    for (std::size_t i = 1; i < chunk.size(); ++i) {
+      contiguous = contiguous && chunk[i].first == chunk[i - 1].first + 1;
+    }
+    if (contiguous) {
+      return documents_text(chunk.front().first, chunk.size());
+    }
+    std::string text = "documents";
+    for (std::size_t i = 0; i < chunk.size(); ++i) {
+      text += (i == 0 ? " " : ", ") + std::to_string(chunk[i].first);
+    }
+    return text;
   }
 
   // Reads `chunk`, every document of which declares `style`, into `readings`. Returns a
   // message when the browser cannot go on.
+  // A document alone that fails is tried once more in a fresh page (`retried`), since a page
+  // process that was already dying may have been given to it.
   std::optional<std::string> read_chunk(
       const std::string& style, const std::vector<std::pair<std::size_t, std::string>>& chunk,
-      std::vector<DocumentReading>& readings) {
+      std::vector<DocumentReading>& readings, bool retried = false) {
     const auto deadline = Clock::now() + options_.batch_time_limit;
     auto answer = options_.one_page_per_document ? read_alone(chunk.front().second, deadline)
                                                  : read_together(style, chunk, deadline);
@@ -244,6 +263,9 @@ class Browser final : public ChromiumReader {
             }
           }
           return std::nullopt;
+        }
+        if (!retried) {
+          return read_chunk(style, chunk, readings, true);
         }
         readings[chunk.front().first] =
             problem_reading("the browser could not lay the document out: " + error.message);

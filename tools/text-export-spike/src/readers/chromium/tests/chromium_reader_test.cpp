@@ -126,6 +126,25 @@ std::vector<std::string> live_processes(pid_t group, const std::filesystem::path
   return found;
 }
 
+// The browser's page processes (renderers), but not the one that draws its own user interface.
+std::vector<pid_t> page_processes(pid_t group) {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    std::ifstream command_file(entry.path() / "cmdline");
+    const std::string command((std::istreambuf_iterator<char>(command_file)), {});
+    if (::getpgid(std::stoi(name)) == group &&
+        command.find("--type=renderer") != std::string::npos &&
+        command.find("--top-chrome-webui") == std::string::npos) {
+      found.push_back(std::stoi(name));
+    }
+  }
+  return found;
+}
+
 TEST(ChromiumReader, NamesThePackageWhenTheBrowserIsMissing) {
   ChromiumOptions options;
   options.executable = "/nonexistent/chromium";
@@ -329,6 +348,35 @@ TEST(ChromiumReader, BatchedReadingEqualsOnePagePerDocument) {
       EXPECT_EQ(a[i].x, b[i].x) << d << ":" << i;
       EXPECT_EQ(a[i].text, b[i].text) << d << ":" << i;
     }
+  }
+}
+
+// A page that crashes in the middle of a read costs no document: each is read again on its own.
+TEST(ChromiumReader, ReadsAgainWhatACrashedPageHeld) {
+  REQUIRE_BROWSER();
+  auto reader = start();
+  ASSERT_NE(reader, nullptr);
+  ASSERT_EQ(read_all(*reader, {text_document("warm", "")}).size(), 1U);
+  const std::vector<pid_t> pages = page_processes(reader->browser_process());
+  ASSERT_FALSE(pages.empty());
+  for (const pid_t page : pages) {
+    ASSERT_EQ(::kill(page, SIGSTOP), 0);
+  }
+  std::vector<DocumentReading> readings;
+  std::thread reading([&] {
+    readings = read_all(
+        *reader, {text_document("one", ""), text_document("two", ""), text_document("three", "")});
+  });
+  std::this_thread::sleep_for(300ms);
+  for (const pid_t page : pages) {
+    ::kill(page, SIGKILL);
+  }
+  reading.join();
+  ASSERT_EQ(readings.size(), 3U);
+  for (const DocumentReading& done : readings) {
+    EXPECT_TRUE(done.problems.empty()) << done.problems.front();
+    ASSERT_EQ(done.text_nodes.size(), 1U);
+    EXPECT_NEAR(done.text_nodes[0][0].x, 10.0, 1.0 / 64);
   }
 }
 

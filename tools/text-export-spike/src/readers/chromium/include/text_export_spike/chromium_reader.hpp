@@ -41,7 +41,8 @@ class ChromiumReader : public Reader {
 };
 
 /// Starts the browser. Fails, with a message that names the Debian package "chromium", when the
-/// browser is not installed, or with the reason when it does not start or answer.
+/// browser is not installed, or with the reason when it does not start or answer. The browser
+/// is killed when the calling thread ends: make the reader in a thread that outlives it.
 [[nodiscard]] std::variant<std::unique_ptr<ChromiumReader>, ReaderFailure> make_chromium_reader(
     const ChromiumOptions& options = {});
 

@@ -59,6 +59,8 @@ class ChildProcess {
  public:
   /// Starts argv[0] (a path, not looked up in PATH) with exactly these arguments and channels.
   /// The message says why it could not start (for example, the program does not exist).
+  /// The child is killed when the calling thread ends (so that it never outlives a crashed
+  /// program): start it from a thread that lives at least as long as the child is needed.
   [[nodiscard]] static std::variant<ChildProcess, std::string> start(
       const std::vector<std::string>& argv, const std::vector<ChildChannel>& channels);
 
