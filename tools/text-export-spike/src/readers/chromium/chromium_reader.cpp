@@ -120,7 +120,7 @@ class Browser final : public ChromiumReader {
         profile_(std::move(profile)),
         child_(std::make_unique<ChildProcess>(std::move(child))),
         pipe_(*child_),
-        probe_advance_per_em_(font_probe_advance_per_em()) {}
+        probe_advance_per_em_(embedded_advance_per_em(FONT_PROBE)) {}
 
   Browser(const Browser&) = delete;
   Browser& operator=(const Browser&) = delete;

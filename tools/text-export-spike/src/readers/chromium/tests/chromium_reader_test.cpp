@@ -15,8 +15,6 @@
 #include <fstream>
 #include <thread>
 
-#include <hb.h>
-#include <korvane_paint/font.hpp>
 #include <text_export_spike/svg_export.hpp>
 
 namespace text_export_spike {
@@ -58,33 +56,6 @@ std::vector<DocumentReading> read_all(Reader& reader, const std::vector<std::str
     return {};
   }
   return std::get<std::vector<DocumentReading>>(std::move(result));
-}
-
-// The embedded font's advance of `text` per unit of font size, as HarfBuzz shapes it.
-double advance_per_em(std::string_view text) {
-  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(korvane_paint::ROBOTO.data()),
-                                   static_cast<unsigned>(korvane_paint::ROBOTO.size()),
-                                   HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-  hb_face_t* face = hb_face_create(blob, 0);
-  hb_font_t* font = hb_font_create(face);
-  const auto upem = static_cast<int>(hb_face_get_upem(face));
-  hb_font_set_scale(font, upem, upem);
-  hb_buffer_t* buffer = hb_buffer_create();
-  hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0,
-                     static_cast<int>(text.size()));
-  hb_buffer_guess_segment_properties(buffer);
-  hb_shape(font, buffer, nullptr, 0);
-  unsigned count = 0;
-  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-  double advance = 0;
-  for (unsigned i = 0; i < count; ++i) {
-    advance += positions[i].x_advance;
-  }
-  hb_buffer_destroy(buffer);
-  hb_font_destroy(font);
-  hb_face_destroy(face);
-  hb_blob_destroy(blob);
-  return advance / upem;
 }
 
 std::string text_document(std::string_view text, std::string_view length_attributes) {
@@ -171,7 +142,7 @@ TEST(ChromiumReader, PlacesCharactersWhereKnownAnswersSay) {
   auto reader = start();
   ASSERT_NE(reader, nullptr);
   const std::string text = "Hello world";
-  const double natural = advance_per_em(text) * 10.0;
+  const double natural = embedded_advance_per_em(text) * 10.0;
   const std::vector<std::string> documents = {
       text_document(text, ""),
       text_document(text, "textLength=\"150\" lengthAdjust=\"spacing\""),
@@ -193,13 +164,13 @@ TEST(ChromiumReader, PlacesCharactersWhereKnownAnswersSay) {
   for (std::size_t i = 0; i < plain.size(); ++i) {
     EXPECT_EQ(plain[i].char_index, i);
     EXPECT_EQ(plain[i].text, text.substr(i, 1));
-    EXPECT_NEAR(plain[i].x, 10.0 + advance_per_em(text.substr(0, i)) * 10.0, (i + 1) / 64.0)
+    EXPECT_NEAR(plain[i].x, 10.0 + embedded_advance_per_em(text.substr(0, i)) * 10.0, (i + 1) / 64.0)
         << "character " << i;
   }
   // With textLength the last character ends at x + textLength.
   const GlyphRow& stretched = readings[1].text_nodes[0];
   ASSERT_EQ(stretched.size(), text.size());
-  EXPECT_NEAR(stretched.back().x + advance_per_em("d") * 10.0, 10.0 + 150.0, 0.05);
+  EXPECT_NEAR(stretched.back().x + embedded_advance_per_em("d") * 10.0, 10.0 + 150.0, 0.05);
   EXPECT_GT(150.0, natural);
   // A single character has no gap to spread textLength over.
   ASSERT_EQ(readings[2].text_nodes[0].size(), 1U);
@@ -242,7 +213,7 @@ TEST(ChromiumReader, DiffersFromTheBuiltInReaderAsDocumented) {
   // font supplies it, with another advance.
   const GlyphRow& missing = readings[3].text_nodes[0];
   ASSERT_EQ(missing.size(), 3U);
-  const double box = advance_per_em("\xE2\x8C\x80") * 10.0;
+  const double box = embedded_advance_per_em("\xE2\x8C\x80") * 10.0;
   EXPECT_GT(std::abs((missing[2].x - missing[1].x) - box), 0.1);
 }
 

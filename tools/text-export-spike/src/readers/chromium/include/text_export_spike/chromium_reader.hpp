@@ -55,9 +55,11 @@ inline constexpr std::array<std::string_view, 3> CHROMIUM_DIFFERENCES = {
     "characters missing from the embedded font are drawn from another font, with its advances",
 };
 
-/// The probe text the reader lays out to tell whether the embedded font was used, and its
-/// advance in the embedded font per unit of font size (shaped with HarfBuzz, no hinting).
+/// The probe text the reader lays out to tell whether the embedded font was used.
 inline constexpr std::string_view FONT_PROBE = "Hamburgefonstiv";
-[[nodiscard]] double font_probe_advance_per_em();
+
+/// The advance of `text` in the embedded font per unit of font size, shaped with HarfBuzz
+/// without hinting: what a reader that uses the font must give, up to its rounding.
+[[nodiscard]] double embedded_advance_per_em(std::string_view text);
 
 }  // namespace text_export_spike

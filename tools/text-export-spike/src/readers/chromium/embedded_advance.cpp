@@ -5,7 +5,7 @@
 
 namespace text_export_spike {
 
-double font_probe_advance_per_em() {
+double embedded_advance_per_em(std::string_view text) {
   hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(korvane_paint::ROBOTO.data()),
                                    static_cast<unsigned>(korvane_paint::ROBOTO.size()),
                                    HB_MEMORY_MODE_READONLY, nullptr, nullptr);
@@ -14,8 +14,8 @@ double font_probe_advance_per_em() {
   const unsigned upem = hb_face_get_upem(face);
   hb_font_set_scale(font, static_cast<int>(upem), static_cast<int>(upem));
   hb_buffer_t* buffer = hb_buffer_create();
-  hb_buffer_add_utf8(buffer, FONT_PROBE.data(), static_cast<int>(FONT_PROBE.size()), 0,
-                     static_cast<int>(FONT_PROBE.size()));
+  hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0,
+                     static_cast<int>(text.size()));
   hb_buffer_guess_segment_properties(buffer);
   hb_shape(font, buffer, nullptr, 0);
   unsigned count = 0;
