@@ -164,7 +164,8 @@ TEST(ChromiumReader, PlacesCharactersWhereKnownAnswersSay) {
   for (std::size_t i = 0; i < plain.size(); ++i) {
     EXPECT_EQ(plain[i].char_index, i);
     EXPECT_EQ(plain[i].text, text.substr(i, 1));
-    EXPECT_NEAR(plain[i].x, 10.0 + embedded_advance_per_em(text.substr(0, i)) * 10.0, (i + 1) / 64.0)
+    EXPECT_NEAR(plain[i].x, 10.0 + embedded_advance_per_em(text.substr(0, i)) * 10.0,
+                (i + 1) / 64.0)
         << "character " << i;
   }
   // With textLength the last character ends at x + textLength.
