@@ -26,6 +26,7 @@ using readers::Clock;
 using readers::TemporaryDirectory;
 using Json = nlohmann::json;
 
+constexpr std::size_t MAX_OPEN_PAGES = 8;
 constexpr std::string_view PACKAGE_HINT = "install the Debian package \"chromium\"";
 
 std::vector<std::string> browser_arguments(const ChromiumOptions& options,
@@ -342,6 +343,11 @@ class Browser final : public ChromiumReader {
   std::variant<Page, CallError> page_for(const std::string& style, Clock::time_point deadline) {
     if (const auto found = pages_.find(style); found != pages_.end()) {
       return found->second;
+    }
+    // Each page holds its own copy of a font: a run with many distinct styles keeps no more
+    // than a few pages open at a time.
+    while (pages_.size() >= MAX_OPEN_PAGES) {
+      forget_page(pages_.begin()->first, deadline);
     }
     auto opened = open_page(deadline);
     if (std::holds_alternative<CallError>(opened)) {

@@ -283,6 +283,27 @@ TEST(ChromiumReader, ARefusedDocumentIsItsOwnProblem) {
   }
 }
 
+// Every distinct style gets a page of its own; more of them than the reader keeps open are
+// read all the same.
+TEST(ChromiumReader, ReadsDocumentsWithManyDistinctStyles) {
+  REQUIRE_BROWSER();
+  auto reader = start();
+  ASSERT_NE(reader, nullptr);
+  std::vector<std::string> documents;
+  for (int i = 0; i < 12; ++i) {
+    std::string document = text_document("style " + std::to_string(i), "");
+    document.replace(document.find("<style>"), 7, "<style>/* " + std::to_string(i) + " */");
+    documents.push_back(std::move(document));
+  }
+  const auto readings = read_all(*reader, documents);
+  ASSERT_EQ(readings.size(), documents.size());
+  for (std::size_t i = 0; i < readings.size(); ++i) {
+    EXPECT_TRUE(readings[i].problems.empty()) << i << ": " << readings[i].problems.front();
+    ASSERT_EQ(readings[i].text_nodes.size(), 1U) << i;
+    EXPECT_EQ(readings[i].text_nodes[0].size(), 6 + std::to_string(i).size()) << i;
+  }
+}
+
 // Many documents to a page must read exactly as each document opened on its own.
 TEST(ChromiumReader, BatchedReadingEqualsOnePagePerDocument) {
   REQUIRE_BROWSER();
