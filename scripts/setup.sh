@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets the project up on a Debian 12 machine and runs it:
-#   scripts/setup.sh run    installs what is missing, builds, and runs debug_row on the scene
+#   scripts/setup.sh run    installs what is missing, builds debug_row alone, and runs it on the
+#                           scene; standard output holds only its line, the rest goes to stderr
 #   scripts/setup.sh test   installs what is missing, builds, and runs the whole test suite
 # Extra CMake arguments may be passed in SPIKE_CMAKE_ARGS; the build tree is SPIKE_BUILD_DIR
 # (default: build).
@@ -14,11 +15,15 @@ fi
 cd "$(dirname "$0")/.."
 build_dir=${SPIKE_BUILD_DIR:-build}
 
+# Everything the set-up prints goes to standard error; descriptor 3 keeps standard output for
+# what the mode runs.
+exec 3>&1 1>&2
+
 # Libraries and tools from Debian's packages. npm fetches the font at configure time; a machine
 # that already has an npm of its own keeps it.
 packages=(g++ cmake ninja-build pkg-config libharfbuzz-dev libfreetype-dev libicu-dev
           libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev
-          nlohmann-json3-dev libssl-dev)
+          nlohmann-json3-dev libssl-dev libcli11-dev python3)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 # The browser that the Chromium reader drives; its tests run for real under the test mode.
 if [[ $mode == test ]]; then
@@ -40,9 +45,15 @@ fi
 
 # shellcheck disable=SC2086  # SPIKE_CMAKE_ARGS is a list of arguments
 cmake -S . -B "$build_dir" -G Ninja ${SPIKE_CMAKE_ARGS:-}
-cmake --build "$build_dir"
 
 case $mode in
-  run) "$build_dir/tools/text-export-spike/examples/debug_row/debug_row" ;;
-  test) ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" ;;
+  run)
+    # Only what the program needs: no tests, benchmarks or fuzz replays.
+    cmake --build "$build_dir" --target debug_row
+    exec "$build_dir/tools/text-export-spike/examples/debug_row/debug_row" >&3 3>&-
+    ;;
+  test)
+    cmake --build "$build_dir"
+    exec ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" >&3 3>&-
+    ;;
 esac

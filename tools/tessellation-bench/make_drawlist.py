@@ -4,7 +4,14 @@ assembly) as the product records it, one draw operation per line, every operatio
 form. Deterministic: the same script always writes the same bytes.
 
     python3 tools/tessellation-bench/make_drawlist.py > tools/tessellation-bench/drawlist_world.json
+
+With --copies N it writes the scene N times over, every label of copy k (from 1) followed by
+" #k", so that a larger scene has N times as many distinct labels to audit:
+
+    python3 tools/tessellation-bench/make_drawlist.py --copies 100 > drawlist_x100.json
 """
+import argparse
+import copy
 import json
 import random
 import sys
@@ -224,6 +231,22 @@ while len(ops) < 1900:
     else:
         add("Line", points=[pos(x + rng.uniform(-20, 20), y + rng.uniform(-20, 20)) for _ in range(rng.randint(0, 5))],
             stroke=stroke(0.13, GRID))
+
+parser = argparse.ArgumentParser(description="Writes the recorded scene's draw list.")
+parser.add_argument("--copies", type=int, default=1, help="how many times the scene is written")
+arguments = parser.parse_args()
+if arguments.copies < 1:
+    parser.error("--copies must be at least 1")
+scene = ops
+ops = []
+for k in range(arguments.copies):
+    for op in scene:
+        if k > 0:
+            op = copy.deepcopy(op)
+            fields = next(iter(op.values()))
+            if "text" in fields:
+                fields["text"] += f" #{k}"
+        ops.append(op)
 
 out = sys.stdout
 out.write("[\n")

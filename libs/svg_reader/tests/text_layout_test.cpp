@@ -361,27 +361,29 @@ TEST(TextLayout, RotateTurnsEachGlyphAboutItsOrigin) {
 }
 
 TEST(TextLayout, DyMovesTheBaselineOfLaterCharacters) {
+  struct DyCase {
+    const char* text;
+    std::vector<std::string> glyph_texts;
+    std::vector<double> baselines;
+  };
+  // In "fix" the 5 is on the "i" inside the ligature: it is kept and moves the "x".
+  const std::vector<DyCase> cases{{"abc", {"a", "b", "c"}, {20, 25, 25}},
+                                  {"fix", {"fi", "x"}, {20, 25}}};
   const Options options = testing::roboto_options();
-  const Tree tree = testing::parse_ok(
-      R"(<svg xmlns="http://www.w3.org/2000/svg"><text x="10" y="20" dy="0 5" font-size="16">abc</text></svg>)",
-      options);
-  const auto glyphs = testing::glyphs_of(*testing::texts_of(tree).at(0));
-  ASSERT_EQ(glyphs.size(), 3U);
-  EXPECT_DOUBLE_EQ(glyphs[0]->transform().f, 20);
-  EXPECT_DOUBLE_EQ(glyphs[1]->transform().f, 25);
-  EXPECT_DOUBLE_EQ(glyphs[2]->transform().f, 25);
-}
-
-TEST(TextLayout, DyInsideALigatureMovesTheBaselineOfWhatFollows) {
-  const Options options = testing::roboto_options();
-  const Tree tree = testing::parse_ok(
-      R"(<svg xmlns="http://www.w3.org/2000/svg"><text x="10" y="20" dy="0 5" font-size="16">fix</text></svg>)",
-      options);
-  const auto glyphs = testing::glyphs_of(*testing::texts_of(tree).at(0));
-  ASSERT_EQ(glyphs.size(), 2U);
-  EXPECT_EQ(glyphs[0]->text(), "fi");
-  EXPECT_DOUBLE_EQ(glyphs[0]->transform().f, 20);
-  EXPECT_DOUBLE_EQ(glyphs[1]->transform().f, 25);
+  for (const DyCase& dy_case : cases) {
+    const Tree tree = testing::parse_ok(
+        std::string(
+            R"(<svg xmlns="http://www.w3.org/2000/svg"><text x="10" y="20" dy="0 5" font-size="16">)") +
+            dy_case.text + "</text></svg>",
+        options);
+    const auto glyphs = testing::glyphs_of(*testing::texts_of(tree).at(0));
+    ASSERT_EQ(glyphs.size(), dy_case.baselines.size()) << dy_case.text;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      EXPECT_EQ(glyphs[i]->text(), dy_case.glyph_texts[i]) << dy_case.text << " glyph " << i;
+      EXPECT_DOUBLE_EQ(glyphs[i]->transform().f, dy_case.baselines[i])
+          << dy_case.text << " glyph " << i;
+    }
+  }
 }
 
 TEST(TextLayout, AYAloneStartsAChunkButKeepsTheXShiftOfATextLengthBeforeIt) {

@@ -1,6 +1,7 @@
 // Runs the built program, as a user would, on draw lists of the test's own.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -36,7 +37,10 @@ class DebugRowProgram : public ::testing::Test {
     if (draw_list) {
       std::ofstream(DEBUG_ROW_SUBJECT_DRAW_LIST, std::ios::binary) << *draw_list;
     }
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir());
+    // The process id keeps runs of other build trees on the same machine apart.
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
+                                      ("debug_row_e2e-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
     const auto out = dir / "debug_row.out";
     const auto err = dir / "debug_row.err";
     const auto status = dir / "debug_row.status";
@@ -48,6 +52,7 @@ class DebugRowProgram : public ::testing::Test {
     outcome.status = std::stoi(slurp(status));
     outcome.out = stdout_sink.empty() ? slurp(out) : "";
     outcome.err = slurp(err);
+    std::filesystem::remove_all(dir);
     return outcome;
   }
 };

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <optional>
@@ -13,6 +12,7 @@
 #include <text_export_spike/labels.hpp>
 #include <text_export_spike/layouter.hpp>
 #include <text_export_spike/round_trip.hpp>
+#include <text_export_spike/write_all.hpp>
 
 namespace debug_row {
 namespace {
@@ -23,16 +23,8 @@ constexpr int USAGE_STATUS = 2;
 
 // Writes all of `text` to standard output, or gives the system's error.
 std::optional<std::string> write_stdout(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      const int error = errno;
-      return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
+  if (const auto error = text_export_spike::write_all(STDOUT_FILENO, text)) {
+    return std::string(std::strerror(*error)) + " (os error " + std::to_string(*error) + ")";
   }
   return std::nullopt;
 }

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <text_export_spike/labels.hpp>
+#include <text_export_spike/reader.hpp>
+#include <text_export_spike/round_trip.hpp>
+
+namespace text_export_audit {
+
+/// A reader the audit can be asked for by name, and how to make one (each worker makes its own).
+struct KnownReader {
+  std::string name;
+  std::function<
+      std::variant<std::unique_ptr<text_export_spike::Reader>, text_export_spike::ReaderFailure>()>
+      make;
+};
+
+/// Every reader the audit knows, the built-in one first.
+[[nodiscard]] std::vector<KnownReader> known_readers();
+
+/// What to audit and how.
+struct AuditSettings {
+  /// The draw lists, in order.
+  std::vector<std::string> files;
+  text_export_spike::HarvestSettings harvest;
+  /// Only labels whose text contains this; empty keeps every label.
+  std::string filter;
+  /// The round trip; its export form is replaced by each of `forms` in turn.
+  text_export_spike::RoundTripSettings round_trip;
+  /// The export forms to measure every row in; the first is the one the summary is about.
+  std::vector<text_export_spike::ExportForm> forms{text_export_spike::ExportForm::TextLength};
+  /// The readers to measure every row with; the first is the one the summary is about.
+  std::vector<KnownReader> readers;
+  /// Workers measuring labels in parallel; 0 counts as 1.
+  unsigned jobs = 1;
+};
+
+/// One row in one export form through one reader.
+struct RowResult {
+  /// The row's index within its label, top to bottom.
+  std::size_t row = 0;
+  std::string text;
+  text_export_spike::ExportForm form = text_export_spike::ExportForm::TextLength;
+  /// Index into AuditSettings::readers.
+  std::size_t reader = 0;
+  /// Set when the reader had failed, so that the row was not measured.
+  std::optional<std::string> reader_failure;
+  text_export_spike::RowMeasurement measurement;
+};
+
+struct LabelResult {
+  text_export_spike::HarvestedLabel label;
+  /// Why the label has no rows (its size cannot be drawn); nothing when it was measured.
+  std::optional<std::string> skipped;
+  std::vector<RowResult> rows;
+};
+
+struct AuditResult {
+  /// The readers as they reported themselves, in the settings' order.
+  std::vector<text_export_spike::ReaderIdentity> readers;
+  /// Every harvested label that passed the filter, in harvest order.
+  std::vector<LabelResult> labels;
+  /// Each reader failure met, once, in order of reader.
+  std::vector<std::string> reader_failures;
+};
+
+/// Why the audit could not start: an input could not be read.
+struct AuditFailure {
+  std::string message;
+};
+
+/// Called after each label is measured, with the labels done so far and the total; from the
+/// workers' threads, one call at a time.
+using Progress = std::function<void(std::size_t done, std::size_t total)>;
+
+/// Harvests, filters, lays out and measures every row. The result is the same whatever the
+/// number of jobs: every label's result is kept at the label's place.
+[[nodiscard]] std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,
+                                                                const Progress& progress);
+
+/// "text-length", "spacing-and-glyphs", "x-list" or "none".
+[[nodiscard]] std::string_view form_name(text_export_spike::ExportForm form);
+
+/// The export form of that name, or nothing.
+[[nodiscard]] std::optional<text_export_spike::ExportForm> form_named(std::string_view name);
+
+}  // namespace text_export_audit

@@ -1,0 +1,405 @@
+// Runs the built text-export-audit, as a user would, on draw lists of the test's own.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <korvane_paint/record.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) {
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return out + "'";
+}
+
+std::string text_op(const std::string& text, const std::string& size) {
+  return R"({"Text": {"rect": [[0, 0], [1, 1]], "anchor": ["Min", "Min"], "text": ")" + text +
+         R"(", "font": [)" + size + R"(, "Proportional"], "color": [0, 0, 0, 255]}})";
+}
+
+class Audit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::path(::testing::TempDir()) /
+        ("audit-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Writes a draw list into the test's directory and gives its path.
+  std::string draw_list(const std::string& name, const std::string& content) const {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path.string();
+  }
+
+  // Runs the program with `arguments` (each quoted for the shell); `prefix` goes before it on
+  // the command line (a pipe's writer) and `stdout_sink` replaces the capture of its output.
+  Outcome run(const std::vector<std::string>& arguments, const std::string& prefix = "",
+              const std::string& stdout_sink = "") const {
+    const fs::path out = dir_ / "stdout";
+    const fs::path err = dir_ / "stderr";
+    const fs::path status = dir_ / "status";
+    std::string command = prefix + quoted(TEXT_EXPORT_AUDIT);
+    for (const std::string& argument : arguments) {
+      command += " " + quoted(argument);
+    }
+    const std::string sink = stdout_sink.empty() ? "> " + quoted(out.string()) : stdout_sink;
+    command = "{ " + command + " 2> " + quoted(err.string()) + "; echo $? > " +
+              quoted(status.string()) + "; } " + sink;
+    EXPECT_NE(std::system(command.c_str()), -1);
+    Outcome outcome;
+    outcome.status = std::stoi(slurp(status));
+    outcome.out = stdout_sink.empty() ? slurp(out) : "";
+    outcome.err = slurp(err);
+    return outcome;
+  }
+
+  fs::path dir_;
+};
+
+// Three ordinary labels, one too large to draw, one not finite, one with a symbol the font
+// lacks, one with a combining mark at its end.
+std::string mixed_draw_list() {
+  return "[" + text_op("Connector J2 (4-pin)", "10") + ",\n" + text_op("Gain stage", "12") + ",\n" +
+         text_op("Huge title", "3000") + ",\n" + text_op("Lost", "1e39") + ",\n" +
+         text_op("\u2300 12 bore", "9") + ",\n" + text_op("High acceleration \u26A0\uFE0F", "10") +
+         ",\n" + text_op("accelerometer reading for l\u01D8", "10") + "]";
+}
+
+TEST_F(Audit, HelpAndVersion) {
+  const Outcome help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* option :
+       {"--samples", "--filter", "--scale", "--pixels-per-point", "--hinting", "--export",
+        "--compare-exports", "--reader", "--top", "--json", "--junit", "--threshold", "--jobs",
+        "--max-input-size", "--quiet", "--version", "Exit status"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  const Outcome version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "text-export-audit " TEXT_EXPORT_AUDIT_VERSION "\n");
+}
+
+TEST_F(Audit, BadUsageIsStatusTwoWithAMessage) {
+  const std::string file = draw_list("a.json", "[]");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {{"--no-such-option", file}, "--no-such-option"},
+      {{"--export", "outline", file}, "outline"},
+      {{"--hinting", "maybe", file}, "maybe"},
+      {{"--reader", "builtin,elsewhere", file},
+       "unknown reader \"elsewhere\"; known readers: builtin"},
+      {{"--reader", "builtin,builtin", file}, "named twice"},
+      {{"--jobs", "0", file}, "--jobs"},
+      {{"--scale", "-1", file}, "--scale"},
+      {{"--scale", "inf", file}, "--scale"},
+      {{"--pixels-per-point", "5000", file}, "--pixels-per-point"},
+      {{"--threshold", "-0.5", file}, "--threshold"},
+      {{"--threshold", "nan", file}, "--threshold"},
+      {{"--top", "many", file}, "--top"},
+      {{"--max-input-size", "0", file}, "--max-input-size"},
+      {{"--json", "-", "--junit", "-", file}, "standard output"},
+  };
+  for (const Case& c : cases) {
+    const Outcome got = run(c.arguments);
+    EXPECT_EQ(got.status, 2) << c.arguments.front();
+    EXPECT_EQ(got.out, "") << c.arguments.front();
+    EXPECT_NE(got.err.find(c.message), std::string::npos) << c.arguments.front() << ": " << got.err;
+  }
+}
+
+TEST_F(Audit, UnreadableInputsAreStatusThreeNamingTheFile) {
+  const std::string missing = (dir_ / "missing.json").string();
+  const std::string refused_text = R"([{"Text": []}])";
+  const std::string refused = draw_list("refused.json", refused_text);
+  const std::string big = draw_list("big.json", mixed_draw_list());
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {{missing}, missing + ": No such file or directory (os error 2)"},
+      {{refused},
+       refused + ": " +
+           std::get<korvane_paint::DrawListError>(korvane_paint::read_draw_list(refused_text))
+               .message},
+      {{"--max-input-size", "100", big}, big + ": larger than the limit of 100 bytes"},
+  };
+  const std::string report = (dir_ / "kept.json").string();
+  std::ofstream(report) << "earlier report";
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), {"--json", report});
+    const Outcome got = run(arguments);
+    EXPECT_EQ(got.status, 3) << c.message;
+    EXPECT_EQ(got.out, "") << c.message;
+    EXPECT_EQ(got.err, "text-export-audit: " + c.message + "\n");
+    // A failed run leaves an earlier report as it was.
+    EXPECT_EQ(slurp(report), "earlier report");
+  }
+  // The malformed draw list's message carries its line and column.
+  EXPECT_NE(run({refused}).err.find(" at line 1 column "), std::string::npos);
+}
+
+TEST_F(Audit, SummarySkipsUndrawableSizesAndListsMissingCharacters) {
+  const std::string file = draw_list("mixed.json", mixed_draw_list());
+  const Outcome got = run({file});
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(got.err, "");  // standard error is not a terminal: no progress bar
+  const auto has = [&got](const std::string& text) {
+    return got.out.find(text) != std::string::npos;
+  };
+  EXPECT_TRUE(has("audited: 7 labels, 5 rows, ")) << got.out;
+  EXPECT_TRUE(has("skipped: 2\n")) << got.out;
+  EXPECT_TRUE(has(file + " operation 2 \"Huge title\": font size 3000 pt is above the text "
+                         "engine's largest size (8192 px at 8 px/pt)"))
+      << got.out;
+  EXPECT_TRUE(has(file + " operation 3 \"Lost\": font size inf is not finite")) << got.out;
+  EXPECT_TRUE(has("U+2300 \"\u2300\" in 1 place(s)")) << got.out;
+  EXPECT_TRUE(has("U+26A0 \"\u26A0\" in 1 place(s)")) << got.out;
+  EXPECT_TRUE(has("deviation (pt): median ")) << got.out;
+  EXPECT_TRUE(has("histogram")) << got.out;
+  EXPECT_TRUE(has("worst rows:\n  1. ")) << got.out;
+  EXPECT_TRUE(has("no threshold; the smallest threshold that passes is ")) << got.out;
+}
+
+TEST_F(Audit, FilterSamplesAndTop) {
+  const std::string file = draw_list("mixed.json", mixed_draw_list());
+  const Outcome filtered = run({"--filter", "acceler", file});
+  EXPECT_EQ(filtered.status, 0) << filtered.err;
+  EXPECT_NE(filtered.out.find("audited: 2 labels, 2 rows, "), std::string::npos) << filtered.out;
+
+  const Outcome samples = run({"--samples", "--top", "3", file});
+  EXPECT_EQ(samples.status, 0) << samples.err;
+  EXPECT_NE(samples.out.find("audited: 242 labels, "), std::string::npos) << samples.out;
+  EXPECT_NE(samples.out.find("  3. "), std::string::npos) << samples.out;
+  EXPECT_EQ(samples.out.find("  4. "), std::string::npos) << samples.out;
+  EXPECT_NE(samples.out.find("sample row "), std::string::npos) << samples.out;
+}
+
+TEST_F(Audit, ThresholdGatesTheExitStatus) {
+  const std::string file = draw_list("mixed.json", mixed_draw_list());
+  const Outcome strict = run({"--threshold", "0", file});
+  EXPECT_EQ(strict.status, 1) << strict.err;
+  EXPECT_NE(strict.out.find("threshold 0 pt: exceeded; the smallest threshold that passes is "),
+            std::string::npos)
+      << strict.out;
+  const Outcome lenient = run({"--threshold", "5", file});
+  EXPECT_EQ(lenient.status, 0) << lenient.err;
+  EXPECT_NE(lenient.out.find("threshold 5 pt: passed"), std::string::npos) << lenient.out;
+}
+
+TEST_F(Audit, TheSameBytesForOneAndTwoJobs) {
+  const std::string file = draw_list("mixed.json", mixed_draw_list());
+  const std::string json1 = (dir_ / "one.json").string();
+  const std::string json2 = (dir_ / "two.json").string();
+  const Outcome one = run({"--samples", "--jobs", "1", "--json", json1, file});
+  const Outcome two = run({"--samples", "--jobs", "2", "--json", json2, file});
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.out, two.out);
+  EXPECT_EQ(slurp(json1), slurp(json2));
+  EXPECT_FALSE(slurp(json1).empty());
+}
+
+TEST_F(Audit, JsonFollowsItsSchema) {
+  const std::string file = draw_list("mixed.json", mixed_draw_list());
+  const Outcome got = run({"--json", "-", "--threshold", "0.5", file});
+  EXPECT_EQ(got.status, 0) << got.err;
+  const nlohmann::json doc = nlohmann::json::parse(got.out);
+  EXPECT_EQ(doc.at("schema_version"), 1);
+  EXPECT_EQ(doc.at("tool").at("name"), "text-export-audit");
+  EXPECT_EQ(doc.at("settings").at("exports"), nlohmann::json::array({"text-length"}));
+  EXPECT_EQ(doc.at("readers").at(0).at("name"), "builtin");
+  const auto& labels = doc.at("labels");
+  ASSERT_EQ(labels.size(), 7u);
+  EXPECT_EQ(labels.at(0).at("origin").at("kind"), "draw_list");
+  EXPECT_EQ(labels.at(0).at("origin").at("file"), file);
+  EXPECT_EQ(labels.at(0).at("origin").at("operation"), 0);
+  EXPECT_EQ(labels.at(0).at("text"), "Connector J2 (4-pin)");
+  EXPECT_EQ(labels.at(0).at("size"), 10);
+  EXPECT_TRUE(labels.at(0).at("skipped").is_null());
+  EXPECT_TRUE(labels.at(3).at("size").is_null());  // 1e39 reads as infinity
+  EXPECT_EQ(labels.at(3).at("skipped"), "font size inf is not finite");
+  EXPECT_TRUE(labels.at(3).at("rows").empty());
+  const auto& row = labels.at(0).at("rows").at(0);
+  EXPECT_EQ(row.at("row"), 0);
+  EXPECT_EQ(row.at("export"), "text-length");
+  EXPECT_EQ(row.at("reader"), "builtin");
+  EXPECT_TRUE(row.at("skipped").is_null());
+  EXPECT_EQ(row.at("text"), "Connector J2 (4-pin)");
+  EXPECT_EQ(row.at("element").get<std::string>().substr(0, 9), "<text x=\"");
+  const auto& clusters = row.at("clusters");
+  ASSERT_EQ(clusters.size(), 20u);
+  float largest = 0.0F;
+  for (const auto& cluster : clusters) {
+    for (const char* key : {"index", "text", "screen_x", "reader_x", "deviation"}) {
+      EXPECT_TRUE(cluster.contains(key)) << key;
+    }
+    EXPECT_FALSE(cluster.at("missing_glyph").get<bool>());
+    largest = std::max(largest, cluster.at("deviation").get<float>());
+  }
+  EXPECT_EQ(row.at("deviation").get<float>(), largest);
+  const auto& bore = labels.at(4).at("rows").at(0);
+  EXPECT_EQ(bore.at("missing_characters"), nlohmann::json::array({"U+2300"}));
+  EXPECT_TRUE(bore.at("clusters").at(0).at("missing_glyph").get<bool>());
+
+  const auto& summary = doc.at("summary");
+  EXPECT_EQ(summary.at("labels"), 7);
+  EXPECT_EQ(summary.at("rows"), 5);
+  EXPECT_EQ(summary.at("skipped").size(), 2u);
+  EXPECT_EQ(summary.at("skipped").at(0).at("label"), 2);
+  EXPECT_TRUE(summary.at("skipped").at(0).at("row").is_null());
+  for (const char* key : {"count", "median", "p95", "p99", "max"}) {
+    EXPECT_TRUE(summary.at("deviation").contains(key)) << key;
+  }
+  EXPECT_EQ(summary.at("histogram").size(), 8u);
+  EXPECT_EQ(summary.at("missing_characters").at(0).at("code_point"), "U+2300");
+  EXPECT_EQ(summary.at("threshold"), 0.5);
+  EXPECT_TRUE(summary.at("passed").get<bool>());
+  EXPECT_EQ(summary.at("smallest_passing_threshold"), summary.at("deviation").at("max"));
+  const auto& worst = summary.at("worst").at(0);
+  EXPECT_EQ(labels.at(worst.at("label").get<std::size_t>())
+                .at("rows")
+                .at(worst.at("row").get<std::size_t>())
+                .at("deviation"),
+            summary.at("deviation").at("max"));
+}
+
+TEST_F(Audit, JunitHasOneCasePerLabel) {
+  const std::string file = draw_list("mixed.json", mixed_draw_list());
+  const std::string junit = (dir_ / "junit.xml").string();
+  const Outcome got = run({"--junit", junit, "--threshold", "0", file});
+  EXPECT_EQ(got.status, 1) << got.err;
+  const std::string xml = slurp(junit);
+  EXPECT_EQ(xml.substr(0, 38), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  std::size_t cases = 0;
+  for (std::size_t at = xml.find("<testcase "); at != std::string::npos;
+       at = xml.find("<testcase ", at + 1)) {
+    ++cases;
+  }
+  EXPECT_EQ(cases, 7u);
+  EXPECT_NE(xml.find("tests=\"7\" failures=\"5\" errors=\"0\" skipped=\"2\""), std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("name=\"" + file + " operation 0: Connector J2 (4-pin)\""), std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<skipped message=\"font size inf is not finite\"/>"), std::string::npos);
+}
+
+TEST_F(Audit, CompareExportsGivesEveryForm) {
+  const std::string file = draw_list("mixed.json", mixed_draw_list());
+  const Outcome got = run({"--compare-exports", "--export", "x-list", file});
+  EXPECT_EQ(got.status, 0) << got.err;
+  for (const char* form : {"  x-list / builtin", "  text-length / builtin",
+                           "  spacing-and-glyphs / builtin", "  none / builtin"}) {
+    EXPECT_NE(got.out.find(form), std::string::npos) << form << "\n" << got.out;
+  }
+  EXPECT_NE(got.out.find(": export x-list, reader builtin"), std::string::npos) << got.out;
+}
+
+TEST_F(Audit, OutputsAreWrittenWholeOrNotAtAll) {
+  const std::string file = draw_list("mixed.json", mixed_draw_list());
+  const std::string nowhere = (dir_ / "no-such-dir" / "report.json").string();
+  const Outcome got = run({"--json", nowhere, file});
+  EXPECT_EQ(got.status, 3);
+  EXPECT_EQ(got.err,
+            "text-export-audit: cannot write " + nowhere + ": No such file or directory\n");
+  EXPECT_FALSE(fs::exists(dir_ / "no-such-dir"));
+
+  const std::string report = (dir_ / "report.json").string();
+  EXPECT_EQ(run({"--json", report, file}).status, 0);
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) {
+    ++entries;
+  }
+  // The draw list, the report and the captured streams: no temporary file is left.
+  EXPECT_EQ(entries, 5u);
+  EXPECT_TRUE(nlohmann::json::parse(slurp(report)).is_object());
+}
+
+TEST_F(Audit, ReadsAPipeAndReportsAClosedOutput) {
+  const std::string file = draw_list("mixed.json", mixed_draw_list());
+  const Outcome piped = run({"-q", "/dev/stdin"}, "cat " + quoted(file) + " | ");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_NE(piped.out.find("audited: 7 labels"), std::string::npos) << piped.out;
+
+  const Outcome closed = run({file}, "", "| true");
+  EXPECT_EQ(closed.status, 3);
+  EXPECT_EQ(closed.err, "text-export-audit: cannot write to standard output: Broken pipe\n");
+}
+
+TEST_F(Audit, AProgressBarOnlyOnATerminalAndNotWhenQuiet) {
+  ASSERT_EQ(std::system("command -v script > /dev/null"), 0) << "script(1) is missing";
+  const std::string file = draw_list("mixed.json", mixed_draw_list());
+  const fs::path out = dir_ / "terminal.out";
+  const fs::path typescript = dir_ / "typescript";
+  // script(1) gives the program a terminal; the program's standard output goes to a file, so
+  // the typescript holds what it drew on standard error.
+  const auto on_terminal = [&](const std::string& options) {
+    const std::string inner =
+        quoted(TEXT_EXPORT_AUDIT) + options + " " + quoted(file) + " > " + quoted(out.string());
+    const std::string command =
+        "script -qec " + quoted(inner) + " /dev/null > " + quoted(typescript.string());
+    return std::system(command.c_str());
+  };
+  EXPECT_EQ(on_terminal(""), 0);
+  const std::string drawn = slurp(typescript);
+  EXPECT_NE(drawn.find("] 7/7 labels"), std::string::npos) << drawn;
+  // The bar erases itself: the terminal's line is clear for what follows.
+  ASSERT_GE(drawn.size(), 4u);
+  EXPECT_EQ(drawn.substr(drawn.size() - 4), "\r\033[K");
+  EXPECT_NE(slurp(out).find("audited: 7 labels"), std::string::npos);
+
+  EXPECT_EQ(on_terminal(" --quiet"), 0);
+  EXPECT_EQ(slurp(typescript), "");
+  EXPECT_NE(slurp(out).find("audited: 7 labels"), std::string::npos);
+}
+
+TEST_F(Audit, TheRecordedSceneByDefault) {
+  // Over every label of the recorded scene, the worst row is not one of debug_row's "acceler"
+  // labels; with the filter, the worst is debug_row's.
+  const Outcome all = run({"--json", "-"});
+  EXPECT_EQ(all.status, 0) << all.err;
+  const nlohmann::json doc = nlohmann::json::parse(all.out);
+  const auto& worst = doc.at("summary").at("worst").at(0);
+  EXPECT_EQ(doc.at("labels").at(worst.at("label").get<std::size_t>()).at("text"),
+            "Connector J2 (4-pin)");
+  EXPECT_EQ(doc.at("summary").at("deviation").at("max").get<float>(), 0.11533356F);
+
+  const Outcome filtered = run({"--filter", "acceler", "--json", "-"});
+  const nlohmann::json acceler = nlohmann::json::parse(filtered.out);
+  EXPECT_EQ(acceler.at("summary").at("deviation").at("max").get<float>(), 0.103515625F);
+}
+
+}  // namespace
