@@ -19,12 +19,17 @@ build_dir=${SPIKE_BUILD_DIR:-build}
 # what the mode runs.
 exec 3>&1 1>&2
 
-# Libraries and tools from Debian's packages; the report's tests open it in chromium. npm fetches
-# the font at configure time; a machine that already has an npm of its own keeps it.
+# Libraries and tools from Debian's packages. npm fetches the font at configure time; a machine
+# that already has an npm of its own keeps it.
 packages=(g++ cmake ninja-build pkg-config libharfbuzz-dev libfreetype-dev libicu-dev
           libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev
-          nlohmann-json3-dev libsimdjson-dev libssl-dev libcli11-dev python3 libpng-dev chromium)
+          nlohmann-json3-dev libsimdjson-dev libssl-dev libcli11-dev python3 libpng-dev)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
+# The browsers that the browser readers drive and the report's tests open; their tests run for
+# real under the test mode.
+if [[ $mode == test ]]; then
+  packages+=(chromium)
+fi
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||

@@ -33,7 +33,7 @@ void run(benchmark::State& state, const std::string& scene) {
   text_export_audit::AuditSettings settings;
   settings.files = {scene};
   settings.harvest.samples = false;
-  settings.readers = text_export_audit::known_readers();
+  settings.readers = {text_export_audit::known_readers().front()};  // the built-in reader
   settings.jobs = static_cast<unsigned>(state.range(0));
   std::size_t rows = 0;
   double cpu = 0.0;

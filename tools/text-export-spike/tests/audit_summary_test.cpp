@@ -62,7 +62,7 @@ LabelResult label_with(std::string text, std::vector<float> deviations, bool mis
 
 TEST(Summary, FiguresThresholdAndWorstRows) {
   AuditSettings settings;
-  settings.readers = known_readers();
+  settings.readers = {known_readers().front()};  // the built-in reader
   AuditResult result;
   result.readers = {{"builtin", "0"}};
   result.labels.push_back(label_with("one", {0.0F, 0.02F}));
@@ -128,7 +128,7 @@ TEST(Reports, NumbersAndCodePoints) {
 
 TEST(Reports, JsonAndJunitEscapeWhatLabelsHold) {
   AuditSettings settings;
-  settings.readers = known_readers();
+  settings.readers = {known_readers().front()};  // the built-in reader
   AuditResult result;
   result.readers = {{"builtin", "0"}};
   result.labels.push_back(label_with("say \"hi\" <&> \x07 \\", {0.25F}));

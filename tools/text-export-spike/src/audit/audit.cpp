@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <text_export_spike/builtin_reader.hpp>
+#include <text_export_spike/chromium_reader.hpp>
 #include <text_export_spike/layouter.hpp>
 
 namespace text_export_audit {
@@ -151,6 +152,16 @@ std::vector<KnownReader> known_readers() {
                       []() -> std::variant<std::unique_ptr<text_export_spike::Reader>,
                                            text_export_spike::ReaderFailure> {
                         return std::make_unique<text_export_spike::BuiltinReader>();
+                      }},
+          KnownReader{"chromium",
+                      []() -> std::variant<std::unique_ptr<text_export_spike::Reader>,
+                                           text_export_spike::ReaderFailure> {
+                        auto made = text_export_spike::make_chromium_reader();
+                        if (auto* failure = std::get_if<text_export_spike::ReaderFailure>(&made)) {
+                          return std::move(*failure);
+                        }
+                        return std::unique_ptr<text_export_spike::Reader>(std::move(
+                            std::get<std::unique_ptr<text_export_spike::ChromiumReader>>(made)));
                       }}};
 }
 

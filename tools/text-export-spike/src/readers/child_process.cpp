@@ -1,0 +1,348 @@
+#include <text_export_spike/readers/child_process.hpp>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+namespace text_export_spike::readers {
+namespace {
+
+std::string errno_text(std::string_view what, int error) {
+  return std::string(what) + ": " + std::strerror(error);
+}
+
+std::string end_text(int status) {
+  if (WIFEXITED(status)) {
+    return "exited with status " + std::to_string(WEXITSTATUS(status));
+  }
+  if (WIFSIGNALED(status)) {
+    return "killed by signal " + std::to_string(WTERMSIG(status));
+  }
+  return "ended";
+}
+
+// Milliseconds left until `deadline`, rounded up so that a wait never ends just before it.
+int milliseconds_until(Clock::time_point deadline) {
+  const auto left = deadline - Clock::now();
+  if (left <= Clock::duration::zero()) {
+    return 0;
+  }
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return ms > 60'000 ? 60'000 : static_cast<int>(ms);
+}
+
+// Waits until `fd` is ready for `events`; false when the deadline passed first.
+std::variant<bool, int> ready(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    pollfd entry{fd, events, 0};
+    const int waited = ::poll(&entry, 1, milliseconds_until(deadline));
+    if (waited > 0) {
+      return true;
+    }
+    if (waited < 0 && errno != EINTR) {
+      return errno;
+    }
+    if (waited == 0 && Clock::now() >= deadline) {
+      return false;
+    }
+  }
+}
+
+void close_quietly(int fd) {
+  if (fd >= 0) {
+    ::close(fd);
+  }
+}
+
+// Only async-signal-safe calls from here on: the parent may have other threads. Writes errno to
+// `report` when the program cannot be started.
+[[noreturn]] void become_child(const std::vector<char*>& argv, const std::vector<int>& child_ends,
+                               const std::vector<ChildChannel>& channels, int report) {
+  // Dies with the parent, so that nothing outlives a crashed reader. Linux sends this signal
+  // when the thread that forked ends, not the process: see `start`.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  ::setpgid(0, 0);
+  const int null_fd = ::open("/dev/null", O_RDWR);
+  if (null_fd >= 0) {
+    ::dup2(null_fd, 0);
+    ::dup2(null_fd, 1);
+    ::dup2(null_fd, 2);
+    if (null_fd > 2) {
+      ::close(null_fd);
+    }
+  }
+  // First move every end above the wanted numbers, so that no dup2 overwrites an end still needed.
+  std::size_t index = 0;
+  int moved[16];
+  for (; index < child_ends.size() && index < 16; ++index) {
+    moved[index] = ::fcntl(child_ends[index], F_DUPFD, 64);
+  }
+  for (index = 0; index < child_ends.size() && index < 16; ++index) {
+    if (moved[index] < 0 || ::dup2(moved[index], channels[index].child_fd) < 0) {
+      const int error = errno;
+      (void)!::write(report, &error, sizeof error);
+      ::_exit(127);
+    }
+    ::close(moved[index]);
+  }
+  ::execv(argv[0], argv.data());
+  const int error = errno;
+  (void)!::write(report, &error, sizeof error);
+  ::_exit(127);
+}
+
+}  // namespace
+
+std::variant<TemporaryDirectory, std::string> TemporaryDirectory::create(std::string_view prefix) {
+  std::error_code error;
+  std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) {
+    base = "/tmp";
+  }
+  std::string pattern = (base / (std::string(prefix) + "XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    return errno_text("cannot create a temporary directory in " + base.string(), errno);
+  }
+  return TemporaryDirectory(std::filesystem::path(pattern));
+}
+
+TemporaryDirectory::TemporaryDirectory(TemporaryDirectory&& other) noexcept
+    : path_(std::exchange(other.path_, {})) {}
+
+TemporaryDirectory& TemporaryDirectory::operator=(TemporaryDirectory&& other) noexcept {
+  if (this != &other) {
+    remove();
+    path_ = std::exchange(other.path_, {});
+  }
+  return *this;
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+  remove();
+}
+
+void TemporaryDirectory::remove() {
+  if (!path_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+    path_.clear();
+  }
+}
+
+std::variant<ChildProcess, std::string> ChildProcess::start(
+    const std::vector<std::string>& argv, const std::vector<ChildChannel>& channels) {
+  if (argv.empty()) {
+    return std::string("no program to start");
+  }
+  if (channels.size() > 16) {
+    return std::string("too many channels for one child");
+  }
+  std::vector<int> parent_ends;
+  std::vector<int> child_ends;
+  auto close_all = [&] {
+    for (const int fd : parent_ends) {
+      close_quietly(fd);
+    }
+    for (const int fd : child_ends) {
+      close_quietly(fd);
+    }
+  };
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    // A socket pair rather than a pipe: a write to a child that has gone returns EPIPE through
+    // MSG_NOSIGNAL instead of raising SIGPIPE in the whole program.
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+      const int error = errno;
+      close_all();
+      return errno_text("cannot create a channel to the child", error);
+    }
+    parent_ends.push_back(pair[0]);
+    child_ends.push_back(pair[1]);
+    ::fcntl(pair[0], F_SETFL, ::fcntl(pair[0], F_GETFL) | O_NONBLOCK);
+  }
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    const int error = errno;
+    close_all();
+    return errno_text("cannot create a pipe", error);
+  }
+
+  std::vector<std::string> arguments = argv;
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) {
+    pointers.push_back(argument.data());
+  }
+  pointers.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    become_child(pointers, child_ends, channels, report[1]);
+  }
+  const int fork_error = errno;
+  close_quietly(report[1]);
+  for (int& fd : child_ends) {
+    close_quietly(fd);
+    fd = -1;
+  }
+  if (pid < 0) {
+    close_quietly(report[0]);
+    close_all();
+    return errno_text("cannot start " + argv[0], fork_error);
+  }
+  // Both sides set the group, so that it exists before the parent can signal it.
+  ::setpgid(pid, pid);
+
+  int exec_error = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(report[0], &exec_error, sizeof exec_error);
+  } while (got < 0 && errno == EINTR);
+  close_quietly(report[0]);
+  ChildProcess child(pid, std::move(parent_ends));
+  if (got == static_cast<ssize_t>(sizeof exec_error)) {
+    child.stop();
+    return errno_text("cannot start " + argv[0], exec_error);
+  }
+  return child;
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      fds_(std::exchange(other.fds_, {})),
+      end_(std::exchange(other.end_, std::nullopt)) {}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this != &other) {
+    stop();
+    pid_ = std::exchange(other.pid_, -1);
+    fds_ = std::exchange(other.fds_, {});
+    end_ = std::exchange(other.end_, std::nullopt);
+  }
+  return *this;
+}
+
+ChildProcess::~ChildProcess() {
+  stop();
+}
+
+void ChildProcess::close_channels() {
+  for (int& fd : fds_) {
+    close_quietly(fd);
+    fd = -1;
+  }
+}
+
+void ChildProcess::stop() {
+  close_channels();
+  if (pid_ <= 0) {
+    return;
+  }
+  // The group outlives its leader: helpers the child started are killed even when the child
+  // itself has already gone.
+  ::kill(-pid_, SIGKILL);
+  if (!end_) {
+    int status = 0;
+    pid_t waited = 0;
+    do {
+      waited = ::waitpid(pid_, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    end_ = waited == pid_ ? end_text(status) : std::string("ended");
+  }
+  pid_ = -1;
+}
+
+std::optional<std::string> ChildProcess::ended() {
+  if (!end_ && pid_ > 0) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      end_ = end_text(status);
+    }
+  }
+  return end_;
+}
+
+bool ChildProcess::wait_for_end(Clock::time_point deadline) {
+  while (!ended()) {
+    if (pid_ <= 0 || Clock::now() >= deadline) {
+      return end_.has_value();
+    }
+    ::usleep(10'000);
+  }
+  return true;
+}
+
+WaitEnd ChildProcess::send(std::size_t channel, std::string_view data, Clock::time_point deadline) {
+  if (channel >= fds_.size() || fds_[channel] < 0) {
+    return WaitEnd::closed;
+  }
+  const int fd = fds_[channel];
+  while (!data.empty()) {
+    const ssize_t sent = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (sent > 0) {
+      data.remove_prefix(static_cast<std::size_t>(sent));
+      continue;
+    }
+    if (errno == EINTR) {
+      continue;
+    }
+    if (errno == EPIPE || errno == ECONNRESET) {
+      return WaitEnd::closed;
+    }
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      return WaitEnd::failed;
+    }
+    const auto waited = ready(fd, POLLOUT, deadline);
+    if (std::holds_alternative<int>(waited)) {
+      return WaitEnd::failed;
+    }
+    if (!std::get<bool>(waited)) {
+      return WaitEnd::timed_out;
+    }
+  }
+  return WaitEnd::done;
+}
+
+WaitEnd ChildProcess::receive(std::size_t channel, std::string& into, Clock::time_point deadline) {
+  if (channel >= fds_.size() || fds_[channel] < 0) {
+    return WaitEnd::closed;
+  }
+  const int fd = fds_[channel];
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got > 0) {
+      into.append(buffer, static_cast<std::size_t>(got));
+      return WaitEnd::done;
+    }
+    if (got == 0) {
+      return WaitEnd::closed;
+    }
+    if (errno == EINTR) {
+      continue;
+    }
+    if (errno == ECONNRESET) {
+      return WaitEnd::closed;
+    }
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      return WaitEnd::failed;
+    }
+    const auto waited = ready(fd, POLLIN, deadline);
+    if (std::holds_alternative<int>(waited)) {
+      return WaitEnd::failed;
+    }
+    if (!std::get<bool>(waited)) {
+      return WaitEnd::timed_out;
+    }
+  }
+}
+
+}  // namespace text_export_spike::readers

@@ -1,0 +1,100 @@
+#include "shared_style.hpp"
+
+#include <cstddef>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+
+namespace text_export_spike::chromium {
+namespace {
+
+bool is_style(const pugi::xml_node& node) {
+  const char* name = node.name();
+  const char* colon = std::strrchr(name, ':');
+  return std::strcmp(colon == nullptr ? name : colon + 1, "style") == 0;
+}
+
+// The raw text of one style element: where it starts in the source and what it says.
+struct StyleText {
+  std::ptrdiff_t element_offset;
+  std::string text;
+};
+
+void collect(const pugi::xml_node& node, std::vector<StyleText>& found) {
+  for (const pugi::xml_node& child : node.children()) {
+    if (child.type() != pugi::node_element) {
+      continue;
+    }
+    if (is_style(child)) {
+      std::string text;
+      for (const pugi::xml_node& part : child.children()) {
+        if (part.type() == pugi::node_pcdata) {
+          text += part.value();
+        } else {
+          // CDATA, comments or elements: the raw text differs from the parsed text, so the
+          // document is not split.
+          found.push_back(StyleText{-1, {}});
+        }
+      }
+      found.push_back(StyleText{child.offset_debug(), std::move(text)});
+    } else {
+      collect(child, found);
+    }
+  }
+}
+
+}  // namespace
+
+bool is_utf8(std::string_view text) {
+  // The DevTools messages are JSON, whose serializer checks UTF-8 as Unicode's table 3-7 does.
+  try {
+    (void)nlohmann::json(std::string(text)).dump();
+    return true;
+  } catch (const nlohmann::json::type_error&) {
+    return false;
+  }
+}
+
+SplitDocument split_style(std::string_view document) {
+  SplitDocument whole{{}, std::string(document)};
+  pugi::xml_document tree;
+  if (!tree.load_buffer(document.data(), document.size(), pugi::parse_default)) {
+    return whole;
+  }
+  std::vector<StyleText> found;
+  collect(tree, found);
+  if (found.empty()) {
+    return whole;
+  }
+  SplitDocument split;
+  split.body.reserve(document.size());
+  std::size_t copied = 0;
+  for (const StyleText& style : found) {
+    if (style.element_offset < 0 || static_cast<std::size_t>(style.element_offset) < copied) {
+      return whole;
+    }
+    // The element's text follows its start tag; entity references would make the raw text
+    // differ from the parsed one, and then it is not found verbatim.
+    const std::size_t tag_end = document.find('>', static_cast<std::size_t>(style.element_offset));
+    if (tag_end == std::string_view::npos ||
+        document.substr(tag_end + 1, style.text.size()) != style.text) {
+      return whole;
+    }
+    split.body.append(document.substr(copied, tag_end + 1 - copied));
+    copied = tag_end + 1 + style.text.size();
+    if (!split.style.empty()) {
+      split.style += '\n';
+    }
+    split.style += style.text;
+  }
+  split.body.append(document.substr(copied));
+  if (split.style.empty()) {
+    return whole;
+  }
+  return split;
+}
+
+}  // namespace text_export_spike::chromium
