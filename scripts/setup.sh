@@ -20,6 +20,10 @@ packages=(g++ cmake ninja-build pkg-config libharfbuzz-dev libfreetype-dev libic
           libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev
           nlohmann-json3-dev libssl-dev)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
+# The browser that the Chromium reader drives; its tests run for real under the test mode.
+if [[ $mode == test ]]; then
+  packages+=(chromium)
+fi
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||

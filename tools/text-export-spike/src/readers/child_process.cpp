@@ -1,16 +1,16 @@
 #include <text_export_spike/readers/child_process.hpp>
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <system_error>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
 #include <utility>
 
 namespace text_export_spike::readers {
@@ -125,7 +125,9 @@ TemporaryDirectory& TemporaryDirectory::operator=(TemporaryDirectory&& other) no
   return *this;
 }
 
-TemporaryDirectory::~TemporaryDirectory() { remove(); }
+TemporaryDirectory::~TemporaryDirectory() {
+  remove();
+}
 
 void TemporaryDirectory::remove() {
   if (!path_.empty()) {
@@ -227,7 +229,9 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   return *this;
 }
 
-ChildProcess::~ChildProcess() { stop(); }
+ChildProcess::~ChildProcess() {
+  stop();
+}
 
 void ChildProcess::close_channels() {
   for (int& fd : fds_) {
@@ -275,8 +279,7 @@ bool ChildProcess::wait_for_end(Clock::time_point deadline) {
   return true;
 }
 
-WaitEnd ChildProcess::send(std::size_t channel, std::string_view data,
-                           Clock::time_point deadline) {
+WaitEnd ChildProcess::send(std::size_t channel, std::string_view data, Clock::time_point deadline) {
   if (channel >= fds_.size() || fds_[channel] < 0) {
     return WaitEnd::closed;
   }
@@ -307,8 +310,7 @@ WaitEnd ChildProcess::send(std::size_t channel, std::string_view data,
   return WaitEnd::done;
 }
 
-WaitEnd ChildProcess::receive(std::size_t channel, std::string& into,
-                              Clock::time_point deadline) {
+WaitEnd ChildProcess::receive(std::size_t channel, std::string& into, Clock::time_point deadline) {
   if (channel >= fds_.size() || fds_[channel] < 0) {
     return WaitEnd::closed;
   }

@@ -1,10 +1,10 @@
 #include <text_export_spike/chromium_reader.hpp>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <unistd.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -56,9 +56,9 @@ std::vector<std::string> browser_arguments(const ChromiumOptions& options,
 }
 
 std::string documents_text(std::size_t first, std::size_t count) {
-  return count == 1 ? "document " + std::to_string(first)
-                    : "documents " + std::to_string(first) + " to " +
-                          std::to_string(first + count - 1);
+  return count == 1
+             ? "document " + std::to_string(first)
+             : "documents " + std::to_string(first) + " to " + std::to_string(first + count - 1);
 }
 
 std::string seconds_text(std::chrono::milliseconds limit) {
@@ -156,9 +156,7 @@ class Browser final : public ChromiumReader {
 
   [[nodiscard]] ReaderIdentity identity() const override { return {"chromium", version_}; }
   [[nodiscard]] pid_t browser_process() const override { return child_->pid(); }
-  [[nodiscard]] std::filesystem::path profile_directory() const override {
-    return profile_.path();
-  }
+  [[nodiscard]] std::filesystem::path profile_directory() const override { return profile_.path(); }
 
   [[nodiscard]] ReadResult read(std::span<const std::string> documents) override {
     if (failure_) {
@@ -260,9 +258,10 @@ class Browser final : public ChromiumReader {
       return std::nullopt;
     }
     for (std::size_t i = 0; i < chunk.size(); ++i) {
-      readings[chunk[i].first] = value.is_array() && i < value.size()
-                                     ? reading_of(value[i])
-                                     : problem_reading("the browser gave no reading of the document");
+      readings[chunk[i].first] =
+          value.is_array() && i < value.size()
+              ? reading_of(value[i])
+              : problem_reading("the browser gave no reading of the document");
     }
     return std::nullopt;
   }
@@ -270,11 +269,10 @@ class Browser final : public ChromiumReader {
   // The value of a script's promise; an exception in the page is refused.
   std::variant<Json, CallError> evaluate(const std::string& session, std::string expression,
                                          Clock::time_point deadline) {
-    auto answer = pipe_.call("Runtime.evaluate",
-                             {{"expression", std::move(expression)},
-                              {"awaitPromise", true},
-                              {"returnByValue", true}},
-                             session, deadline);
+    auto answer = pipe_.call(
+        "Runtime.evaluate",
+        {{"expression", std::move(expression)}, {"awaitPromise", true}, {"returnByValue", true}},
+        session, deadline);
     if (std::holds_alternative<CallError>(answer)) {
       return answer;
     }
@@ -299,8 +297,8 @@ class Browser final : public ChromiumReader {
       return std::get<CallError>(created);
     }
     Page page{std::get<Json>(created).value("targetId", std::string()), {}};
-    auto attached = pipe_.call("Target.attachToTarget", {{"targetId", page.target}, {"flatten", true}},
-                               {}, deadline);
+    auto attached = pipe_.call("Target.attachToTarget",
+                               {{"targetId", page.target}, {"flatten", true}}, {}, deadline);
     if (std::holds_alternative<CallError>(attached)) {
       return std::get<CallError>(attached);
     }
@@ -382,14 +380,15 @@ class Browser final : public ChromiumReader {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(document.data());
     auto navigated = pipe_.call(
         "Page.navigate",
-        {{"url", "data:image/svg+xml;base64," + base64_encode({bytes, document.size()})}},
-        session, deadline);
+        {{"url", "data:image/svg+xml;base64," + base64_encode({bytes, document.size()})}}, session,
+        deadline);
     if (std::holds_alternative<CallError>(navigated)) {
       return navigated;
     }
     if (const auto error = std::get<Json>(navigated).find("errorText");
         error != std::get<Json>(navigated).end() && error->is_string() && !error->empty()) {
-      return Json{{"refused", "the browser could not load the document: " + error->get<std::string>()}};
+      return Json{
+          {"refused", "the browser could not load the document: " + error->get<std::string>()}};
     }
     return evaluate(session, "(" + chromium::read_page_script() + ")(" + probe_arguments() + ")",
                     deadline);
@@ -410,16 +409,16 @@ class Browser final : public ChromiumReader {
 std::variant<std::unique_ptr<ChromiumReader>, ReaderFailure> make_chromium_reader(
     const ChromiumOptions& options) {
   if (::access(options.executable.c_str(), X_OK) != 0) {
-    return ReaderFailure{"chromium is not installed (no " + options.executable.string() + "): " +
-                         std::string(PACKAGE_HINT)};
+    return ReaderFailure{"chromium is not installed (no " + options.executable.string() +
+                         "): " + std::string(PACKAGE_HINT)};
   }
   auto profile = TemporaryDirectory::create("text-export-chromium-");
   if (std::holds_alternative<std::string>(profile)) {
     return ReaderFailure{"chromium cannot start: " + std::get<std::string>(profile)};
   }
   TemporaryDirectory& directory = std::get<TemporaryDirectory>(profile);
-  auto child = ChildProcess::start(browser_arguments(options, directory.path()),
-                                   {{3, true}, {4, false}});
+  auto child =
+      ChildProcess::start(browser_arguments(options, directory.path()), {{3, true}, {4, false}});
   if (std::holds_alternative<std::string>(child)) {
     return ReaderFailure{"chromium cannot start: " + std::get<std::string>(child) + "; " +
                          std::string(PACKAGE_HINT)};

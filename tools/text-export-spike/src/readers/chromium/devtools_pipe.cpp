@@ -48,12 +48,11 @@ std::optional<CallError> DevToolsPipe::refuse_request(const nlohmann::json& even
     return std::nullopt;
   }
   // Sent without waiting for its answer, which the loop in `call` skips like any other.
-  const nlohmann::json command = {{"id", next_id_++},
-                                  {"method", "Fetch.failRequest"},
-                                  {"sessionId", event["sessionId"]},
-                                  {"params",
-                                   {{"requestId", (*params)["requestId"]},
-                                    {"errorReason", "BlockedByClient"}}}};
+  const nlohmann::json command = {
+      {"id", next_id_++},
+      {"method", "Fetch.failRequest"},
+      {"sessionId", event["sessionId"]},
+      {"params", {{"requestId", (*params)["requestId"]}, {"errorReason", "BlockedByClient"}}}};
   std::string text = command.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   text.push_back('\0');
   const readers::WaitEnd sent = child_.send(TO_BROWSER, text, deadline);
@@ -68,8 +67,8 @@ std::variant<nlohmann::json, CallError> DevToolsPipe::next_message(
   for (;;) {
     const std::size_t end = received_.find('\0');
     if (end != std::string::npos) {
-      nlohmann::json message = nlohmann::json::parse(
-          std::string_view(received_).substr(0, end), nullptr, /*allow_exceptions=*/false);
+      nlohmann::json message = nlohmann::json::parse(std::string_view(received_).substr(0, end),
+                                                     nullptr, /*allow_exceptions=*/false);
       received_.erase(0, end + 1);
       if (message.is_discarded() || !message.is_object()) {
         return CallError{CallError::Kind::closed, "the browser sent a message that is not JSON"};
@@ -122,10 +121,9 @@ std::variant<nlohmann::json, CallError> DevToolsPipe::call(std::string_view meth
     }
     if (const auto error = answer.find("error"); error != answer.end()) {
       const auto text_of = error->find("message");
-      return CallError{CallError::Kind::refused,
-                       text_of != error->end() && text_of->is_string()
-                           ? text_of->get<std::string>()
-                           : error->dump()};
+      return CallError{CallError::Kind::refused, text_of != error->end() && text_of->is_string()
+                                                     ? text_of->get<std::string>()
+                                                     : error->dump()};
     }
     const auto result = answer.find("result");
     return result == answer.end() ? nlohmann::json::object() : std::move(*result);

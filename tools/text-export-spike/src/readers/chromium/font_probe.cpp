@@ -6,10 +6,9 @@
 namespace text_export_spike {
 
 double font_probe_advance_per_em() {
-  hb_blob_t* blob =
-      hb_blob_create(reinterpret_cast<const char*>(korvane_paint::ROBOTO.data()),
-                     static_cast<unsigned>(korvane_paint::ROBOTO.size()), HB_MEMORY_MODE_READONLY,
-                     nullptr, nullptr);
+  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(korvane_paint::ROBOTO.data()),
+                                   static_cast<unsigned>(korvane_paint::ROBOTO.size()),
+                                   HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   hb_face_t* face = hb_face_create(blob, 0);
   hb_font_t* font = hb_font_create(face);
   const unsigned upem = hb_face_get_upem(face);

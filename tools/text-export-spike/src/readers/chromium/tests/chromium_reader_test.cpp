@@ -5,14 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 #include <hb.h>
 #include <korvane_paint/font.hpp>
@@ -30,15 +31,15 @@ bool in_ci() {
   return ci != nullptr && std::string_view(ci) == "true";
 }
 
-#define REQUIRE_BROWSER()                                                                     \
-  do {                                                                                        \
-    if (!std::filesystem::exists(DEFAULTS.executable)) {                                      \
-      if (in_ci()) {                                                                          \
+#define REQUIRE_BROWSER()                                                                       \
+  do {                                                                                          \
+    if (!std::filesystem::exists(DEFAULTS.executable)) {                                        \
+      if (in_ci()) {                                                                            \
         FAIL() << "chromium is required under CI but " << DEFAULTS.executable << " is missing"; \
-      }                                                                                       \
-      GTEST_SKIP() << "chromium is not installed (" << DEFAULTS.executable                    \
-                   << " is missing); install the Debian package \"chromium\"";               \
-    }                                                                                         \
+      }                                                                                         \
+      GTEST_SKIP() << "chromium is not installed (" << DEFAULTS.executable                      \
+                   << " is missing); install the Debian package \"chromium\"";                  \
+    }                                                                                           \
   } while (false)
 
 std::unique_ptr<ChromiumReader> start(const ChromiumOptions& options = {}) {
@@ -186,12 +187,54 @@ TEST(ChromiumReader, PlacesCharactersWhereKnownAnswersSay) {
   EXPECT_EQ(readings[2].text_nodes[0][0].text, "W");
 }
 
+// What the browser does differently from the built-in reader, as the README states it.
+TEST(ChromiumReader, DiffersFromTheBuiltInReaderAsDocumented) {
+  REQUIRE_BROWSER();
+  auto reader = start();
+  ASSERT_NE(reader, nullptr);
+  const std::string spread = "textLength=\"60\" lengthAdjust=\"spacing\"";
+  const auto readings =
+      read_all(*reader, {text_document("MEMS accelerometer", ""),
+                         text_document("e\xCC\x81xyz", spread),  // e + U+0301: one cluster
+                         text_document("exyz", spread),
+                         text_document("a\xE2\x8C\x80"
+                                       "b",
+                                       "")});
+  ASSERT_EQ(readings.size(), 4U);
+  for (const DocumentReading& reading : readings) {
+    ASSERT_EQ(reading.text_nodes.size(), 1U);
+  }
+  // Positions are whole multiples of 1/64 px.
+  for (const GlyphEntry& glyph : readings[0].text_nodes[0]) {
+    const double units = (glyph.x - 10.0) * 64.0;
+    EXPECT_EQ(units, std::round(units)) << glyph.text;
+  }
+  // textLength spreads over the gaps between clusters, not between characters: the combining
+  // mark adds no gap, so x, y and z sit where they sit without it.
+  const GlyphRow& with_mark = readings[1].text_nodes[0];
+  const GlyphRow& without = readings[2].text_nodes[0];
+  ASSERT_EQ(with_mark.size(), 5U);
+  ASSERT_EQ(without.size(), 4U);
+  EXPECT_EQ(with_mark[1].x, with_mark[0].x);
+  for (std::size_t i = 1; i < without.size(); ++i) {
+    EXPECT_NEAR(with_mark[i + 1].x, without[i].x, 1.0 / 64) << without[i].text;
+  }
+  // U+2300, which the embedded font lacks, is not drawn with its missing-glyph box: another
+  // font supplies it, with another advance.
+  const GlyphRow& missing = readings[3].text_nodes[0];
+  ASSERT_EQ(missing.size(), 3U);
+  const double box = advance_per_em("\xE2\x8C\x80") * 10.0;
+  EXPECT_GT(std::abs((missing[2].x - missing[1].x) - box), 0.1);
+}
+
 TEST(ChromiumReader, CountsCharactersInUnicodeScalarValues) {
   REQUIRE_BROWSER();
   auto reader = start();
   ASSERT_NE(reader, nullptr);
   // U+1F600 takes two UTF-16 code units in the DOM and is one character here.
-  const auto readings = read_all(*reader, {text_document("a\xF0\x9F\x98\x80" "b\xC2\xB1", "")});
+  const auto readings = read_all(*reader, {text_document("a\xF0\x9F\x98\x80"
+                                                         "b\xC2\xB1",
+                                                         "")});
   ASSERT_EQ(readings.size(), 1U);
   ASSERT_EQ(readings[0].text_nodes.size(), 1U);
   const GlyphRow& row = readings[0].text_nodes[0];
@@ -253,8 +296,9 @@ TEST(ChromiumReader, ARefusedDocumentIsItsOwnProblem) {
 TEST(ChromiumReader, BatchedReadingEqualsOnePagePerDocument) {
   REQUIRE_BROWSER();
   std::vector<std::string> documents;
-  for (const char* text : {"MEMS accelerometer, 3-axis, \xC2\xB1" "16 g", "Connector J2 (4-pin)",
-                           "fi ffl AV Wa", "  two  spaces  "}) {
+  for (const char* text : {"MEMS accelerometer, 3-axis, \xC2\xB1"
+                           "16 g",
+                           "Connector J2 (4-pin)", "fi ffl AV Wa", "  two  spaces  "}) {
     documents.push_back(text_document(text, ""));
     documents.push_back(text_document(text, "textLength=\"180\" lengthAdjust=\"spacing\""));
     documents.push_back(
@@ -306,11 +350,15 @@ TEST(ChromiumReader, LetsNoRequestOut) {
     options.one_page_per_document = alone;
     auto reader = start(options);
     ASSERT_NE(reader, nullptr);
-    const std::string document = svg(
-        "<image href=\"" + url + "/image.png\" width=\"10\" height=\"10\"/>"
-        "<text x=\"10\" y=\"20\" font-size=\"10\" style=\"fill: url(" + url + "/paint#p)\">"
-        "Hello</text><style>@import url(" + url + "/style.css);</style>",
-        200, 40);
+    const std::string document =
+        svg("<image href=\"" + url +
+                "/image.png\" width=\"10\" height=\"10\"/>"
+                "<text x=\"10\" y=\"20\" font-size=\"10\" style=\"fill: url(" +
+                url +
+                "/paint#p)\">"
+                "Hello</text><style>@import url(" +
+                url + "/style.css);</style>",
+            200, 40);
     const auto readings = read_all(*reader, {document});
     ASSERT_EQ(readings.size(), 1U);
     EXPECT_TRUE(readings[0].font_used);
@@ -350,7 +398,8 @@ TEST(ChromiumReader, SurvivesTheBrowserKilledDuringARead) {
   // Stopped first, so that the read is certainly waiting for it when the kill comes.
   ASSERT_EQ(::kill(browser, SIGSTOP), 0);
   ReadResult result;
-  std::thread reading([&] { result = reader->read(std::vector<std::string>(3, text_document("x", ""))); });
+  std::thread reading(
+      [&] { result = reader->read(std::vector<std::string>(3, text_document("x", ""))); });
   std::this_thread::sleep_for(300ms);
   ASSERT_EQ(::kill(browser, SIGKILL), 0);
   reading.join();

@@ -27,8 +27,8 @@ TEST(SplitStyle, TakesOutOnlyTheTextOfStyleElements) {
        "<s:svg xmlns:s=\"x\"><s:style></s:style></s:svg>"},
       {"a bare \">\" in the text", "<svg><style>a > b {}</style></svg>", "a > b {}",
        "<svg><style></style></svg>"},
-      {"the same text earlier in a comment",
-       "<svg><!--a{}--><style>a{}</style></svg>", "a{}", "<svg><!--a{}--><style></style></svg>"},
+      {"the same text earlier in a comment", "<svg><!--a{}--><style>a{}</style></svg>", "a{}",
+       "<svg><!--a{}--><style></style></svg>"},
   };
   for (const SplitCase& c : cases) {
     const SplitDocument split = split_style(c.document);

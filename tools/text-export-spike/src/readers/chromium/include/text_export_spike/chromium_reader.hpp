@@ -5,12 +5,13 @@
 // batch the reader is given; documents that share a style (and so the embedded font) are read
 // many to a page, the font loaded once per page.
 
+#include <sys/types.h>
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <variant>
 
 #include <text_export_spike/reader.hpp>
@@ -43,6 +44,15 @@ class ChromiumReader : public Reader {
 /// browser is not installed, or with the reason when it does not start or answer.
 [[nodiscard]] std::variant<std::unique_ptr<ChromiumReader>, ReaderFailure> make_chromium_reader(
     const ChromiumOptions& options = {});
+
+/// What the browser does differently from the built-in reader, each measured by the reader's
+/// tests; ready to show beside its results.
+inline constexpr std::array<std::string_view, 3> CHROMIUM_DIFFERENCES = {
+    "positions are quantized to 1/64 px",
+    "textLength spreads the difference over the gaps between clusters (a ligature or a base "
+    "with its combining marks is one cluster), not between characters",
+    "characters missing from the embedded font are drawn from another font, with its advances",
+};
 
 /// The probe text the reader lays out to tell whether the embedded font was used, and its
 /// advance in the embedded font per unit of font size (shaped with HarfBuzz, no hinting).

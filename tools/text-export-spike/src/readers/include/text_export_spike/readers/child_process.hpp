@@ -6,13 +6,13 @@
 // happens, the owner's destructor kills the whole group, reaps the child and removes the
 // directory.
 
+#include <sys/types.h>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <variant>
 #include <vector>
 
@@ -25,7 +25,8 @@ using Clock = std::chrono::steady_clock;
 class TemporaryDirectory {
  public:
   /// A new, empty directory whose name starts with `prefix`; the message says why not.
-  [[nodiscard]] static std::variant<TemporaryDirectory, std::string> create(std::string_view prefix);
+  [[nodiscard]] static std::variant<TemporaryDirectory, std::string> create(
+      std::string_view prefix);
 
   TemporaryDirectory(TemporaryDirectory&& other) noexcept;
   TemporaryDirectory& operator=(TemporaryDirectory&& other) noexcept;
@@ -68,7 +69,8 @@ class ChildProcess {
   ~ChildProcess();
 
   /// Writes all of `data` to channel `channel` (an index into the channels given to `start`).
-  [[nodiscard]] WaitEnd send(std::size_t channel, std::string_view data, Clock::time_point deadline);
+  [[nodiscard]] WaitEnd send(std::size_t channel, std::string_view data,
+                             Clock::time_point deadline);
   /// Appends what the child has written on channel `channel`, at least one byte unless the wait
   /// ends otherwise.
   [[nodiscard]] WaitEnd receive(std::size_t channel, std::string& into, Clock::time_point deadline);
