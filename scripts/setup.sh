@@ -18,11 +18,12 @@ build_dir=${SPIKE_BUILD_DIR:-build}
 # that already has an npm of its own keeps it.
 packages=(g++ cmake ninja-build pkg-config libharfbuzz-dev libfreetype-dev libicu-dev
           libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev
-          nlohmann-json3-dev libssl-dev)
+          nlohmann-json3-dev libssl-dev libboost-dev)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
-# The browser that the Chromium reader drives; its tests run for real under the test mode.
+# The browsers that the Chromium and Firefox readers drive; their tests run for real under the
+# test mode.
 if [[ $mode == test ]]; then
-  packages+=(chromium)
+  packages+=(chromium firefox-esr)
 fi
 missing=()
 for package in "${packages[@]}"; do

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <thread>
@@ -135,6 +136,65 @@ TEST(FirefoxReader, PlacesCharactersWhereKnownAnswersSay) {
   // A single character has no gap to spread textLength over.
   ASSERT_EQ(readings[2].text_nodes[0].size(), 1U);
   EXPECT_EQ(readings[2].text_nodes[0][0].text, "W");
+}
+
+// What the browser does differently from the built-in reader, as FIREFOX_DIFFERENCES and the
+// README state it.
+TEST(FirefoxReader, DiffersFromTheBuiltInReaderAsDocumented) {
+  REQUIRE_BROWSER();
+  auto reader = start();
+  ASSERT_NE(reader, nullptr);
+  const std::string spread = "textLength=\"60\" lengthAdjust=\"spacing\"";
+  const auto readings =
+      read_all(*reader, {text_document("MEMS accelerometer", ""),
+                         text_document("e\xCC\x81xyz", spread),  // e + U+0301
+                         text_document("exyz", spread),
+                         text_document("a\xE2\x8C\x80"
+                                       "b",
+                                       ""),
+                         text_document("office", ""), text_document("AV To", "")});
+  ASSERT_EQ(readings.size(), 6U);
+  for (const DocumentReading& reading : readings) {
+    ASSERT_EQ(reading.text_nodes.size(), 1U);
+  }
+  // Positions are whole multiples of 1/60 px.
+  for (const GlyphEntry& glyph : readings[0].text_nodes[0]) {
+    const double units = (glyph.x - 10.0) * 60.0;
+    EXPECT_NEAR(units, std::round(units), 1e-3) << glyph.text;
+  }
+  // textLength spreads over the gaps between characters, a combining mark's included: the mark
+  // adds a gap, so x starts later than without it, while both texts still end at x + textLength.
+  const GlyphRow& with_mark = readings[1].text_nodes[0];
+  const GlyphRow& without = readings[2].text_nodes[0];
+  ASSERT_EQ(with_mark.size(), 5U);
+  ASSERT_EQ(without.size(), 4U);
+  EXPECT_EQ(with_mark[1].x, with_mark[0].x);
+  EXPECT_GT(with_mark[2].x, without[1].x + 1.0);
+  const double z_advance = advance_per_em("z") * 10.0;
+  EXPECT_NEAR(with_mark.back().x + z_advance, 70.0, 0.05);
+  EXPECT_NEAR(without.back().x + z_advance, 70.0, 0.05);
+  // U+2300, which the embedded font lacks, is not drawn with its missing-glyph box: another
+  // font supplies it, with another advance.
+  const GlyphRow& missing = readings[3].text_nodes[0];
+  ASSERT_EQ(missing.size(), 3U);
+  const double box = advance_per_em("\xE2\x8C\x80") * 10.0;
+  EXPECT_GT(std::abs((missing[2].x - missing[1].x) - box), 0.1);
+  // The characters of a ligature all start where the ligature starts.
+  const GlyphRow& ligature = readings[4].text_nodes[0];
+  ASSERT_EQ(ligature.size(), 6U);
+  EXPECT_EQ(ligature[2].x, ligature[1].x);
+  EXPECT_EQ(ligature[3].x, ligature[1].x);
+  EXPECT_LT(ligature[3].x, ligature[4].x);
+  // Kerning applies inside a word, not between a space and the next word.
+  const GlyphRow& kerned = readings[5].text_nodes[0];
+  ASSERT_EQ(kerned.size(), 5U);
+  const double av_kerned = (advance_per_em("AV") - advance_per_em("V")) * 10.0;
+  EXPECT_GT(std::abs(av_kerned - advance_per_em("A") * 10.0), 0.1);
+  EXPECT_NEAR(kerned[1].x - kerned[0].x, av_kerned, UNIT);
+  const double space = advance_per_em(" ") * 10.0;
+  const double space_kerned = (advance_per_em(" T") - advance_per_em("T")) * 10.0;
+  EXPECT_GT(std::abs(space_kerned - space), 0.1);
+  EXPECT_NEAR(kerned[3].x - kerned[2].x, space, UNIT);
 }
 
 TEST(FirefoxReader, CountsCharactersInUnicodeScalarValues) {

@@ -6,10 +6,12 @@
 // font) are read many to a page, the font loaded once per page.
 
 #include <sys/types.h>
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <variant>
 
 #include <text_export_spike/reader.hpp>
@@ -18,8 +20,9 @@ namespace text_export_spike {
 
 struct FirefoxOptions {
   std::filesystem::path executable = "/usr/bin/firefox-esr";
-  /// How long the browser may take to start, and to read one page's worth of documents.
-  std::chrono::milliseconds start_time_limit{60'000};
+  /// How long the browser may take to start (it takes tens of seconds on a loaded machine), and
+  /// to read one page's worth of documents.
+  std::chrono::milliseconds start_time_limit{120'000};
   std::chrono::milliseconds batch_time_limit{60'000};
   /// Documents laid out in one page at a time.
   std::size_t documents_per_page = 200;
@@ -34,6 +37,17 @@ class FirefoxReader : public Reader {
  public:
   [[nodiscard]] virtual pid_t browser_process() const = 0;
   [[nodiscard]] virtual std::filesystem::path profile_directory() const = 0;
+};
+
+/// What the browser does differently from the built-in reader, each measured by the reader's
+/// tests; ready to show beside its results.
+inline constexpr std::array<std::string_view, 5> FIREFOX_DIFFERENCES = {
+    "positions are quantized to 1/60 px",
+    "textLength spreads the difference over the gaps between characters, not clusters: a "
+    "combining mark and each character of a ligature take a gap of their own",
+    "the characters of a ligature all start where the ligature starts",
+    "no kerning between a space and the next word",
+    "characters missing from the embedded font are drawn from another font, with its advances",
 };
 
 /// Starts the browser. Fails, with a message that names the Debian package "firefox-esr", when
