@@ -20,12 +20,14 @@ using testing::reference_shape;
 struct ExpectedGlyph {
   double x;
   std::string text;
+  std::size_t char_index;
 };
 
+/// One glyph per character of an ASCII text, so the character index is the byte index.
 std::vector<ExpectedGlyph> one_per_char(const std::vector<double>& xs, std::string_view text) {
   std::vector<ExpectedGlyph> glyphs;
   for (std::size_t i = 0; i < xs.size(); ++i) {
-    glyphs.push_back({xs[i], std::string(text.substr(i, 1))});
+    glyphs.push_back({xs[i], std::string(text.substr(i, 1)), i});
   }
   return glyphs;
 }
@@ -132,11 +134,10 @@ const std::vector<LayoutCase>& layout_cases() {
        [] {
          const auto first = reference_run("ab", 16, 10);
          const auto second = reference_run("cd", 24, 10 + first.advance);
-         auto glyphs = one_per_char(first.xs, "ab");
-         for (const auto& glyph : one_per_char(second.xs, "cd")) {
-           glyphs.push_back(glyph);
-         }
-         return glyphs;
+         return std::vector<ExpectedGlyph>{{first.xs[0], "a", 0},
+                                           {first.xs[1], "b", 1},
+                                           {second.xs[0], "c", 2},
+                                           {second.xs[1], "d", 3}};
        }},
       {"text_length_on_a_tspan_moves_what_follows_with_its_end",
        R"(<text x="10" y="20" font-size="16">ab<tspan textLength="30">cd</tspan>ef</text>)",
@@ -145,19 +146,20 @@ const std::vector<LayoutCase>& layout_cases() {
          const auto cd = reference_run("cd", 16, 10 + ab.advance);
          const double gap = 30 - cd.advance;
          const auto ef = reference_run("ef", 16, 10 + ab.advance + 30);
-         return std::vector<ExpectedGlyph>{{ab.xs[0], "a"},       {ab.xs[1], "b"}, {cd.xs[0], "c"},
-                                           {cd.xs[1] + gap, "d"}, {ef.xs[0], "e"}, {ef.xs[1], "f"}};
+         return std::vector<ExpectedGlyph>{{ab.xs[0], "a", 0}, {ab.xs[1], "b", 1},
+                                           {cd.xs[0], "c", 2}, {cd.xs[1] + gap, "d", 3},
+                                           {ef.xs[0], "e", 4}, {ef.xs[1], "f", 5}};
        }},
       {"text_lengths_of_siblings_follow_each_other",
        R"(<text x="10" y="20" font-size="16"><tspan textLength="20">ab</tspan><tspan textLength="30">cd</tspan>e</text>)",
        [] {
          const auto ab = reference_run("ab", 16, 10);
          const auto cd = reference_run("cd", 16, 30);
-         return std::vector<ExpectedGlyph>{{10, "a"},
-                                           {ab.xs[1] + 20 - ab.advance, "b"},
-                                           {30, "c"},
-                                           {cd.xs[1] + 30 - cd.advance, "d"},
-                                           {60, "e"}};
+         return std::vector<ExpectedGlyph>{{10, "a", 0},
+                                           {ab.xs[1] + 20 - ab.advance, "b", 1},
+                                           {30, "c", 2},
+                                           {cd.xs[1] + 30 - cd.advance, "d", 3},
+                                           {60, "e", 4}};
        }},
       {"nested_text_lengths_apply_innermost_first",
        R"(<text x="10" y="20" font-size="16" textLength="100">ab<tspan textLength="30">cd</tspan>ef</text>)",
@@ -186,13 +188,38 @@ const std::vector<LayoutCase>& layout_cases() {
       {"ligature_carries_both_characters", R"(<text x="10" y="20" font-size="16">fit</text>)",
        [] {
          const auto run = reference_run("fit", 16, 10);
-         return std::vector<ExpectedGlyph>{{run.xs[0], "fi"}, {run.xs[1], "t"}};
+         return std::vector<ExpectedGlyph>{{run.xs[0], "fi", 0}, {run.xs[1], "t", 2}};
        }},
       {"no_ligature_with_letter_spacing",
        R"(<text x="10" y="20" font-size="16" letter-spacing="1">fi</text>)",
        [] {
          const double f_advance = reference_run("f", 16, 0).advance;
          return one_per_char({10, 10 + f_advance + 1}, "fi");
+       }},
+      {"dx_on_a_combining_mark_moves_what_follows",
+       R"(<text x="10" y="20" font-size="16" dx="0 0 7">xe&#769;yz</text>)",
+       [] {
+         const auto run = reference_run("xe\u0301yz", 16, 10);
+         return std::vector<ExpectedGlyph>{{run.xs[0], "x", 0},
+                                           {run.xs[1], "e\u0301", 1},
+                                           {run.xs[2] + 7, "y", 3},
+                                           {run.xs[3] + 7, "z", 4}};
+       }},
+      {"kerning_across_a_tspan_boundary",
+       R"(<text x="10" y="20" font-size="16">A<tspan>V</tspan></text>)",
+       [] { return one_per_char(reference_run("AV", 16, 10).xs, "AV"); }},
+      {"kerning_across_a_change_of_paint",
+       R"(<text x="10" y="20" font-size="16">A<tspan fill="red" stroke="blue">V</tspan></text>)",
+       [] { return one_per_char(reference_run("AV", 16, 10).xs, "AV"); }},
+      {"kerning_across_font_properties_set_to_the_values_they_have",
+       R"(<text x="10" y="20" font-size="16">A<tspan font-size="16" font-weight="normal" letter-spacing="0" font-kerning="auto">V</tspan></text>)",
+       [] { return one_per_char(reference_run("AV", 16, 10).xs, "AV"); }},
+      {"ligature_across_a_tspan_boundary",
+       R"(<text x="10" y="20" font-size="16">of<tspan>f</tspan>ice</text>)",
+       [] {
+         const auto run = reference_run("office", 16, 10);
+         return std::vector<ExpectedGlyph>{
+             {run.xs[0], "o", 0}, {run.xs[1], "ffi", 1}, {run.xs[2], "c", 4}, {run.xs[3], "e", 5}};
        }},
   };
   return cases;
@@ -218,11 +245,86 @@ TEST_P(TextLayoutTest, GlyphOriginsMatchTheFontsAdvances) {
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     EXPECT_NEAR(glyphs[i]->transform().e, expected[i].x, 1e-9) << "glyph " << i;
     EXPECT_EQ(glyphs[i]->text(), expected[i].text) << "glyph " << i;
+    EXPECT_EQ(glyphs[i]->char_index(), expected[i].char_index) << "glyph " << i;
     EXPECT_DOUBLE_EQ(glyphs[i]->transform().f, 20) << "glyph " << i;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextLayoutTest, ::testing::ValuesIn(layout_cases()),
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
+
+/// A span that changes what shaping reads starts a new shaping run, so "A" and "V" lose their
+/// kerning: "V" lands at the end of the unkerned "A". None of these changes the face or the
+/// advances of "A" and "V" in the one font loaded.
+class FontChangeTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FontChangeTest, BreaksTheShapingRun) {
+  const Options options = testing::roboto_options();
+  const std::string document =
+      std::string(
+          R"(<svg xmlns="http://www.w3.org/2000/svg"><text x="10" y="20" font-size="16">)") +
+      "A<tspan " + GetParam() + ">V</tspan></text></svg>";
+  const Tree tree = testing::parse_ok(document, options);
+  const auto glyphs = testing::glyphs_of(*testing::texts_of(tree).at(0));
+  ASSERT_EQ(glyphs.size(), 2U);
+  EXPECT_NEAR(glyphs[0]->transform().e, 10, 1e-9);
+  EXPECT_NEAR(glyphs[1]->transform().e, 10 + reference_run("A", 16, 0).advance, 1e-9);
+  EXPECT_EQ(glyphs[1]->char_index(), 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Properties, FontChangeTest,
+                         ::testing::Values(R"(font-family="serif")", R"(font-style="italic")",
+                                           R"(font-stretch="condensed")", R"(font-kerning="none")",
+                                           R"(letter-spacing="1")", R"(word-spacing="3")",
+                                           R"(xml:lang="tr")"));
+
+/// Numbers that a browser gives for these documents, at the font's own metrics.
+struct MeasuredCase {
+  const char* name;
+  const char* text_element;
+  std::vector<ExpectedGlyph> expected;
+};
+
+void PrintTo(const MeasuredCase& measured_case, std::ostream* out) {
+  *out << measured_case.name;
+}
+
+const std::vector<MeasuredCase>& measured_cases() {
+  static const std::vector<MeasuredCase> cases{
+      // The font draws "ǘ" as "u" and one mark glyph; both belong to character 0.
+      {"cluster_of_two_glyphs_keeps_one_index",
+       R"(<text x="10" y="20" font-size="16">ǘx</text>)",
+       {{10, "ǘ", 0}, {18.85, "", 0}, {18.82, "x", 1}}},
+      {"dx_inside_a_ligature_moves_what_follows",
+       R"(<text x="10" y="20" font-size="16" dx="0 5">fifi</text>)",
+       {{10, "fi", 0}, {23.875, "fi", 2}}},
+      {"text_length_leaves_a_later_absolute_x_alone",
+       R"(<text x="10 100" y="20" font-size="16" textLength="150">ab</text>)",
+       {{10, "a", 0}, {100, "b", 1}}},
+  };
+  return cases;
+}
+
+class MeasuredLayoutTest : public ::testing::TestWithParam<MeasuredCase> {};
+
+TEST_P(MeasuredLayoutTest, GlyphsLandWhereABrowserPutsThem) {
+  const Options options = testing::roboto_options();
+  const std::string document =
+      std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="40">)") +
+      GetParam().text_element + "</svg>";
+  const Tree tree = testing::parse_ok(document, options);
+  const auto glyphs = testing::glyphs_of(*testing::texts_of(tree).at(0));
+  const auto& expected = GetParam().expected;
+  ASSERT_EQ(glyphs.size(), expected.size());
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    // The browser rounds positions to 1/64 of a unit.
+    EXPECT_NEAR(glyphs[i]->transform().e, expected[i].x, 0.01) << "glyph " << i;
+    EXPECT_EQ(glyphs[i]->text(), expected[i].text) << "glyph " << i;
+    EXPECT_EQ(glyphs[i]->char_index(), expected[i].char_index) << "glyph " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MeasuredLayoutTest, ::testing::ValuesIn(measured_cases()),
                          [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(TextLayout, TheFiCaseReallyIsALigatureInTheFont) {
@@ -270,16 +372,77 @@ TEST(TextLayout, DyMovesTheBaselineOfLaterCharacters) {
   EXPECT_DOUBLE_EQ(glyphs[2]->transform().f, 25);
 }
 
-TEST(TextLayout, HiddenCharactersKeepTheirPlaceButDrawNothing) {
+TEST(TextLayout, DyInsideALigatureMovesTheBaselineOfWhatFollows) {
+  const Options options = testing::roboto_options();
+  const Tree tree = testing::parse_ok(
+      R"(<svg xmlns="http://www.w3.org/2000/svg"><text x="10" y="20" dy="0 5" font-size="16">fix</text></svg>)",
+      options);
+  const auto glyphs = testing::glyphs_of(*testing::texts_of(tree).at(0));
+  ASSERT_EQ(glyphs.size(), 2U);
+  EXPECT_EQ(glyphs[0]->text(), "fi");
+  EXPECT_DOUBLE_EQ(glyphs[0]->transform().f, 20);
+  EXPECT_DOUBLE_EQ(glyphs[1]->transform().f, 25);
+}
+
+TEST(TextLayout, AYAloneStartsAChunkButKeepsTheXShiftOfATextLengthBeforeIt) {
+  // SVG 2 resets the running x shift only at an absolute x.
+  const Options options = testing::roboto_options();
+  const Tree tree = testing::parse_ok(
+      R"(<svg xmlns="http://www.w3.org/2000/svg"><text x="10" y="20" font-size="16"><tspan textLength="50">ab</tspan><tspan y="30">c</tspan></text></svg>)",
+      options);
+  const auto glyphs = testing::glyphs_of(*testing::texts_of(tree).at(0));
+  ASSERT_EQ(glyphs.size(), 3U);
+  EXPECT_NEAR(glyphs[2]->transform().e, 60, 1e-9);
+  EXPECT_DOUBLE_EQ(glyphs[2]->transform().f, 30);
+}
+
+TEST(TextLayout, HiddenCharactersKeepTheirPlaceAndIndexButDrawNothing) {
   const Options options = testing::roboto_options();
   const Tree tree = testing::parse_ok(
       R"(<svg xmlns="http://www.w3.org/2000/svg"><text x="10" y="20" font-size="16">a<tspan visibility="hidden">b</tspan>c</text></svg>)",
       options);
   const auto glyphs = testing::glyphs_of(*testing::texts_of(tree).at(0));
   ASSERT_EQ(glyphs.size(), 2U);
-  const double ab = reference_run("a", 16, 0).advance + reference_run("b", 16, 0).advance;
+  const double ab = reference_run("ab", 16, 0).advance;
   EXPECT_EQ(glyphs[1]->text(), "c");
+  EXPECT_EQ(glyphs[1]->char_index(), 2U);
   EXPECT_NEAR(glyphs[1]->transform().e, 10 + ab, 1e-9);
+}
+
+TEST(TextLayout, GlyphsShapedAcrossElementsKeepThePaintOfTheirElements) {
+  const Options options = testing::roboto_options();
+  const Tree tree = testing::parse_ok(
+      R"(<svg xmlns="http://www.w3.org/2000/svg"><text x="10" y="20" font-size="16">A<tspan fill="red">V</tspan>A</text></svg>)",
+      options);
+  const auto& spans = testing::texts_of(tree).at(0)->spans();
+  ASSERT_EQ(spans.size(), 3U);
+  const std::vector<std::string> texts{"A", "V", "A"};
+  const std::vector<Rgba> fills{{0, 0, 0, 255}, {255, 0, 0, 255}, {0, 0, 0, 255}};
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    ASSERT_EQ(spans[i].glyphs().size(), 1U) << "span " << i;
+    EXPECT_EQ(spans[i].glyphs()[0].text(), texts[i]) << "span " << i;
+    ASSERT_TRUE(spans[i].fill().has_value()) << "span " << i;
+    EXPECT_EQ(spans[i].fill()->color, fills[i]) << "span " << i;
+  }
+}
+
+TEST(TextLayout, ALigatureAcrossElementsTakesThePaintAndVisibilityOfItsFirstCharacter) {
+  const Options options = testing::roboto_options();
+  const Tree drawn = testing::parse_ok(
+      R"(<svg xmlns="http://www.w3.org/2000/svg"><text x="10" y="20" font-size="16">of<tspan fill="red" visibility="hidden">f</tspan>ice</text></svg>)",
+      options);
+  const auto& spans = testing::texts_of(drawn).at(0)->spans();
+  ASSERT_EQ(spans.size(), 1U);
+  EXPECT_EQ(spans[0].glyphs().size(), 4U);
+  EXPECT_EQ(spans[0].fill()->color, (Rgba{0, 0, 0, 255}));
+
+  const Tree hidden = testing::parse_ok(
+      R"(<svg xmlns="http://www.w3.org/2000/svg"><text x="10" y="20" font-size="16">o<tspan visibility="hidden">f</tspan>fice</text></svg>)",
+      options);
+  const auto glyphs = testing::glyphs_of(*testing::texts_of(hidden).at(0));
+  ASSERT_EQ(glyphs.size(), 3U);
+  EXPECT_EQ(glyphs[1]->text(), "c");
+  EXPECT_EQ(glyphs[1]->char_index(), 4U);
 }
 
 TEST(TextLayout, TextWithNothingLeftAfterWhiteSpaceIsNoTextNode) {

@@ -150,8 +150,10 @@ void BM_Measure(benchmark::State& state) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const auto glyph_rows = text_export_spike::svg_rows(trees[i]);
       if (!glyph_rows.empty()) {
-        benchmark::DoNotOptimize(
-            debug_row::consider_row(worst, rows[i].row, glyph_rows.front(), elements[i]));
+        text_export_spike::RowMeasurement measurement;
+        measurement.element = elements[i];
+        text_export_spike::compare_row(measurement, rows[i].row, glyph_rows.front(), 10.0F);
+        benchmark::DoNotOptimize(debug_row::consider_row(worst, rows[i].row, measurement));
       }
     }
     benchmark::DoNotOptimize(worst);

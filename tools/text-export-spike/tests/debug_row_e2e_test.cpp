@@ -30,8 +30,8 @@ class DebugRowProgram : public ::testing::Test {
  protected:
   // Writes `draw_list` where the program reads it (nothing is written when it is absent) and
   // runs the program with standard output going to `stdout_sink` (a shell redirection).
-  Outcome run(const std::optional<std::string>& draw_list,
-              const std::string& stdout_sink = "") const {
+  Outcome run(const std::optional<std::string>& draw_list, const std::string& stdout_sink = "",
+              const std::string& arguments = "") const {
     std::filesystem::remove(DEBUG_ROW_SUBJECT_DRAW_LIST);
     if (draw_list) {
       std::ofstream(DEBUG_ROW_SUBJECT_DRAW_LIST, std::ios::binary) << *draw_list;
@@ -41,8 +41,8 @@ class DebugRowProgram : public ::testing::Test {
     const auto err = dir / "debug_row.err";
     const auto status = dir / "debug_row.status";
     const std::string sink = stdout_sink.empty() ? "> '" + out.string() + "'" : stdout_sink;
-    const std::string command = "{ '" + std::string(DEBUG_ROW_SUBJECT) + "' 2> '" + err.string() +
-                                "'; echo $? > '" + status.string() + "'; } " + sink;
+    const std::string command = "{ '" + std::string(DEBUG_ROW_SUBJECT) + "'" + arguments + " 2> '" +
+                                err.string() + "'; echo $? > '" + status.string() + "'; } " + sink;
     EXPECT_NE(std::system(command.c_str()), -1);
     Outcome outcome;
     outcome.status = std::stoi(slurp(status));
@@ -93,6 +93,62 @@ TEST_F(DebugRowProgram, AClosedPipeIsAWriteFailure) {
   const Outcome got = run("[]", "| true");
   EXPECT_EQ(got.status, 101);
   EXPECT_EQ(got.err, "failed printing to stdout: Broken pipe (os error 32)\n");
+}
+
+TEST_F(DebugRowProgram, AnyArgumentGetsTheUsageAndStatusTwo) {
+  for (const char* arguments : {" --help", " drawlist.json", " -"}) {
+    const Outcome got = run("[]", "", arguments);
+    EXPECT_EQ(got.status, 2) << arguments;
+    EXPECT_EQ(got.out, "") << arguments;
+    EXPECT_EQ(got.err.substr(0, 17), "usage: debug_row\n") << arguments;
+    EXPECT_NE(got.err.find("text-export-audit"), std::string::npos) << arguments;
+  }
+}
+
+std::string text_operation(const std::string& text, int size) {
+  return R"({"Text": {"rect": [[0, 0], [9, 9]], "anchor": ["Min", "Min"], "text": ")" + text +
+         R"(", "font": [)" + std::to_string(size) +
+         R"(, "Proportional"], "color": [0, 0, 0, 255]}})";
+}
+
+// The deviation of the one output line.
+float deviation_of(const std::string& line) {
+  return std::stof(line.substr(1, line.find(',') - 1));
+}
+
+TEST_F(DebugRowProgram, OrdinaryTextWithClustersNeverStopsTheRun) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int size;
+  };
+  const std::vector<Case> cases{
+      {"an emoji with U+FE0F at the end", "High acceleration \u26A0\uFE0F", 10},
+      {"a decomposed accent at the end", "accelerometer reading for l\u01D8", 10},
+      {"a combining mark inside", "acceler q\u0303 x", 16},
+      {"a ligature", "acceler office fluff", 14},
+      {"a ZWJ sequence", "acceler \U0001F469\u200D\U0001F4BB", 12},
+  };
+  for (const Case& c : cases) {
+    const Outcome got = run("[" + text_operation(c.text, c.size) + "]");
+    EXPECT_EQ(got.status, 0) << c.what << ": " << got.err;
+    EXPECT_EQ(got.err, "") << c.what;
+    ASSERT_FALSE(got.out.empty()) << c.what;
+    // The sample rows' worst stays below this; a mark compared with the next character's x
+    // once gave 0.4547.
+    EXPECT_LT(deviation_of(got.out), 0.2F) << c.what << ": " << got.out;
+  }
+}
+
+TEST_F(DebugRowProgram, UndrawableSizesAreSkipped) {
+  const Outcome got = run("[" + text_operation("acceler huge", 3000) + "," +
+                          R"({"Text": {"rect": [[0, 0], [9, 9]], "anchor": ["Min", "Min"], )"
+                          R"("text": "acceler lost", "font": [1e39, "Proportional"], )"
+                          R"("color": [0, 0, 0, 255]}}])");
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(got.out.find("acceler huge"), std::string::npos) << got.out;
+  EXPECT_EQ(got.out.find("acceler lost"), std::string::npos) << got.out;
+  EXPECT_LT(deviation_of(got.out), 0.2F) << got.out;
 }
 
 }  // namespace

@@ -2,6 +2,6 @@
 // their own draw lists to (the real program's path is fixed to the recorded scene).
 #include "search.hpp"
 
-int main() {
-  return debug_row::run(DEBUG_ROW_SUBJECT_DRAW_LIST);
+int main(int argc, char** /*argv*/) {
+  return debug_row::run(DEBUG_ROW_SUBJECT_DRAW_LIST, argc);
 }

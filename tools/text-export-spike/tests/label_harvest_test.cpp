@@ -90,8 +90,8 @@ TEST(LabelHarvest, KeepsTheFirstOfLabelsWithEqualBitPatterns) {
   };
   for (const Case& c : cases) {
     LabelHarvest harvest;
-    harvest.add_label(c.first);
-    harvest.add_label(c.second);
+    harvest.add_label(c.first, DrawListOrigin{"a.json", 0});
+    harvest.add_label(c.second, DrawListOrigin{"a.json", 1});
     ASSERT_EQ(harvest.labels().size(), c.both_kept ? 2u : 1u) << c.what;
     EXPECT_EQ(harvest.labels()[0].text, c.first.text) << c.what;
   }
@@ -99,8 +99,9 @@ TEST(LabelHarvest, KeepsTheFirstOfLabelsWithEqualBitPatterns) {
 
 TEST(LabelHarvest, AnEarlierLabelTakesTheSampleRowsPlace) {
   LabelHarvest harvest;
-  harvest.add_label(Label{std::string(SAMPLE_LABELS[5].text), 12.0F, 180.0F});
-  harvest.add_label(Label{"office affinity", 48.0F, {}});
+  harvest.add_label(Label{std::string(SAMPLE_LABELS[5].text), 12.0F, 180.0F},
+                    DrawListOrigin{"mine.json", 3});
+  harvest.add_label(Label{"office affinity", 48.0F, {}}, DrawListOrigin{"mine.json", 7});
   add_sample_labels(harvest);
   const std::vector<Label>& got = harvest.labels();
   ASSERT_EQ(got.size(), 2u + 233u);
@@ -108,6 +109,11 @@ TEST(LabelHarvest, AnEarlierLabelTakesTheSampleRowsPlace) {
   EXPECT_EQ(got[2 + 5].text, SAMPLE_LABELS[5].text);
   EXPECT_EQ(got[2 + 5].wrap_width, 60.0F);
   EXPECT_EQ(got.back().text, SAMPLE_LABELS[7].text);
+  // Each label keeps where it was first met.
+  const std::vector<HarvestedLabel>& entries = harvest.entries();
+  EXPECT_EQ(describe_origin(entries[1].origin), "mine.json operation 7");
+  EXPECT_EQ(describe_origin(entries[2 + 5].origin), "sample row 5 at wrap width 60");
+  EXPECT_EQ(describe_origin(entries.back().origin), "sample row 7");
 }
 
 }  // namespace

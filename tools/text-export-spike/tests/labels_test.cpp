@@ -2,6 +2,7 @@
 #include <text_export_spike/sample_labels.hpp>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -147,6 +148,89 @@ TEST(Labels, FailuresNameThePathAndTheReason) {
   EXPECT_EQ(message_for(refused),
             std::get<korvane_paint::DrawListError>(korvane_paint::read_draw_list(refused)).message);
   EXPECT_EQ(message_for(""), "EOF while parsing a value at line 1 column 0");
+}
+
+TEST(Harvest, GivesEachLabelItsFileAndOperationAndCanLeaveTheSamplesOut) {
+  const DrawListFile first("[" + text_op("Text", "one", "10") + "," +
+                           R"({"Circle": {"center": [0, 0], "radius": 1, "fill": [0, 0, 0, 0], )"
+                           R"("stroke": {"width": 1, "color": [0, 0, 0, 0]}}},)" +
+                           text_op("TextWrapped", "two", "12", R"(, "max_width": 50)") + "]");
+  const std::string second_path = first.path() + ".second.json";
+  std::ofstream(second_path, std::ios::binary)
+      << "[" + text_op("RotatedText", "one", "10") + "," + text_op("Text", "three", "9") + "]";
+  const std::vector<std::string> paths{first.path(), second_path};
+
+  auto without = harvest(paths, HarvestSettings{.samples = false});
+  ASSERT_TRUE(std::holds_alternative<std::vector<HarvestedLabel>>(without))
+      << std::get<HarvestError>(without).message;
+  const auto& got = std::get<std::vector<HarvestedLabel>>(without);
+  ASSERT_EQ(got.size(), 3u);
+  // "one" at size 10 appears in both files: the first file's operation keeps it.
+  EXPECT_EQ(got[0].label.text, "one");
+  EXPECT_EQ(describe_origin(got[0].origin), first.path() + " operation 0");
+  EXPECT_EQ(got[1].label.text, "two");
+  EXPECT_EQ(got[1].label.wrap_width, 50.0F);
+  EXPECT_EQ(describe_origin(got[1].origin), first.path() + " operation 2");
+  EXPECT_EQ(got[2].label.text, "three");
+  EXPECT_EQ(describe_origin(got[2].origin), second_path + " operation 1");
+
+  auto with = harvest(paths, HarvestSettings{});
+  ASSERT_TRUE(std::holds_alternative<std::vector<HarvestedLabel>>(with));
+  const auto& all = std::get<std::vector<HarvestedLabel>>(with);
+  ASSERT_EQ(all.size(), 3u + 235u);
+  EXPECT_EQ(describe_origin(all[3].origin), "sample row 0");
+  std::filesystem::remove(second_path);
+}
+
+TEST(Harvest, RefusesADrawListLargerThanTheLimit) {
+  const std::string document = "[" + text_op("Text", "one", "10") + "]";
+  const DrawListFile file(document);
+  const std::string paths[] = {file.path()};
+  struct Case {
+    const char* what;
+    std::uint64_t limit;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"exactly at the limit", document.size(), true},
+      {"one byte over", document.size() - 1, false},
+      {"far over", 1, false},
+  };
+  for (const Case& c : cases) {
+    auto got = harvest(paths, HarvestSettings{.samples = false, .max_input_size = c.limit});
+    if (c.accepted) {
+      EXPECT_TRUE(std::holds_alternative<std::vector<HarvestedLabel>>(got)) << c.what;
+    } else {
+      ASSERT_TRUE(std::holds_alternative<HarvestError>(got)) << c.what;
+      EXPECT_EQ(std::get<HarvestError>(got).message,
+                file.path() + ": larger than the limit of " + std::to_string(c.limit) + " bytes")
+          << c.what;
+    }
+  }
+}
+
+TEST(Harvest, AnEndlessDeviceIsRefusedAtTheLimit) {
+  const std::string paths[] = {"/dev/zero"};
+  auto got = harvest(paths, HarvestSettings{.samples = false, .max_input_size = 1U << 20U});
+  ASSERT_TRUE(std::holds_alternative<HarvestError>(got));
+  EXPECT_EQ(std::get<HarvestError>(got).message,
+            "/dev/zero: larger than the limit of 1048576 bytes");
+}
+
+TEST(Harvest, ReadsAPipe) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string document = "[" + text_op("Text", "piped", "10") + "]";
+  ASSERT_EQ(::write(fds[1], document.data(), document.size()),
+            static_cast<ssize_t>(document.size()));
+  ::close(fds[1]);
+  const std::string paths[] = {"/dev/fd/" + std::to_string(fds[0])};
+  auto got = harvest(paths, HarvestSettings{.samples = false});
+  ::close(fds[0]);
+  ASSERT_TRUE(std::holds_alternative<std::vector<HarvestedLabel>>(got))
+      << std::get<HarvestError>(got).message;
+  ASSERT_EQ(std::get<std::vector<HarvestedLabel>>(got).size(), 1u);
+  EXPECT_EQ(std::get<std::vector<HarvestedLabel>>(got)[0].label.text, "piped");
 }
 
 TEST(Labels, ReadsTheRecordedScene) {

@@ -127,6 +127,43 @@ TEST(SvgRows, IndexRunsOnAcrossSpansAndCountsCharactersNotBytes) {
   EXPECT_EQ(indexes(rows[0]), (std::vector<std::size_t>{0, 1, 2, 3}));
 }
 
+struct IndexCase {
+  const char* name;
+  const char* text_element;
+  std::vector<std::size_t> indexes;
+  std::vector<std::string> texts;
+};
+
+// Every glyph of a cluster carries the index of the cluster's first character, also when the
+// cluster is drawn with several glyphs, and hidden characters count.
+TEST(SvgRows, IndexesFollowTheCharactersNotTheGlyphs) {
+  const std::vector<IndexCase> cases{
+      {"decomposed accent",
+       R"(<text x="10" y="20" font-size="16">ǘx</text>)",
+       {0, 0, 1},
+       {"ǘ", "", "x"}},
+      {"mark at the end of the row",
+       R"(<text x="10" y="20" font-size="16">xq&#771;</text>)",
+       {0, 1, 1},
+       {"x", "q\u0303", ""}},
+      {"emoji with a variation selector",
+       R"(<text x="10" y="20" font-size="16">&#x26A0;&#xFE0F;x</text>)",
+       {0, 0, 2},
+       {"\u26A0\uFE0F", "", "x"}},
+      {"ligature", R"(<text x="10" y="20" font-size="16">fix</text>)", {0, 2}, {"fi", "x"}},
+      {"hidden characters",
+       R"(<text x="10" y="20" font-size="16">a<tspan visibility="hidden">bc</tspan>d</text>)",
+       {0, 3},
+       {"a", "d"}},
+  };
+  for (const IndexCase& index_case : cases) {
+    const auto rows = rows_of(index_case.text_element);
+    ASSERT_EQ(rows.size(), 1U) << index_case.name;
+    EXPECT_EQ(indexes(rows[0]), index_case.indexes) << index_case.name;
+    EXPECT_EQ(texts(rows[0]), index_case.texts) << index_case.name;
+  }
+}
+
 TEST(SvgRows, RowsOwnTheirDataAfterTheTreeIsGone) {
   std::vector<GlyphRow> rows;
   {

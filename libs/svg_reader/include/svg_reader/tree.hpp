@@ -44,11 +44,19 @@ struct Stroke {
 /// One glyph placed by the text layout.
 class PositionedGlyph {
  public:
-  PositionedGlyph(std::uint32_t glyph_id, std::string text, const Transform& transform)
-      : glyph_id_(glyph_id), text_(std::move(text)), transform_(transform) {}
+  PositionedGlyph(std::uint32_t glyph_id, std::size_t char_index, std::string text,
+                  const Transform& transform)
+      : glyph_id_(glyph_id),
+        char_index_(char_index),
+        text_(std::move(text)),
+        transform_(transform) {}
 
   /// The glyph's index in its face.
   [[nodiscard]] std::uint32_t glyph_id() const { return glyph_id_; }
+  /// The index of the first character of the glyph's cluster, in Unicode scalar values from the
+  /// start of the text element after white-space processing. Hidden characters count, so the
+  /// index does not depend on what is drawn; every glyph of a cluster carries the same index.
+  [[nodiscard]] std::size_t char_index() const { return char_index_; }
   /// The characters of the glyph's cluster (two for an "fi" ligature). When a cluster is drawn
   /// with several glyphs, the first one carries the characters and the others an empty text.
   [[nodiscard]] const std::string& text() const { return text_; }
@@ -58,11 +66,13 @@ class PositionedGlyph {
 
  private:
   std::uint32_t glyph_id_;
+  std::size_t char_index_;
   std::string text_;
   Transform transform_;
 };
 
-/// A run of glyphs set from one text or tspan element with one face, size and paint.
+/// A run of glyphs set from one text or tspan element with one face, size and paint. A glyph
+/// belongs to the element of its cluster's first character.
 class Span {
  public:
   Span(std::size_t face, double font_size, std::optional<Fill> fill, std::optional<Stroke> stroke,

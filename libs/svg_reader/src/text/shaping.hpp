@@ -20,7 +20,8 @@ struct ShapedGlyph {
   double y_offset;
 };
 
-/// Characters [first_char, end_char) set with one face from one element's style.
+/// Characters [first_char, end_char) set with one face. They may come from several elements, whose
+/// styles agree in everything that shaping reads; `element` is the first character's.
 struct ShapingRun {
   std::size_t first_char;
   std::size_t end_char;

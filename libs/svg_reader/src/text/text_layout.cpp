@@ -28,6 +28,7 @@ struct CharPosition {
 struct Cluster {
   std::size_t first_char = 0;
   std::size_t end_char = 0;
+  std::size_t element = 0;  // that of its first character, whose paint and visibility it takes
   std::size_t run = 0;
   std::size_t glyph_begin = 0;  // into the glyphs of its run
   std::size_t glyph_end = 0;
@@ -116,15 +117,30 @@ std::vector<std::size_t> choose_faces(const CollectedText& text, const Options& 
   return faces;
 }
 
-/// Runs break where the element or the face changes and where a text chunk starts.
+/// Whether characters of the two styles may share a shaping run: everything that shaping reads
+/// is the same. Paint, visibility and the positioning attributes are not among it.
+bool shapes_alike(const ComputedStyle& a, const ComputedStyle& b) {
+  return a.font_families == b.font_families && a.font_size == b.font_size &&
+         a.font_weight == b.font_weight && a.font_style == b.font_style &&
+         a.font_stretch == b.font_stretch && a.letter_spacing == b.letter_spacing &&
+         a.word_spacing == b.word_spacing && a.kerning == b.kerning && a.language == b.language;
+}
+
+/// Runs break where the face or the font style changes and where a text chunk starts. A change
+/// of element alone does not break them: CSS Text 3 §8.3 keeps shaping across element boundaries
+/// when the formatting does not change, so "A<tspan>V</tspan>" keeps its kerning and
+/// "of<tspan>f</tspan>ice" its "ffi" ligature.
 std::vector<ShapingRun> split_runs(const CollectedText& text, const std::vector<std::size_t>& faces,
                                    const std::vector<CharPosition>& positions) {
   std::vector<ShapingRun> runs;
   for (std::size_t i = 0; i < text.chars.size(); ++i) {
-    const bool starts_run = runs.empty() || text.chars[i].element != runs.back().element ||
-                            faces[i] != runs.back().face || positions[i].x || positions[i].y;
+    const std::size_t element = text.chars[i].element;
+    const bool starts_run =
+        runs.empty() || faces[i] != runs.back().face || positions[i].x || positions[i].y ||
+        (element != runs.back().element &&
+         !shapes_alike(text.elements[element].style, text.elements[runs.back().element].style));
     if (starts_run) {
-      runs.push_back(ShapingRun{i, i + 1, text.chars[i].element, faces[i]});
+      runs.push_back(ShapingRun{i, i + 1, element, faces[i]});
     } else {
       runs.back().end_char = i + 1;
     }
@@ -157,8 +173,9 @@ std::vector<ShapedRun> shape_runs(const CollectedText& text, const std::vector<S
   return shaped;
 }
 
-/// The typographic characters in order, each at its pen position (SVG 2 §11.8.3 steps up to
-/// "adjust positions: dx, dy"): absolute positions start text chunks, dx and dy move the pen.
+/// The typographic characters in order, each at its position on one unbroken line (SVG 2
+/// §11.8.3 steps up to "adjust positions: dx, dy"). Absolute positions are left for later: SVG 2
+/// resolves them only after textLength.
 std::vector<Cluster> place_clusters(const CollectedText& text, const std::vector<ShapedRun>& runs,
                                     const std::vector<CharPosition>& positions) {
   std::size_t glyph_count = 0;
@@ -168,7 +185,12 @@ std::vector<Cluster> place_clusters(const CollectedText& text, const std::vector
   std::vector<Cluster> clusters;
   clusters.reserve(glyph_count);
   double pen_x = 0;
-  double pen_y = 0;
+  double shift_x = 0;
+  double shift_y = 0;
+  // SVG 2 adds the dx and dy of every addressable character to the shift, also of those inside
+  // a cluster (the "i" of an "fi" ligature, a combining mark): their own position is not drawn,
+  // but everything after them moves. Taking only a cluster's first character lost them.
+  std::size_t unshifted_char = 0;
   for (std::size_t r = 0; r < runs.size(); ++r) {
     const ShapedRun& shaped = runs[r];
     const ComputedStyle& style = text.elements[shaped.run.element].style;
@@ -188,18 +210,16 @@ std::vector<Cluster> place_clusters(const CollectedText& text, const std::vector
           g < shaped.glyphs.size() ? shaped.glyphs[g].cluster_char : shaped.run.end_char;
       cluster.end_char = std::clamp(next, cluster.first_char + 1, shaped.run.end_char);
 
+      cluster.element = text.chars[cluster.first_char].element;
+
+      for (; unshifted_char <= cluster.first_char; ++unshifted_char) {
+        shift_x += positions[unshifted_char].dx;
+        shift_y += positions[unshifted_char].dy;
+      }
       const CharPosition& position = positions[cluster.first_char];
-      if (position.x) {
-        pen_x = *position.x;
-      }
-      if (position.y) {
-        pen_y = *position.y;
-      }
       cluster.chunk_start = clusters.empty() || position.x.has_value() || position.y.has_value();
-      pen_x += position.dx;
-      pen_y += position.dy;
-      cluster.x = pen_x;
-      cluster.y = pen_y;
+      cluster.x = pen_x + shift_x;
+      cluster.y = shift_y;
       cluster.rotate = position.rotate;
       cluster.advance = glyph_advance * shaped.scale + style.letter_spacing;
       for (std::size_t c = cluster.first_char; c < cluster.end_char; ++c) {
@@ -227,9 +247,10 @@ std::pair<double, double> extent(const std::vector<Cluster>& clusters, std::size
   return {left, right};
 }
 
-/// Shifts that move every cluster from some index on, up to the next text chunk. They are
-/// registered where they start and applied by sweeps over ranges, so that each textLength costs
-/// the clusters of its own element rather than all that follow it.
+/// Shifts that move every cluster from some index on. They are registered where they start and
+/// applied by sweeps over ranges, so that each textLength costs the clusters of its own element
+/// rather than all that follow it. They run on through later text chunks; an absolute position
+/// cancels them later, where SVG 2 resolves it.
 class PendingShifts {
  public:
   explicit PendingShifts(std::size_t clusters) : shifts_(clusters + 1, 0) {}
@@ -241,10 +262,6 @@ class PendingShifts {
   void apply(std::vector<Cluster>& clusters, std::size_t begin, std::size_t end) {
     double running = 0;
     for (std::size_t k = begin; k < end; ++k) {
-      if (clusters[k].chunk_start) {
-        running = 0;
-        shifts_[k] = 0;
-      }
       running += shifts_[k];
       shifts_[k] = 0;
       clusters[k].x += running;
@@ -259,7 +276,7 @@ class PendingShifts {
 // SVG 2 §11.8.3 step "apply textLength": innermost elements first. "spacing" spreads the
 // difference over the gaps between the n typographic characters, so the first one stays and the
 // last one ends at the given length; "spacingAndGlyphs" scales positions and glyphs horizontally.
-// Characters after the element, up to the next text chunk, move with its end.
+// Characters after the element move with its end.
 void apply_text_lengths(const CollectedText& text, std::vector<Cluster>& clusters) {
   PendingShifts pending(clusters.size());
   for (auto element = text.elements.rbegin(); element != text.elements.rend(); ++element) {
@@ -305,10 +322,31 @@ void apply_text_lengths(const CollectedText& text, std::vector<Cluster>& cluster
   pending.apply(clusters, 0, clusters.size());
 }
 
+// SVG 2 §11.8.3 step "adjust positions: x, y": a character with an absolute x or y goes there
+// (plus its own dx or dy), and everything after it moves by as much, up to the next absolute
+// value on that axis. This comes after textLength, which worked on the unbroken line: so in
+// <text x="10 100" textLength="150">ab</text> the "b" stays at 100, where resolving chunks first
+// and spreading over them put it at 151.
+void apply_absolute_positions(const std::vector<CharPosition>& positions,
+                              std::vector<Cluster>& clusters) {
+  double shift_x = 0;
+  double shift_y = 0;
+  for (Cluster& cluster : clusters) {
+    const CharPosition& position = positions[cluster.first_char];
+    if (position.x) {
+      shift_x = *position.x + position.dx - cluster.x;
+    }
+    if (position.y) {
+      shift_y = *position.y + position.dy - cluster.y;
+    }
+    cluster.x += shift_x;
+    cluster.y += shift_y;
+  }
+}
+
 // SVG 2 §11.8.3 step "apply anchoring": each chunk moves so that its anchor (the leftmost
 // extent, the middle or the rightmost extent) lands on the position of its first character.
-void apply_anchoring(const CollectedText& text, const std::vector<ShapedRun>& runs,
-                     std::vector<Cluster>& clusters) {
+void apply_anchoring(const CollectedText& text, std::vector<Cluster>& clusters) {
   std::size_t begin = 0;
   while (begin < clusters.size()) {
     std::size_t end = begin + 1;
@@ -318,7 +356,7 @@ void apply_anchoring(const CollectedText& text, const std::vector<ShapedRun>& ru
     const auto [left, right] = extent(clusters, begin, end);
     const double anchor = clusters[begin].x;
     double shift = 0;
-    switch (text.elements[runs[clusters[begin].run].run.element].style.text_anchor) {
+    switch (text.elements[clusters[begin].element].style.text_anchor) {
       case TextAnchor::Start:
         shift = anchor - left;
         break;
@@ -341,18 +379,18 @@ bool is_finite(const Transform& t) {
          std::isfinite(t.e) && std::isfinite(t.f);
 }
 
-/// Glyphs grouped into spans: consecutive runs of one element and face make one span. Hidden
-/// characters keep their place but draw nothing; so do glyphs that absurd values pushed to
-/// infinity.
+/// Glyphs grouped into spans: consecutive clusters of one element and face make one span. Hidden
+/// characters keep their place and index but draw nothing; so do glyphs that absurd values pushed
+/// to infinity.
 std::vector<Span> emit_spans(const CollectedText& text, const std::vector<ShapedRun>& runs,
                              const std::vector<Cluster>& clusters) {
   std::vector<Span> spans;
   std::vector<PositionedGlyph> glyphs;
   glyphs.reserve(clusters.size());  // most texts are one span of one glyph per cluster
-  const auto flush = [&](std::size_t run) {
+  const auto flush = [&](const Cluster& last) {
     if (!glyphs.empty()) {
-      const ComputedStyle& style = text.elements[runs[run].run.element].style;
-      spans.emplace_back(runs[run].run.face, style.font_size, fill_of(style), stroke_of(style),
+      const ComputedStyle& style = text.elements[last.element].style;
+      spans.emplace_back(runs[last.run].run.face, style.font_size, fill_of(style), stroke_of(style),
                          std::move(glyphs));
       glyphs.clear();
     }
@@ -361,12 +399,12 @@ std::vector<Span> emit_spans(const CollectedText& text, const std::vector<Shaped
     const Cluster& cluster = clusters[k];
     const ShapedRun& shaped = runs[cluster.run];
     if (k > 0) {
-      const ShapingRun& previous = runs[clusters[k - 1].run].run;
-      if (previous.element != shaped.run.element || previous.face != shaped.run.face) {
-        flush(clusters[k - 1].run);
+      const Cluster& previous = clusters[k - 1];
+      if (previous.element != cluster.element || runs[previous.run].run.face != shaped.run.face) {
+        flush(previous);
       }
     }
-    if (!text.elements[shaped.run.element].style.visible) {
+    if (!text.elements[cluster.element].style.visible) {
       continue;
     }
     const Transform origin =
@@ -388,11 +426,11 @@ std::vector<Span> emit_spans(const CollectedText& text, const std::vector<Shaped
         const std::size_t begin = text.chars[cluster.first_char].byte_begin;
         cluster_text = text.utf8.substr(begin, text.chars[cluster.end_char - 1].byte_end - begin);
       }
-      glyphs.emplace_back(glyph.id, std::move(cluster_text), transform);
+      glyphs.emplace_back(glyph.id, cluster.first_char, std::move(cluster_text), transform);
     }
   }
   if (!clusters.empty()) {
-    flush(clusters.back().run);
+    flush(clusters.back());
   }
   return spans;
 }
@@ -412,7 +450,8 @@ TextLayout layout_text(const pugi::xml_node& element, const ComputedStyle& style
       shape_runs(text, split_runs(text, choose_faces(text, options), positions), options);
   std::vector<Cluster> clusters = place_clusters(text, runs, positions);
   apply_text_lengths(text, clusters);
-  apply_anchoring(text, runs, clusters);
+  apply_absolute_positions(positions, clusters);
+  apply_anchoring(text, clusters);
   return TextLayout{Text(element.attribute("id").value(), emit_spans(text, runs, clusters)),
                     text.chars.size()};
 }

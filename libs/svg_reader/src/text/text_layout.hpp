@@ -20,9 +20,10 @@ struct TextLayout {
 };
 
 /// Lays a text element out as SVG 2 §11.8.3 describes for horizontal left-to-right text:
-/// characters, positions from the x, y, dx, dy and rotate lists, shaping per span, letter and
-/// word spacing, textLength with lengthAdjust, then text-anchor per text chunk. Glyph positions
-/// are in the text element's user space. A text of more than `character_limit` characters is
+/// characters, positions from the x, y, dx, dy and rotate lists, shaping across elements as long
+/// as the font does not change, letter and word spacing, textLength with lengthAdjust, absolute
+/// positions, then text-anchor per text chunk. Glyph positions are in the text element's user
+/// space. A text of more than `character_limit` characters is
 /// counted but not laid out.
 [[nodiscard]] TextLayout layout_text(const pugi::xml_node& element, const ComputedStyle& style,
                                      const StyleOf& style_of, const Viewport& viewport,

@@ -4,6 +4,6 @@
 
 #include "search.hpp"
 
-int main() {
-  return debug_row::run(text_export_spike::DRAW_LIST_PATH);
+int main(int argc, char** /*argv*/) {
+  return debug_row::run(text_export_spike::DRAW_LIST_PATH, argc);
 }

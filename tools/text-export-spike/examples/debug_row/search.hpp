@@ -14,12 +14,13 @@ struct Failure {
 };
 
 /// Harvests the labels of the draw list at `draw_list_path`, lays out every label whose text
-/// contains "acceler", round-trips each row through an SVG document and returns the worst
-/// deviation with its description.
+/// contains "acceler" (and whose size can be drawn), round-trips each row through the built-in
+/// reader and returns the worst deviation with its description.
 [[nodiscard]] std::variant<WorstRow, Failure> search(std::string_view draw_list_path);
 
 /// The program: runs the search, writes the result line to standard output and returns the exit
-/// status: 0, or 101 with the failure on standard error and nothing on standard output.
-[[nodiscard]] int run(std::string_view draw_list_path);
+/// status: 0, or 101 with the failure on standard error and nothing on standard output. Any
+/// argument (`argument_count` is main's argc) gives a usage message on standard error and 2.
+[[nodiscard]] int run(std::string_view draw_list_path, int argument_count);
 
 }  // namespace debug_row

@@ -32,9 +32,14 @@ class FileDescriptor {
   int fd_;
 };
 
+FileReadError too_large(std::uint64_t max_size) {
+  return FileReadError{"larger than the limit of " + std::to_string(max_size) + " bytes"};
+}
+
 }  // namespace
 
-std::variant<std::string, FileReadError> read_utf8_file(const std::string& path) {
+std::variant<std::string, FileReadError> read_utf8_file(const std::string& path,
+                                                        std::uint64_t max_size) {
   const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) {
     return os_error(errno);
@@ -42,6 +47,9 @@ std::variant<std::string, FileReadError> read_utf8_file(const std::string& path)
   std::string content;
   struct stat info {};
   if (::fstat(file.get(), &info) == 0 && info.st_size > 0) {
+    if (static_cast<std::uint64_t>(info.st_size) > max_size) {
+      return too_large(max_size);
+    }
     content.reserve(static_cast<std::size_t>(info.st_size));
   }
   char buffer[1 << 16];
@@ -55,6 +63,10 @@ std::variant<std::string, FileReadError> read_utf8_file(const std::string& path)
     }
     if (got == 0) {
       break;
+    }
+    // Devices and pipes report no size: the limit is checked as their content arrives.
+    if (static_cast<std::uint64_t>(got) > max_size - content.size()) {
+      return too_large(max_size);
     }
     content.append(buffer, static_cast<std::size_t>(got));
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -12,8 +13,11 @@ struct FileReadError {
   std::string reason;
 };
 
-/// The whole content of the file at `path`, checked to be UTF-8.
-[[nodiscard]] std::variant<std::string, FileReadError> read_utf8_file(const std::string& path);
+/// The whole content of the file at `path`, checked to be UTF-8. A file, device or pipe that
+/// holds more than `max_size` bytes is refused as soon as its size is known or its content
+/// passes the limit.
+[[nodiscard]] std::variant<std::string, FileReadError> read_utf8_file(const std::string& path,
+                                                                      std::uint64_t max_size);
 
 /// True when `bytes` is well-formed UTF-8 (Unicode 15 §3.9, table 3-7: no overlong forms, no
 /// surrogates, nothing above U+10FFFF).

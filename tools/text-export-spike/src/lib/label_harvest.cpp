@@ -3,6 +3,7 @@
 #include <bit>
 #include <utility>
 
+#include <text_export_spike/number_format.hpp>
 #include <text_export_spike/sample_labels.hpp>
 
 namespace text_export_spike {
@@ -15,20 +16,54 @@ LabelKey label_key(const Label& label) {
   return key;
 }
 
-void LabelHarvest::add_label(Label label) {
+std::string describe_origin(const LabelOrigin& origin) {
+  if (const auto* draw_list = std::get_if<DrawListOrigin>(&origin)) {
+    return draw_list->file + " operation " + std::to_string(draw_list->operation_index);
+  }
+  const auto& sample = std::get<SampleOrigin>(origin);
+  std::string text = "sample row " + std::to_string(sample.row);
+  if (sample.sweep_width) {
+    text += " at wrap width " + svg_number(*sample.sweep_width);
+  }
+  return text;
+}
+
+void LabelHarvest::add_label(Label label, LabelOrigin origin) {
   if (taken_.insert(label_key(label)).second) {
-    labels_.push_back(std::move(label));
+    entries_.push_back(HarvestedLabel{std::move(label), std::move(origin)});
   }
 }
 
+std::vector<Label> LabelHarvest::labels() const {
+  std::vector<Label> labels;
+  labels.reserve(entries_.size());
+  for (const HarvestedLabel& entry : entries_) {
+    labels.push_back(entry.label);
+  }
+  return labels;
+}
+
+std::vector<Label> LabelHarvest::take_labels() && {
+  std::vector<Label> labels;
+  labels.reserve(entries_.size());
+  for (HarvestedLabel& entry : entries_) {
+    labels.push_back(std::move(entry.label));
+  }
+  return labels;
+}
+
 void add_sample_labels(LabelHarvest& harvest) {
-  for (const SampleLabel& sample : SAMPLE_LABELS) {
-    harvest.add_label(Label{std::string(sample.text), sample.size, sample.wrap_width});
+  for (std::size_t row = 0; row < SAMPLE_LABELS.size(); ++row) {
+    const SampleLabel& sample = SAMPLE_LABELS[row];
+    harvest.add_label(Label{std::string(sample.text), sample.size, sample.wrap_width},
+                      SampleOrigin{row, std::nullopt});
     if (!sample.wrap_width) {
       continue;
     }
     for (int width = SWEEP_FIRST_WIDTH; width <= SWEEP_LAST_WIDTH; width += SWEEP_STEP) {
-      harvest.add_label(Label{std::string(sample.text), sample.size, static_cast<float>(width)});
+      const auto wrap_width = static_cast<float>(width);
+      harvest.add_label(Label{std::string(sample.text), sample.size, wrap_width},
+                        SampleOrigin{row, wrap_width});
     }
   }
 }

@@ -13,38 +13,68 @@ namespace {
 
 // Only the three text operations carry labels; every other operation was read in full and is
 // dropped here.
-void add_text_labels(LabelHarvest& harvest, std::vector<korvane_paint::DrawOp>& operations) {
-  for (korvane_paint::DrawOp& operation : operations) {
+void add_text_labels(LabelHarvest& harvest, const std::string& path,
+                     std::vector<korvane_paint::DrawOp>& operations) {
+  for (std::size_t index = 0; index < operations.size(); ++index) {
     std::visit(
-        [&harvest](auto& op) {
+        [&harvest, &path, index](auto& op) {
           using Op = std::decay_t<decltype(op)>;
           if constexpr (std::is_same_v<Op, korvane_paint::ops::Text> ||
                         std::is_same_v<Op, korvane_paint::ops::RotatedText>) {
-            harvest.add_label(Label{std::move(op.text), op.font.size, std::nullopt});
+            harvest.add_label(Label{std::move(op.text), op.font.size, std::nullopt},
+                              DrawListOrigin{path, index});
           } else if constexpr (std::is_same_v<Op, korvane_paint::ops::TextWrapped>) {
-            harvest.add_label(Label{std::move(op.text), op.font.size, op.max_width});
+            harvest.add_label(Label{std::move(op.text), op.font.size, op.max_width},
+                              DrawListOrigin{path, index});
           }
         },
-        operation);
+        operations[index]);
   }
+}
+
+// Reads and checks one draw list before the next is opened, so that memory holds one file's
+// text at a time.
+std::optional<HarvestError> add_draw_list(LabelHarvest& harvest, const std::string& path,
+                                          std::uint64_t max_input_size) {
+  auto content = read_utf8_file(path, max_input_size);
+  if (const auto* error = std::get_if<FileReadError>(&content)) {
+    return HarvestError{path + ": " + error->reason};
+  }
+  auto draw_list = korvane_paint::read_draw_list(std::get<std::string>(content));
+  if (const auto* error = std::get_if<korvane_paint::DrawListError>(&draw_list)) {
+    return HarvestError{path + ": " + error->message};
+  }
+  add_text_labels(harvest, path, std::get<std::vector<korvane_paint::DrawOp>>(draw_list));
+  return std::nullopt;
 }
 
 }  // namespace
 
-HarvestResult labels_from(std::string_view path) {
-  const std::string path_text(path);
-  auto content = read_utf8_file(path_text);
-  if (const auto* error = std::get_if<FileReadError>(&content)) {
-    return HarvestError{path_text + ": " + error->reason};
-  }
-  auto draw_list = korvane_paint::read_draw_list(std::get<std::string>(content));
-  if (const auto* error = std::get_if<korvane_paint::DrawListError>(&draw_list)) {
-    return HarvestError{path_text + ": " + error->message};
-  }
+HarvestWithOriginsResult harvest(std::span<const std::string> paths,
+                                 const HarvestSettings& settings) {
   LabelHarvest harvest;
-  add_text_labels(harvest, std::get<std::vector<korvane_paint::DrawOp>>(draw_list));
-  add_sample_labels(harvest);
-  return std::move(harvest).take_labels();
+  for (const std::string& path : paths) {
+    if (auto error = add_draw_list(harvest, path, settings.max_input_size)) {
+      return std::move(*error);
+    }
+  }
+  if (settings.samples) {
+    add_sample_labels(harvest);
+  }
+  return std::move(harvest).take_entries();
+}
+
+HarvestResult labels_from(std::string_view path) {
+  const std::string paths[] = {std::string(path)};
+  auto harvested = harvest(paths, HarvestSettings{});
+  if (auto* error = std::get_if<HarvestError>(&harvested)) {
+    return std::move(*error);
+  }
+  std::vector<Label> labels;
+  for (HarvestedLabel& entry : std::get<std::vector<HarvestedLabel>>(harvested)) {
+    labels.push_back(std::move(entry.label));
+  }
+  return labels;
 }
 
 HarvestResult labels() {

@@ -87,19 +87,37 @@ std::string escaped(std::string_view text) {
 
 }  // namespace
 
-std::string text_element(const Row& row, bool no_text_length, float x, float y, float font_size) {
+std::string text_element(const Row& row, ExportForm form, float x, float y, float font_size) {
   const std::string_view text = without_trailing_spaces_and_line_feeds(row.text);
-  const float advance = advance_of_first(character_count(text), row);
+  const std::size_t kept_characters = character_count(text);
 
-  // A zero, negative or NaN advance has nothing to pin the text to.
+  std::string x_text = svg_number(x);
   std::string length_attribute;
-  if (!no_text_length && advance > 0.0F) {
-    length_attribute = " textLength=\"";
-    append_svg_number(length_attribute, advance);
-    length_attribute += "\" lengthAdjust=\"spacing\"";
+  switch (form) {
+    case ExportForm::TextLength:
+    case ExportForm::SpacingAndGlyphs: {
+      const float advance = advance_of_first(kept_characters, row);
+      // A zero, negative or NaN advance has nothing to pin the text to.
+      if (advance > 0.0F) {
+        length_attribute = " textLength=\"";
+        append_svg_number(length_attribute, advance);
+        length_attribute += form == ExportForm::TextLength ? "\" lengthAdjust=\"spacing\""
+                                                           : "\" lengthAdjust=\"spacingAndGlyphs\"";
+      }
+      break;
+    }
+    case ExportForm::XList:
+      // Each character at the element's x plus its on-screen offset from the row's first one,
+      // so that the reader has nothing left to lay out along the row.
+      for (std::size_t i = 1; i < kept_characters && i < row.xs.size(); ++i) {
+        x_text += ' ';
+        append_svg_number(x_text, x + (row.xs[i] - row.xs.front()));
+      }
+      break;
+    case ExportForm::Plain:
+      break;
   }
 
-  const std::string x_text = svg_number(x);
   const std::string y_text = svg_number(y);
   const std::string font_size_text = svg_number(font_size);
   return concatenated({
@@ -115,6 +133,11 @@ std::string text_element(const Row& row, bool no_text_length, float x, float y, 
       escaped(text),
       "</text>",
   });
+}
+
+std::string text_element(const Row& row, bool no_text_length, float x, float y, float font_size) {
+  return text_element(row, no_text_length ? ExportForm::Plain : ExportForm::TextLength, x, y,
+                      font_size);
 }
 
 std::string svg(std::string_view body, float width, float height) {

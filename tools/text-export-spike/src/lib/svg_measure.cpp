@@ -5,18 +5,17 @@
 #include <korvane_paint/font.hpp>
 #include <text_export_spike/svg_export.hpp>
 
-#include "character_count.hpp"
-
 namespace text_export_spike {
 namespace {
 
+// The index comes from the reader: counting the texts of the glyphs drawn went wrong after a
+// cluster of several glyphs, whose later glyphs carry no text, and after hidden characters.
 GlyphRow glyph_row(const svg_reader::Text& text) {
   GlyphRow row;
-  std::size_t char_index = 0;
   for (const svg_reader::Span& span : text.spans()) {
     for (const svg_reader::PositionedGlyph& glyph : span.glyphs()) {
-      row.push_back(GlyphEntry{char_index, static_cast<float>(glyph.transform().e), glyph.text()});
-      char_index += character_count(glyph.text());
+      row.push_back(
+          GlyphEntry{glyph.char_index(), static_cast<float>(glyph.transform().e), glyph.text()});
     }
   }
   return row;

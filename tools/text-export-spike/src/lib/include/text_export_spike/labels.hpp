@@ -1,9 +1,11 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -30,17 +32,44 @@ struct LabelKey {
 
 [[nodiscard]] LabelKey label_key(const Label& label);
 
+/// A label read from a draw list: the file as it was named, and the index of the operation in
+/// the file's list (counted from 0, every kind of operation counted).
+struct DrawListOrigin {
+  std::string file;
+  std::size_t operation_index = 0;
+};
+
+/// A label of the built-in samples: the row of SAMPLE_LABELS (counted from 0), and the wrap
+/// width of the sweep when the label is one of its widths rather than the row itself.
+struct SampleOrigin {
+  std::size_t row = 0;
+  std::optional<float> sweep_width;
+};
+
+using LabelOrigin = std::variant<DrawListOrigin, SampleOrigin>;
+
+/// "FILE operation N", "sample row R" or "sample row R at wrap width W".
+[[nodiscard]] std::string describe_origin(const LabelOrigin& origin);
+
+/// A label and where it was first met.
+struct HarvestedLabel {
+  Label label;
+  LabelOrigin origin;
+};
+
 /// The list of labels in the order first met, each at most once.
 class LabelHarvest {
  public:
-  /// Appends the label unless an equal one was taken before.
-  void add_label(Label label);
+  /// Appends the label unless an equal one was taken before (which keeps its own origin).
+  void add_label(Label label, LabelOrigin origin);
 
-  [[nodiscard]] const std::vector<Label>& labels() const { return labels_; }
-  [[nodiscard]] std::vector<Label> take_labels() && { return std::move(labels_); }
+  [[nodiscard]] std::vector<Label> labels() const;
+  [[nodiscard]] std::vector<Label> take_labels() &&;
+  [[nodiscard]] const std::vector<HarvestedLabel>& entries() const { return entries_; }
+  [[nodiscard]] std::vector<HarvestedLabel> take_entries() && { return std::move(entries_); }
 
  private:
-  std::vector<Label> labels_;
+  std::vector<HarvestedLabel> entries_;
   std::set<LabelKey> taken_;
 };
 
@@ -54,6 +83,25 @@ struct HarvestError {
 };
 
 using HarvestResult = std::variant<std::vector<Label>, HarvestError>;
+
+/// The largest draw list the harvest reads unless told otherwise: 1 GiB.
+inline constexpr std::uint64_t DEFAULT_MAX_INPUT_SIZE = std::uint64_t{1} << 30U;
+
+/// What the harvest takes: the built-in samples after the draw lists, or not; and the largest
+/// draw list, in bytes, that it reads before refusing it (a draw list without end, such as a
+/// device or an endless pipe, must not take all memory).
+struct HarvestSettings {
+  bool samples = true;
+  std::uint64_t max_input_size = DEFAULT_MAX_INPUT_SIZE;
+};
+
+using HarvestWithOriginsResult = std::variant<std::vector<HarvestedLabel>, HarvestError>;
+
+/// The labels of every draw list in `paths` (each read whole and checked before the next), in
+/// file order, then the samples if the settings ask for them, de-duplicated, each with its
+/// origin.
+[[nodiscard]] HarvestWithOriginsResult harvest(std::span<const std::string> paths,
+                                               const HarvestSettings& settings);
 
 /// The labels of the draw list at `path` (every Text, RotatedText and TextWrapped operation in
 /// file order), then the sample labels, de-duplicated.

@@ -11,9 +11,25 @@ namespace text_export_spike {
 /// equals the font's own family name (name ID 1).
 inline constexpr std::string_view FONT_FAMILY = "Roboto";
 
-/// The row as one SVG `text` element at (x, y), its trailing spaces and line feeds dropped, its
-/// total advance pinned with textLength and lengthAdjust="spacing" unless `no_text_length` is
-/// true or the advance is not positive. One line; never fails.
+/// How a row's positions reach the SVG reader.
+enum class ExportForm {
+  /// The row's advance pinned with textLength and lengthAdjust="spacing".
+  TextLength,
+  /// The row's advance pinned with textLength and lengthAdjust="spacingAndGlyphs".
+  SpacingAndGlyphs,
+  /// Every character's on-screen x in the element's `x` list; no textLength.
+  XList,
+  /// The plain text at (x, y); the reader places every character by itself.
+  Plain,
+};
+
+/// The row as one SVG `text` element at (x, y), its trailing spaces and line feeds dropped, in
+/// the given form. A zero, negative or NaN advance pins nothing, so the textLength forms then
+/// write the plain text. One line; never fails.
+[[nodiscard]] std::string text_element(const Row& row, ExportForm form, float x, float y,
+                                       float font_size);
+
+/// text_element in the TextLength form, or Plain when `no_text_length` is true.
 [[nodiscard]] std::string text_element(const Row& row, bool no_text_length, float x, float y,
                                        float font_size);
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+#include <svg_reader/options.hpp>
+#include <text_export_spike/reader.hpp>
+
+namespace text_export_spike {
+
+/// The project's own SVG reader as a Reader: parses each document with svg_options() and gives
+/// one cluster row per text node. A document it refuses is that document's problem (the
+/// reader's message with its position); it never fails a batch.
+class BuiltinReader final : public Reader {
+ public:
+  BuiltinReader();
+
+  [[nodiscard]] ReaderIdentity identity() const override;
+  [[nodiscard]] ReadResult read(std::span<const std::string> documents) override;
+
+  /// The reading of one document.
+  [[nodiscard]] DocumentReading read_one(const std::string& document) const;
+
+ private:
+  svg_reader::Options options_;
+};
+
+}  // namespace text_export_spike

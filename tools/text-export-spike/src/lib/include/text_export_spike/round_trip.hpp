@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <text_export_spike/reader.hpp>
+#include <text_export_spike/row.hpp>
+#include <text_export_spike/svg_export.hpp>
+#include <text_export_spike/svg_measure.hpp>
+
+namespace text_export_spike {
+
+/// How a row makes its round trip: the on-screen layout (scale, density, hinting), where its
+/// element sits in a document of what size, and how the row is written. The defaults are
+/// debug_row's.
+struct RoundTripSettings {
+  float scale = 1.0F;
+  float pixels_per_point = 8.0F;
+  bool hinting = false;
+  float element_x = 10.0F;
+  float element_y = 20.0F;
+  float document_width = 400.0F;
+  float document_height = 40.0F;
+  ExportForm export_form = ExportForm::TextLength;
+};
+
+/// Why a label of this font size has nothing to compare, ready to show; nothing when it can be
+/// drawn. The on-screen layout draws a size that is not finite or not positive at size 0 and caps
+/// one above the text engine's largest pixel size, while the export writes the size as it
+/// stands: the two layouts would differ by the tool's own doing, not the reader's.
+[[nodiscard]] std::optional<std::string> undrawable_size(float size,
+                                                         const RoundTripSettings& settings);
+
+/// One cluster as both layouts placed it, in points: the index of its first character in the
+/// row, its characters, the on-screen x relative to the row's first character, the reader's x
+/// relative to the element's x, and the absolute difference of the two.
+struct ClusterMeasurement {
+  std::size_t char_index = 0;
+  std::string text;
+  float screen_x = 0.0F;
+  float reader_x = 0.0F;
+  float deviation = 0.0F;
+  /// The embedded font lacks a character of the cluster: both layouts draw its missing-glyph
+  /// box, where a real reader falls back to another font, so its deviation says nothing.
+  bool missing_glyph = false;
+};
+
+enum class RowProblemKind {
+  /// The reader reported a problem of the document (for the built-in reader: it was refused).
+  Reader,
+  /// The reader laid the text out in another font than the embedded one.
+  FontNotUsed,
+  /// The document gave no text node (a row of spaces only is trimmed to nothing).
+  NoTextNode,
+  /// The reader gave a character index past the row's characters.
+  IndexPastRow,
+};
+
+struct RowProblem {
+  RowProblemKind kind = RowProblemKind::Reader;
+  std::string message;
+};
+
+/// What the round trip of one row found.
+struct RowMeasurement {
+  /// The text element that was exported.
+  std::string element;
+  /// One entry per cluster that the reader placed, in the reader's order.
+  std::vector<ClusterMeasurement> clusters;
+  /// The row's characters that the embedded font lacks, in order, each as often as it occurs.
+  std::u32string missing_characters;
+  std::vector<RowProblem> problems;
+};
+
+/// The cluster with the largest deviation among those the embedded font draws, the first of
+/// equal ones; nothing when there is none. A NaN deviation never counts.
+[[nodiscard]] std::optional<std::size_t> worst_cluster(const RowMeasurement& measurement);
+
+/// The largest deviation of worst_cluster, or 0.
+[[nodiscard]] float max_deviation(const RowMeasurement& measurement);
+
+/// One entry per cluster: the first glyph met for each character index. A glyph without text
+/// continues the cluster before it (a mark drawn by a glyph of its own) and is never a position
+/// of its own, whatever index it carries.
+[[nodiscard]] GlyphRow cluster_starts(const GlyphRow& glyphs);
+
+/// Compares every cluster of `glyphs` (as read back, relative to `element_x`) with the on-screen
+/// x of the same character, one position per cluster. Fills `clusters`, `missing_characters`,
+/// and an IndexPastRow problem for every index past the row.
+void compare_row(RowMeasurement& measurement, const Row& row, const GlyphRow& glyphs,
+                 float element_x);
+
+/// The row's text element at the settings' place and form; the font size is scaled as the
+/// on-screen layout scales it.
+[[nodiscard]] std::string row_element(const Row& row, float font_size,
+                                      const RoundTripSettings& settings);
+
+/// The one-line SVG document of the settings' size around `element`.
+[[nodiscard]] std::string row_document(std::string_view element, const RoundTripSettings& settings);
+
+/// The measurement of one row from what a reader made of its document.
+[[nodiscard]] RowMeasurement measurement_from(const Row& row, std::string element,
+                                              const DocumentReading& reading,
+                                              const RoundTripSettings& settings);
+
+using MeasureResult = std::variant<std::vector<RowMeasurement>, ReaderFailure>;
+
+/// Exports every row of a label (font size `font_size`), has `reader` read the documents as one
+/// batch, and compares. A document's own problem stays with its row; only a failure of the
+/// reader ends the batch.
+[[nodiscard]] MeasureResult measure_rows(std::span<const Row> rows, float font_size,
+                                         const RoundTripSettings& settings, Reader& reader);
+
+}  // namespace text_export_spike

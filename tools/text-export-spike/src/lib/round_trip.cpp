@@ -1,0 +1,149 @@
+#include <text_export_spike/round_trip.hpp>
+
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include <text_export_spike/font_coverage.hpp>
+#include <text_export_spike/number_format.hpp>
+#include <text_layout/engine.hpp>
+
+namespace text_export_spike {
+
+std::optional<std::string> undrawable_size(float size, const RoundTripSettings& settings) {
+  if (!std::isfinite(size)) {
+    return "font size " + svg_number(size) + " is not finite";
+  }
+  if (!(size > 0.0F)) {
+    return "font size " + svg_number(size) + " is not positive";
+  }
+  // In double, as the engine computes it, so that a product that overflows float still counts.
+  const double pixels = static_cast<double>(size) * static_cast<double>(settings.scale) *
+                        static_cast<double>(settings.pixels_per_point);
+  if (pixels > static_cast<double>(text_layout::MAX_FONT_PIXELS)) {
+    return "font size " + svg_number(size) + " pt is above the text engine's largest size (" +
+           svg_number(text_layout::MAX_FONT_PIXELS) + " px at " +
+           svg_number(settings.pixels_per_point * settings.scale) + " px/pt)";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> worst_cluster(const RowMeasurement& measurement) {
+  std::optional<std::size_t> worst;
+  for (std::size_t i = 0; i < measurement.clusters.size(); ++i) {
+    const ClusterMeasurement& cluster = measurement.clusters[i];
+    if (cluster.missing_glyph) {
+      continue;
+    }
+    // `>` is false for NaN, so a NaN deviation never becomes the worst one.
+    if (worst ? cluster.deviation > measurement.clusters[*worst].deviation
+              : cluster.deviation >= 0.0F) {
+      worst = i;
+    }
+  }
+  return worst;
+}
+
+float max_deviation(const RowMeasurement& measurement) {
+  const auto worst = worst_cluster(measurement);
+  return worst ? measurement.clusters[*worst].deviation : 0.0F;
+}
+
+GlyphRow cluster_starts(const GlyphRow& glyphs) {
+  GlyphRow starts;
+  std::set<std::size_t> taken;
+  for (const GlyphEntry& glyph : glyphs) {
+    if (!glyph.text.empty() && taken.insert(glyph.char_index).second) {
+      starts.push_back(glyph);
+    }
+  }
+  return starts;
+}
+
+void compare_row(RowMeasurement& measurement, const Row& row, const GlyphRow& glyphs,
+                 float element_x) {
+  measurement.missing_characters = characters_missing_from_font(row.text);
+  for (const GlyphEntry& glyph : cluster_starts(glyphs)) {
+    if (glyph.char_index >= row.xs.size()) {
+      measurement.problems.push_back(
+          {RowProblemKind::IndexPastRow, "the reader placed character " +
+                                             std::to_string(glyph.char_index) + " of a row of " +
+                                             std::to_string(row.xs.size()) + " characters"});
+      continue;
+    }
+    // Single precision, one rounding per operation, in this order: the figures debug_row has
+    // always printed.
+    const float reader_x = glyph.x - element_x;
+    const float layout_offset = row.xs[0] - row.xs[glyph.char_index];
+    const float deviation = std::fabs(reader_x + layout_offset);
+    measurement.clusters.push_back(ClusterMeasurement{
+        .char_index = glyph.char_index,
+        .text = glyph.text,
+        .screen_x = -layout_offset,
+        .reader_x = reader_x,
+        .deviation = deviation,
+        .missing_glyph = !characters_missing_from_font(glyph.text).empty(),
+    });
+  }
+}
+
+std::string row_element(const Row& row, float font_size, const RoundTripSettings& settings) {
+  return text_element(row, settings.export_form, settings.element_x, settings.element_y,
+                      font_size * settings.scale);
+}
+
+std::string row_document(std::string_view element, const RoundTripSettings& settings) {
+  return svg(element, settings.document_width, settings.document_height);
+}
+
+RowMeasurement measurement_from(const Row& row, std::string element, const DocumentReading& reading,
+                                const RoundTripSettings& settings) {
+  RowMeasurement measurement;
+  measurement.element = std::move(element);
+  for (const std::string& problem : reading.problems) {
+    measurement.problems.push_back({RowProblemKind::Reader, problem});
+  }
+  if (!reading.font_used) {
+    measurement.problems.push_back(
+        {RowProblemKind::FontNotUsed, "the reader did not lay the text out in the embedded font"});
+  }
+  if (!measurement.problems.empty()) {
+    return measurement;
+  }
+  if (reading.text_nodes.empty()) {
+    measurement.problems.push_back({RowProblemKind::NoTextNode, "the document has no text node"});
+    return measurement;
+  }
+  compare_row(measurement, row, reading.text_nodes.front(), settings.element_x);
+  return measurement;
+}
+
+MeasureResult measure_rows(std::span<const Row> rows, float font_size,
+                           const RoundTripSettings& settings, Reader& reader) {
+  std::vector<std::string> elements;
+  std::vector<std::string> documents;
+  elements.reserve(rows.size());
+  documents.reserve(rows.size());
+  for (const Row& row : rows) {
+    elements.push_back(row_element(row, font_size, settings));
+    documents.push_back(row_document(elements.back(), settings));
+  }
+  auto read = reader.read(documents);
+  if (auto* failure = std::get_if<ReaderFailure>(&read)) {
+    return std::move(*failure);
+  }
+  const auto& readings = std::get<std::vector<DocumentReading>>(read);
+  if (readings.size() != rows.size()) {
+    return ReaderFailure{reader.identity().name + " gave " + std::to_string(readings.size()) +
+                         " readings for " + std::to_string(rows.size()) + " documents"};
+  }
+  std::vector<RowMeasurement> measurements;
+  measurements.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    measurements.push_back(
+        measurement_from(rows[i], std::move(elements[i]), readings[i], settings));
+  }
+  return measurements;
+}
+
+}  // namespace text_export_spike

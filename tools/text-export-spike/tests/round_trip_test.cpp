@@ -1,0 +1,253 @@
+#include <text_export_spike/round_trip.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <text_export_spike/builtin_reader.hpp>
+#include <text_export_spike/font_coverage.hpp>
+#include <text_export_spike/layouter.hpp>
+
+namespace text_export_spike {
+namespace {
+
+std::vector<std::size_t> indexes(const GlyphRow& row) {
+  std::vector<std::size_t> result;
+  for (const GlyphEntry& entry : row) {
+    result.push_back(entry.char_index);
+  }
+  return result;
+}
+
+TEST(ClusterStarts, KeepOnePositionPerCluster) {
+  struct Case {
+    const char* what;
+    GlyphRow glyphs;
+    std::vector<std::size_t> kept;
+    std::vector<float> xs;
+  };
+  const std::vector<Case> cases{
+      {"plain glyphs stay", {{0, 1, "a"}, {1, 2, "b"}}, {0, 1}, {1, 2}},
+      // A mark drawn by a glyph of its own, as readers that count its index on give it: the
+      // text-less glyph takes the next character's index but is no position.
+      {"decomposed accent, index counted on",
+       {{0, 10, "\u01D8"}, {1, 18.85F, ""}, {1, 18.82F, "x"}},
+       {0, 1},
+       {10, 18.82F}},
+      {"decomposed accent, every glyph with its cluster's index",
+       {{0, 10, "\u01D8"}, {0, 12, ""}, {1, 18.82F, "x"}},
+       {0, 1},
+       {10, 18.82F}},
+      {"a mark at the end of a row", {{0, 1, "l"}, {1, 5, "\u01D8"}, {2, 9, ""}}, {0, 1}, {1, 5}},
+      {"emoji with U+FE0F", {{0, 1, "\u26A0\uFE0F"}, {2, 9, ""}}, {0}, {1}},
+      {"a ligature is one cluster", {{0, 1, "fi"}, {2, 9, "x"}}, {0, 2}, {1, 9}},
+      {"the first of equal indexes wins", {{0, 1, "a"}, {0, 3, "a"}}, {0}, {1}},
+      {"nothing", {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    const GlyphRow kept = cluster_starts(c.glyphs);
+    EXPECT_EQ(indexes(kept), c.kept) << c.what;
+    std::vector<float> xs;
+    for (const GlyphEntry& entry : kept) {
+      xs.push_back(entry.x);
+    }
+    EXPECT_EQ(xs, c.xs) << c.what;
+  }
+}
+
+TEST(CompareRow, OnePositionPerClusterAndIndexesPastTheRowAreProblems) {
+  const Row row{"q\u0303 x", {0.0F, 8.0F, 8.0F, 12.0F}, 0.0F, 10.0F, 20.0F};
+  RowMeasurement m;
+  // The tilde's own glyph sits far from where the next character starts: it is not compared.
+  compare_row(
+      m, row,
+      {{0, 10.0F, "q\u0303"}, {2, 15.0F, ""}, {2, 18.25F, " "}, {3, 22.0F, "x"}, {7, 30.0F, "y"}},
+      10.0F);
+  ASSERT_EQ(m.clusters.size(), 3u);
+  EXPECT_EQ(m.clusters[1].char_index, 2u);
+  EXPECT_EQ(m.clusters[1].screen_x, 8.0F);
+  EXPECT_EQ(m.clusters[1].reader_x, 8.25F);
+  EXPECT_EQ(m.clusters[1].deviation, 0.25F);
+  EXPECT_EQ(max_deviation(m), 0.25F);
+  EXPECT_EQ(worst_cluster(m), 1u);
+  ASSERT_EQ(m.problems.size(), 1u);
+  EXPECT_EQ(m.problems[0].kind, RowProblemKind::IndexPastRow);
+  EXPECT_EQ(m.problems[0].message, "the reader placed character 7 of a row of 4 characters");
+}
+
+TEST(FontCoverage, TellsWhatTheEmbeddedFontDraws) {
+  EXPECT_TRUE(embedded_font_covers(U'a'));
+  EXPECT_TRUE(embedded_font_covers(U'\u00B1'));
+  // Not in the font's map, but drawn from u, diaeresis and acute.
+  EXPECT_TRUE(embedded_font_covers(U'\u01D8'));
+  // Default ignorables draw nothing in any font.
+  EXPECT_TRUE(embedded_font_covers(U'\uFE0F'));
+  EXPECT_TRUE(embedded_font_covers(U'\u200D'));
+  // The recorded scene's symbols that the font lacks.
+  for (const char32_t c : {U'\u2300', U'\u23DA', U'\u2295', U'\u26A0'}) {
+    EXPECT_FALSE(embedded_font_covers(c)) << static_cast<unsigned>(c);
+  }
+  EXPECT_EQ(characters_missing_from_font("a\u2300b\u2295\u2300"), U"\u2300\u2295\u2300");
+}
+
+TEST(UndrawableSize, SizesTheLayoutCannotDrawAsExportedAreSkipped) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float size;
+    float scale;
+    std::optional<std::string> reason;
+  };
+  const std::vector<Case> cases{
+      {10.0F, 1.0F, std::nullopt},
+      {1024.0F, 1.0F, std::nullopt},  // exactly 8192 px
+      {1024.5F, 1.0F,
+       "font size 1024.5 pt is above the text engine's largest size (8192 px at 8 px/pt)"},
+      {3000.0F, 1.0F,
+       "font size 3000 pt is above the text engine's largest size (8192 px at 8 px/pt)"},
+      {600.0F, 2.0F,
+       "font size 600 pt is above the text engine's largest size (8192 px at 16 px/pt)"},
+      {inf, 1.0F, "font size inf is not finite"},
+      {-inf, 1.0F, "font size -inf is not finite"},
+      {nan, 1.0F, "font size NaN is not finite"},
+      {0.0F, 1.0F, "font size 0 is not positive"},
+      {-3.0F, 1.0F, "font size -3 is not positive"},
+      {std::numeric_limits<float>::max(), 1.0F,
+       "font size 340282350000000000000000000000000000000 pt is above the text engine's largest "
+       "size (8192 px at 8 px/pt)"},
+  };
+  for (const Case& c : cases) {
+    RoundTripSettings settings;
+    settings.scale = c.scale;
+    EXPECT_EQ(undrawable_size(c.size, settings), c.reason) << c.size;
+  }
+}
+
+// A reader with answers of the test's own.
+class ScriptedReader final : public Reader {
+ public:
+  explicit ScriptedReader(ReadResult answer) : answer_(std::move(answer)) {}
+  [[nodiscard]] ReaderIdentity identity() const override { return {"scripted", "1"}; }
+  [[nodiscard]] ReadResult read(std::span<const std::string> documents) override {
+    last_batch_ = documents.size();
+    return answer_;
+  }
+  std::size_t last_batch_ = 0;
+
+ private:
+  ReadResult answer_;
+};
+
+TEST(MeasureRows, ADocumentsProblemStaysWithItsRowAndAReaderFailureEndsTheBatch) {
+  const std::vector<Row> rows{{"ab", {0.0F, 5.0F}, 0.0F, 10.0F, 10.0F},
+                              {"cd", {0.0F, 6.0F}, 0.0F, 10.0F, 12.0F},
+                              {"ef", {0.0F, 4.0F}, 0.0F, 10.0F, 8.0F},
+                              {"gh", {0.0F, 4.0F}, 0.0F, 10.0F, 8.0F}};
+  std::vector<DocumentReading> readings(4);
+  readings[0].text_nodes = {{{0, 10.0F, "a"}, {1, 15.5F, "b"}}};
+  readings[1].problems = {"refused"};
+  readings[2].font_used = false;
+  ScriptedReader reader(readings);
+  const RoundTripSettings settings;
+  auto got = measure_rows(rows, 12.0F, settings, reader);
+  ASSERT_TRUE(std::holds_alternative<std::vector<RowMeasurement>>(got));
+  EXPECT_EQ(reader.last_batch_, 4u);
+  const auto& m = std::get<std::vector<RowMeasurement>>(got);
+  ASSERT_EQ(m.size(), 4u);
+  EXPECT_TRUE(m[0].problems.empty());
+  EXPECT_EQ(max_deviation(m[0]), 0.5F);
+  EXPECT_EQ(m[0].element,
+            R"(<text x="10" y="20" font-size="12" textLength="10" lengthAdjust="spacing" )"
+            R"(xml:space="preserve">ab</text>)");
+  ASSERT_EQ(m[1].problems.size(), 1u);
+  EXPECT_EQ(m[1].problems[0].kind, RowProblemKind::Reader);
+  EXPECT_EQ(m[1].problems[0].message, "refused");
+  ASSERT_EQ(m[2].problems.size(), 1u);
+  EXPECT_EQ(m[2].problems[0].kind, RowProblemKind::FontNotUsed);
+  ASSERT_EQ(m[3].problems.size(), 1u);
+  EXPECT_EQ(m[3].problems[0].kind, RowProblemKind::NoTextNode);
+
+  ScriptedReader failing(ReaderFailure{"gone"});
+  auto failed = measure_rows(rows, 12.0F, settings, failing);
+  ASSERT_TRUE(std::holds_alternative<ReaderFailure>(failed));
+  EXPECT_EQ(std::get<ReaderFailure>(failed).message, "gone");
+
+  ScriptedReader short_answer(std::vector<DocumentReading>(1));
+  auto short_got = measure_rows(rows, 12.0F, settings, short_answer);
+  ASSERT_TRUE(std::holds_alternative<ReaderFailure>(short_got));
+  EXPECT_EQ(std::get<ReaderFailure>(short_got).message, "scripted gave 1 readings for 4 documents");
+}
+
+// The whole round trip through the built-in reader, on ordinary text that once broke it.
+TEST(RoundTrip, OrdinaryTextWithMarksEmojiAndLigaturesMeasuresCleanly) {
+  Layouter layouter(true);
+  BuiltinReader reader;
+  const RoundTripSettings settings;
+  struct Case {
+    const char* text;
+    float size;
+    std::u32string missing;
+  };
+  const std::vector<Case> cases{
+      {"\u01D8x", 16.0F, U""},
+      {"accelerometer reading for l\u01D8", 10.0F, U""},
+      {"High acceleration \u26A0\uFE0F", 10.0F, U"\u26A0"},
+      {"acceler q\u0303 x", 16.0F, U""},
+      {"office affinity fluff", 14.0F, U""},
+      {"e\u0301e\u0301e\u0301 the end", 12.0F, U""},
+      {"\U0001F469\u200D\U0001F4BB pair", 12.0F, U"\U0001F469\U0001F4BB"},
+  };
+  for (const Case& c : cases) {
+    const auto rows = layouter.lay(Label{c.text, c.size, std::nullopt}, 1.0F, 8.0F);
+    ASSERT_EQ(rows.size(), 1u) << c.text;
+    auto got = measure_rows(rows, c.size, settings, reader);
+    ASSERT_TRUE(std::holds_alternative<std::vector<RowMeasurement>>(got)) << c.text;
+    const RowMeasurement& m = std::get<std::vector<RowMeasurement>>(got).front();
+    EXPECT_TRUE(m.problems.empty()) << c.text << ": " << m.problems.front().message;
+    EXPECT_FALSE(m.clusters.empty()) << c.text;
+    for (const ClusterMeasurement& cluster : m.clusters) {
+      EXPECT_LT(cluster.char_index, rows[0].xs.size()) << c.text;
+    }
+    EXPECT_EQ(m.missing_characters, c.missing) << c.text;
+    // The reader agrees with the screen to a fraction of a point on ordinary text.
+    EXPECT_LT(max_deviation(m), 0.2F) << c.text;
+  }
+}
+
+TEST(RoundTrip, AnXListLeavesTheReaderNothingToDriftOn) {
+  Layouter layouter(true);
+  BuiltinReader reader;
+  RoundTripSettings settings;
+  settings.export_form = ExportForm::XList;
+  const auto rows = layouter.lay(Label{"Connector J2 (4-pin)", 10.0F, std::nullopt}, 1.0F, 8.0F);
+  auto got = measure_rows(rows, 10.0F, settings, reader);
+  ASSERT_TRUE(std::holds_alternative<std::vector<RowMeasurement>>(got));
+  const RowMeasurement& m = std::get<std::vector<RowMeasurement>>(got).front();
+  ASSERT_TRUE(m.problems.empty());
+  EXPECT_EQ(m.clusters.size(), rows[0].xs.size());
+  EXPECT_LT(max_deviation(m), 0.001F);
+  EXPECT_EQ(m.element.find("textLength"), std::string::npos);
+}
+
+TEST(BuiltinReader, ARefusedDocumentIsItsProblemNotAFailure) {
+  BuiltinReader reader;
+  EXPECT_EQ(reader.identity().name, "builtin");
+  EXPECT_FALSE(reader.identity().version.empty());
+  const std::vector<std::string> documents{"<svg", svg("<text x=\"1\" y=\"2\">ab</text>", 9, 9)};
+  auto got = reader.read(documents);
+  ASSERT_TRUE(std::holds_alternative<std::vector<DocumentReading>>(got));
+  const auto& readings = std::get<std::vector<DocumentReading>>(got);
+  ASSERT_EQ(readings.size(), 2u);
+  ASSERT_EQ(readings[0].problems.size(), 1u);
+  EXPECT_TRUE(readings[0].text_nodes.empty());
+  EXPECT_TRUE(readings[1].problems.empty());
+  ASSERT_EQ(readings[1].text_nodes.size(), 1u);
+  EXPECT_EQ(indexes(readings[1].text_nodes[0]), (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(readings[1].text_nodes[0][0].x, 1.0F);
+}
+
+}  // namespace
+}  // namespace text_export_spike
