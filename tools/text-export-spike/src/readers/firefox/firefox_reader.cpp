@@ -434,7 +434,10 @@ std::variant<std::unique_ptr<FirefoxReader>, ReaderFailure> make_firefox_reader(
                            directory.path().string()};
     }
   }
-  auto child = ChildProcess::start(browser_arguments(options, directory.path()), {{2, false}});
+  // Firefox makes its cache directory under XDG_CACHE_HOME even for a profile of its own; kept
+  // in the profile, it goes when the profile does.
+  auto child = ChildProcess::start(browser_arguments(options, directory.path()), {{2, false}},
+                                   {"XDG_CACHE_HOME=" + (directory.path() / "cache").string()});
   if (std::holds_alternative<std::string>(child)) {
     return ReaderFailure{"firefox cannot start: " + std::get<std::string>(child) + "; " +
                          std::string(PACKAGE_HINT)};
