@@ -23,12 +23,13 @@ exec 3>&1 1>&2
 # that already has an npm of its own keeps it.
 packages=(g++ cmake ninja-build pkg-config libharfbuzz-dev libfreetype-dev libicu-dev
           libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev
-          nlohmann-json3-dev libsimdjson-dev libssl-dev libcli11-dev python3 libpng-dev)
+          nlohmann-json3-dev libsimdjson-dev libssl-dev libcli11-dev python3 libpng-dev
+          libboost-dev)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 # The browsers that the browser readers drive and the report's tests open; their tests run for
 # real under the test mode.
 if [[ $mode == test ]]; then
-  packages+=(chromium)
+  packages+=(chromium firefox-esr)
 fi
 missing=()
 for package in "${packages[@]}"; do

@@ -65,7 +65,8 @@ void close_quietly(int fd) {
 
 // Only async-signal-safe calls from here on: the parent may have other threads. Writes errno to
 // `report` when the program cannot be started.
-[[noreturn]] void become_child(const std::vector<char*>& argv, const std::vector<int>& child_ends,
+[[noreturn]] void become_child(const std::vector<char*>& argv, char* const* environment,
+                               const std::vector<int>& child_ends,
                                const std::vector<ChildChannel>& channels, int report) {
   // Dies with the parent, so that nothing outlives a crashed reader. Linux sends this signal
   // when the thread that forked ends, not the process: see `start`.
@@ -94,7 +95,7 @@ void close_quietly(int fd) {
     }
     ::close(moved[index]);
   }
-  ::execv(argv[0], argv.data());
+  ::execve(argv[0], argv.data(), environment);
   const int error = errno;
   (void)!::write(report, &error, sizeof error);
   ::_exit(127);
@@ -138,8 +139,31 @@ void TemporaryDirectory::remove() {
   }
 }
 
+namespace {
+
+// This process's environment with `settings` ("NAME=value") replacing or adding variables.
+std::vector<std::string> child_environment(const std::vector<std::string>& settings) {
+  std::vector<std::string> result;
+  const auto name_of = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view name = name_of(*entry);
+    bool replaced = false;
+    for (const std::string& setting : settings) {
+      replaced = replaced || name_of(setting) == name;
+    }
+    if (!replaced) {
+      result.emplace_back(*entry);
+    }
+  }
+  result.insert(result.end(), settings.begin(), settings.end());
+  return result;
+}
+
+}  // namespace
+
 std::variant<ChildProcess, std::string> ChildProcess::start(
-    const std::vector<std::string>& argv, const std::vector<ChildChannel>& channels) {
+    const std::vector<std::string>& argv, const std::vector<ChildChannel>& channels,
+    const std::vector<std::string>& environment) {
   if (argv.empty()) {
     return std::string("no program to start");
   }
@@ -182,10 +206,17 @@ std::variant<ChildProcess, std::string> ChildProcess::start(
     pointers.push_back(argument.data());
   }
   pointers.push_back(nullptr);
+  // Made before the fork: the child may only make async-signal-safe calls.
+  std::vector<std::string> variables = child_environment(environment);
+  std::vector<char*> variable_pointers;
+  for (std::string& variable : variables) {
+    variable_pointers.push_back(variable.data());
+  }
+  variable_pointers.push_back(nullptr);
 
   const pid_t pid = ::fork();
   if (pid == 0) {
-    become_child(pointers, child_ends, channels, report[1]);
+    become_child(pointers, variable_pointers.data(), child_ends, channels, report[1]);
   }
   const int fork_error = errno;
   close_quietly(report[1]);

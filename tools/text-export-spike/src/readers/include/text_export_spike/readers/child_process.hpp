@@ -57,12 +57,14 @@ enum class WaitEnd { done, closed, timed_out, failed };
 /// the only way to talk to it. Movable, not copyable.
 class ChildProcess {
  public:
-  /// Starts argv[0] (a path, not looked up in PATH) with exactly these arguments and channels.
-  /// The message says why it could not start (for example, the program does not exist).
+  /// Starts argv[0] (a path, not looked up in PATH) with exactly these arguments and channels,
+  /// in this process's environment with the variables of `environment` ("NAME=value") set on
+  /// top. The message says why it could not start (for example, the program does not exist).
   /// The child is killed when the calling thread ends (so that it never outlives a crashed
   /// program): start it from a thread that lives at least as long as the child is needed.
   [[nodiscard]] static std::variant<ChildProcess, std::string> start(
-      const std::vector<std::string>& argv, const std::vector<ChildChannel>& channels);
+      const std::vector<std::string>& argv, const std::vector<ChildChannel>& channels,
+      const std::vector<std::string>& environment = {});
 
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&& other) noexcept;
