@@ -120,7 +120,7 @@ class Browser final : public FirefoxReader {
       : options_(std::move(options)),
         profile_(std::move(profile)),
         child_(std::move(child)),
-        probe_advance_per_em_(font_probe_advance_per_em()) {}
+        probe_advance_per_em_(embedded_advance_per_em(FONT_PROBE)) {}
 
   Browser(const Browser&) = delete;
   Browser& operator=(const Browser&) = delete;
