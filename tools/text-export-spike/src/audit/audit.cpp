@@ -9,6 +9,7 @@
 
 #include <text_export_spike/builtin_reader.hpp>
 #include <text_export_spike/chromium_reader.hpp>
+#include <text_export_spike/firefox_reader.hpp>
 #include <text_export_spike/layouter.hpp>
 
 namespace text_export_audit {
@@ -145,24 +146,29 @@ void measure_label(Worker& worker, Shared& shared, LabelResult& result,
   }
 }
 
+using MadeReader =
+    std::variant<std::unique_ptr<text_export_spike::Reader>, text_export_spike::ReaderFailure>;
+
+// A browser reader's factory gives its own type; the audit holds every reader by the contract.
+template <class Browser>
+MadeReader as_reader(
+    std::variant<std::unique_ptr<Browser>, text_export_spike::ReaderFailure> made) {
+  if (auto* failure = std::get_if<text_export_spike::ReaderFailure>(&made)) {
+    return std::move(*failure);
+  }
+  return std::unique_ptr<text_export_spike::Reader>(
+      std::move(std::get<std::unique_ptr<Browser>>(made)));
+}
+
 }  // namespace
 
 std::vector<KnownReader> known_readers() {
-  return {KnownReader{"builtin",
-                      []() -> std::variant<std::unique_ptr<text_export_spike::Reader>,
-                                           text_export_spike::ReaderFailure> {
-                        return std::make_unique<text_export_spike::BuiltinReader>();
-                      }},
-          KnownReader{"chromium",
-                      []() -> std::variant<std::unique_ptr<text_export_spike::Reader>,
-                                           text_export_spike::ReaderFailure> {
-                        auto made = text_export_spike::make_chromium_reader();
-                        if (auto* failure = std::get_if<text_export_spike::ReaderFailure>(&made)) {
-                          return std::move(*failure);
-                        }
-                        return std::unique_ptr<text_export_spike::Reader>(std::move(
-                            std::get<std::unique_ptr<text_export_spike::ChromiumReader>>(made)));
-                      }}};
+  return {
+      KnownReader{
+          "builtin",
+          []() -> MadeReader { return std::make_unique<text_export_spike::BuiltinReader>(); }},
+      KnownReader{"chromium", [] { return as_reader(text_export_spike::make_chromium_reader()); }},
+      KnownReader{"firefox", [] { return as_reader(text_export_spike::make_firefox_reader()); }}};
 }
 
 std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,

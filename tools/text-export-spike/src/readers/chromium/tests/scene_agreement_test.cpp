@@ -106,7 +106,11 @@ TEST(ChromiumReader, AuditWithBothReadersAgreesOnTheRecordedScene) {
   }
   text_export_audit::AuditSettings settings;
   settings.files = {std::string(DRAW_LIST_PATH)};
-  settings.readers = text_export_audit::known_readers();
+  for (auto& known : text_export_audit::known_readers()) {
+    if (known.name == "builtin" || known.name == "chromium") {
+      settings.readers.push_back(std::move(known));
+    }
+  }
   ASSERT_EQ(settings.readers.size(), 2U);
   ASSERT_EQ(settings.readers[1].name, "chromium");
   auto audited = text_export_audit::run_audit(settings, [](std::size_t, std::size_t) {});
