@@ -72,6 +72,18 @@ struct Audited {
         row_result(0, "B", ExportForm::TextLength, 1, {{0, "B", 0.0F, 0.375F, 0.375F, false}}));
     result.labels.push_back(std::move(refused));
 
+    // Compared by no reader: among the skipped rows only.
+    LabelResult blank{{{" ", 12.0F, std::nullopt}, text_export_spike::DrawListOrigin{"a.json", 9}},
+                      std::nullopt,
+                      {}};
+    RowResult empty = row_result(0, " ", ExportForm::TextLength, 0, {});
+    empty.measurement.problems = {{text_export_spike::RowProblemKind::NoTextNode, "no text"}};
+    blank.rows.push_back(std::move(empty));
+    RowResult gone = row_result(0, " ", ExportForm::TextLength, 1, {});
+    gone.reader_failure = "other: gone";
+    blank.rows.push_back(std::move(gone));
+    result.labels.push_back(std::move(blank));
+
     summary = summarize(result, settings, 10, 0.25F);
   }
 };

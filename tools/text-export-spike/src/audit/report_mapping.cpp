@@ -170,9 +170,11 @@ std::vector<ReportRow> rows_shown(const AuditResult& result, const AuditSettings
       }
     }
     for (const auto& [index, results] : by_row) {
-      const bool read = std::any_of(results.begin(), results.end(),
-                                    [](const RowResult* row) { return !row->reader_failure; });
-      if (read) {
+      // A row that no reader compared is among the skipped rows with its reason; listing it
+      // again would make the table disagree with the summary's count.
+      const bool shown = std::any_of(results.begin(), results.end(),
+                                     [](const RowResult* row) { return compared(*row); });
+      if (shown) {
         rows.push_back(row_shown(label, results, result));
       }
     }

@@ -16,10 +16,10 @@ struct RunFacts {
   std::string date;
 };
 
-/// The HTML report's view of an audit, about the first export form. Each label row is one
-/// report row with every reader's placements; a reader that failed or found a problem with the
-/// row's document places nothing there (as in the summary), and its problems are listed with
-/// its name.
+/// The HTML report's view of an audit, about the first export form. Each label row that some
+/// reader compared is one report row with every reader's placements; a reader that failed or
+/// found a problem with the row's document places nothing there (as in the summary), and its
+/// problems are listed with its name. Rows that no reader compared are only among the skipped.
 [[nodiscard]] text_export_report::ReportInput report_input(const AuditResult& result,
                                                            const Summary& summary,
                                                            const AuditSettings& settings,
