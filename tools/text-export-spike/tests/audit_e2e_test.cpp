@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -27,6 +28,11 @@ std::string slurp(const fs::path& path) {
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();
+}
+
+std::size_t entries_in(const fs::path& dir) {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 
 std::string quoted(const std::string& text) {
@@ -339,12 +345,8 @@ TEST_F(Audit, OutputsAreWrittenWholeOrNotAtAll) {
 
   const std::string report = (dir_ / "report.json").string();
   EXPECT_EQ(run({"--json", report, file}).status, 0);
-  std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) {
-    ++entries;
-  }
   // The draw list, the report and the captured streams: no temporary file is left.
-  EXPECT_EQ(entries, 5u);
+  EXPECT_EQ(entries_in(dir_), 5u);
   EXPECT_TRUE(nlohmann::json::parse(slurp(report)).is_object());
 }
 
@@ -403,3 +405,69 @@ TEST_F(Audit, TheRecordedSceneByDefault) {
 }
 
 }  // namespace
+
+// How often `needle` occurs in `text`.
+std::size_t occurrences(const std::string& text, const std::string& needle) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos;
+       at = text.find(needle, at + needle.size())) {
+    ++count;
+  }
+  return count;
+}
+
+TEST_F(Audit, HtmlReportShowsWhatTheJsonGives) {
+  const std::string hostile = "</script><img src=x onerror=alert(1)>";
+  const std::string file =
+      draw_list("tiny.json", "[" + text_op(hostile, "10") + ",\n" + text_op("Gain stage", "12") +
+                                 ",\n" + text_op("Huge title", "3000") + "]");
+  const std::string page_path = (dir_ / "report.html").string();
+  const Outcome got = run({"--report", page_path, "--json", "-", "--threshold", "5", file});
+  ASSERT_EQ(got.status, 0) << got.err;
+  const nlohmann::json summary = nlohmann::json::parse(got.out).at("summary");
+  const std::string page = slurp(page_path);
+  ASSERT_FALSE(page.empty());
+
+  // The label's text shows as text wherever it appears; nothing of it becomes markup.
+  EXPECT_EQ(occurrences(page, hostile), 0u);
+  EXPECT_EQ(occurrences(page, "<img"), 0u);
+  EXPECT_GT(occurrences(page, "&lt;/script&gt;&lt;img src=x onerror=alert(1)&gt;"), 0u);
+  EXPECT_EQ(occurrences(page, "</script>"), occurrences(page, "<script"));
+
+  // The summary's counts, one table row per measured row, and the worst first.
+  const std::size_t rows = summary.at("rows").get<std::size_t>();
+  EXPECT_EQ(rows, 2u);
+  EXPECT_NE(page.find("3 labels, " + std::to_string(rows) + " rows, "), std::string::npos);
+  EXPECT_EQ(occurrences(page, " data-rank=\""), rows);
+  const std::string first = " data-rank=\"1\" data-dev=\"";
+  const std::size_t at = page.find(first);
+  ASSERT_NE(at, std::string::npos);
+  const std::string worst =
+      page.substr(at + first.size(), page.find('"', at + first.size()) - (at + first.size()));
+  EXPECT_FLOAT_EQ(std::stof(worst), summary.at("deviation").at("max").get<float>());
+
+  // The header names what was audited and the run that made it.
+  EXPECT_NE(page.find(file), std::string::npos);
+  EXPECT_NE(page.find("--report " + page_path), std::string::npos);
+  EXPECT_NE(page.find("Huge title"), std::string::npos);  // among the skipped rows
+}
+
+TEST_F(Audit, AReportThatCannotBeWrittenIsStatusThreeAndLeavesNothing) {
+  const std::string file = draw_list("mixed.json", mixed_draw_list());
+  const std::string nowhere = (dir_ / "no-such-dir" / "report.html").string();
+  const Outcome got = run({"--report", nowhere, file});
+  EXPECT_EQ(got.status, 3);
+  EXPECT_EQ(got.err,
+            "text-export-audit: cannot write " + nowhere + ": No such file or directory\n");
+  EXPECT_TRUE(got.out.empty());
+  EXPECT_FALSE(fs::exists(dir_ / "no-such-dir"));
+
+  // A report over an existing file replaces it whole and leaves no temporary file beside it.
+  const std::string page_path = (dir_ / "report.html").string();
+  std::ofstream(page_path) << "old";
+  EXPECT_EQ(run({"--report", page_path, file}).status, 0);
+  EXPECT_EQ(slurp(page_path).rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_EQ(entries_in(dir_), 5u);  // the draw list, the report and the captured streams
+
+  EXPECT_EQ(run({"--report", "-", "--json", "-", file}).status, 2);
+}

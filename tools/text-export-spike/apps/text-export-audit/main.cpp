@@ -6,6 +6,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -15,8 +16,10 @@
 
 #include <text_export_audit/audit.hpp>
 #include <text_export_audit/output_file.hpp>
+#include <text_export_audit/report_mapping.hpp>
 #include <text_export_audit/reports.hpp>
 #include <text_export_audit/summary.hpp>
+#include <text_export_report/html_report.hpp>
 #include <text_export_spike/labels.hpp>
 #include <text_export_spike/write_all.hpp>
 #include <text_layout/engine.hpp>
@@ -43,10 +46,13 @@ struct CommandLine {
   std::size_t top = 10;
   std::optional<std::string> json;
   std::optional<std::string> junit;
+  std::optional<std::string> report;
   std::optional<float> threshold;
   unsigned jobs = std::max(1U, std::thread::hardware_concurrency());
   std::uint64_t max_input_size = text_export_spike::DEFAULT_MAX_INPUT_SIZE;
   bool quiet = false;
+  /// The words the program was run with, for the report's header.
+  std::vector<std::string> arguments;
 };
 
 // The installed scene lies beside the installed program (bin/../share/...); a program run from
@@ -62,6 +68,16 @@ std::string recorded_scene() {
     }
   }
   return std::string(text_export_spike::DRAW_LIST_PATH);
+}
+
+// ISO 8601, to the second.
+std::string now_utc() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char text[32];
+  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return std::string(text, length);
 }
 
 int fail(int status, const std::string& message) {
@@ -144,6 +160,8 @@ void define_options(CLI::App& app, CommandLine& line) {
       ->type_name("FILE");
   app.add_option("--junit", line.junit, "Write one JUnit test case per label (- for stdout)")
       ->type_name("FILE");
+  app.add_option("--report", line.report, "Write a self-contained HTML report (- for stdout)")
+      ->type_name("FILE.html");
   app.add_option("--threshold", line.threshold,
                  "Exit with status 1 when a deviation is above PT points")
       ->type_name("PT")
@@ -170,8 +188,9 @@ std::optional<std::string> usage_problem(const CommandLine& line) {
   if (line.threshold && !std::isfinite(*line.threshold)) {
     return "--threshold: must be a finite number";
   }
-  if (line.json && line.junit && *line.json == "-" && *line.junit == "-") {
-    return "--json and --junit cannot both write to standard output";
+  const auto to_stdout = [](const std::optional<std::string>& path) { return path == "-"; };
+  if (to_stdout(line.json) + to_stdout(line.junit) + to_stdout(line.report) > 1) {
+    return "--json, --junit and --report cannot share standard output";
   }
   return std::nullopt;
 }
@@ -232,7 +251,16 @@ int audit(const CommandLine& line) {
       return fail(INPUT_OUTPUT_FAILURE, *error);
     }
   }
-  const bool stdout_taken = line.json == "-" || line.junit == "-";
+  if (line.report) {
+    const text_export_audit::RunFacts facts{text_export_audit::command_line_text(line.arguments),
+                                            now_utc()};
+    const std::string page = text_export_report::html_report(
+        text_export_audit::report_input(result, summary, settings, facts));
+    if (auto error = write_output(*line.report, page)) {
+      return fail(INPUT_OUTPUT_FAILURE, *error);
+    }
+  }
+  const bool stdout_taken = line.json == "-" || line.junit == "-" || line.report == "-";
   if (!stdout_taken) {
     const std::string report =
         text_export_audit::text_report(result, summary, settings, TEXT_EXPORT_AUDIT_VERSION);
@@ -259,6 +287,7 @@ int main(int argc, char** argv) {
       "for every row of every label of the given draw lists.",
       std::string(text_export_audit::AUDIT_NAME));
   CommandLine line;
+  line.arguments.assign(argv, argv + argc);
   define_options(app, line);
   try {
     app.parse(argc, argv);

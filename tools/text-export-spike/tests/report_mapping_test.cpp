@@ -1,0 +1,228 @@
+#include <text_export_audit/report_mapping.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace text_export_audit {
+namespace {
+
+using text_export_spike::ClusterMeasurement;
+using text_export_spike::ExportForm;
+
+RowResult row_result(std::size_t row, std::string text, ExportForm form, std::size_t reader,
+                     std::vector<ClusterMeasurement> clusters) {
+  RowResult result{row, std::move(text), form, reader, std::nullopt, {}};
+  result.measurement.element = "<text>" + result.text + "</text>";
+  result.measurement.clusters = std::move(clusters);
+  return result;
+}
+
+// Two readers and two export forms; one reader fails a row, one finds a problem with another.
+struct Audited {
+  AuditSettings settings;
+  AuditResult result;
+  Summary summary;
+
+  Audited() {
+    settings.files = {"a.json"};
+    settings.forms = {ExportForm::TextLength, ExportForm::XList};
+    settings.readers = {KnownReader{"builtin", {}}, KnownReader{"other", {}}};
+    result.readers = {{"builtin", "1.0"}, {"other", "2.0"}};
+
+    LabelResult two_rows{
+        {{"Ab C\xE2\x8C\x80", 10.0F, 20.0F}, text_export_spike::DrawListOrigin{"a.json", 4}},
+        std::nullopt,
+        {}};
+    two_rows.rows.push_back(
+        row_result(0, "Ab", ExportForm::TextLength, 0,
+                   {{0, "A", 0.0F, 0.125F, 0.125F, false}, {1, "b", 6.0F, 6.5F, 0.5F, false}}));
+    two_rows.rows.push_back(
+        row_result(0, "Ab", ExportForm::TextLength, 1,
+                   {{0, "A", 0.0F, 0.25F, 0.25F, false}, {1, "b", 6.0F, 6.0F, 0.0F, false}}));
+    // Another form's figures are not the report's.
+    two_rows.rows.push_back(
+        row_result(0, "Ab", ExportForm::XList, 0,
+                   {{0, "A", 0.0F, 9.0F, 9.0F, false}, {1, "b", 6.0F, 15.0F, 9.0F, false}}));
+    RowResult missing = row_result(1, "C\xE2\x8C\x80\xE2\x8C\x80", ExportForm::TextLength, 0,
+                                   {{0, "C", 0.0F, 0.0F, 0.0F, false},
+                                    {1, "\xE2\x8C\x80", 5.0F, 7.0F, 2.0F, true},
+                                    {2, "\xE2\x8C\x80", 9.0F, 12.0F, 3.0F, true}});
+    missing.measurement.missing_characters = U"\u2300\u2300";
+    two_rows.rows.push_back(std::move(missing));
+    RowResult failed = row_result(1, "C\xE2\x8C\x80\xE2\x8C\x80", ExportForm::TextLength, 1, {});
+    failed.reader_failure = "other: gone";
+    two_rows.rows.push_back(std::move(failed));
+    result.labels.push_back(std::move(two_rows));
+
+    result.labels.push_back(
+        LabelResult{{{"Q", 1e30F, std::nullopt}, text_export_spike::SampleOrigin{2, std::nullopt}},
+                    "too large",
+                    {}});
+
+    LabelResult refused{
+        {{"B", 12.0F, std::nullopt}, text_export_spike::DrawListOrigin{"a.json", 7}},
+        std::nullopt,
+        {}};
+    RowResult problem =
+        row_result(0, "B", ExportForm::TextLength, 0, {{0, "B", 0.0F, 3.0F, 3.0F, false}});
+    problem.measurement.problems = {{text_export_spike::RowProblemKind::Reader, "refused"}};
+    refused.rows.push_back(std::move(problem));
+    refused.rows.push_back(
+        row_result(0, "B", ExportForm::TextLength, 1, {{0, "B", 0.0F, 0.375F, 0.375F, false}}));
+    result.labels.push_back(std::move(refused));
+
+    // Compared by no reader: among the skipped rows only.
+    LabelResult blank{{{" ", 12.0F, std::nullopt}, text_export_spike::DrawListOrigin{"a.json", 9}},
+                      std::nullopt,
+                      {}};
+    RowResult empty = row_result(0, " ", ExportForm::TextLength, 0, {});
+    empty.measurement.problems = {{text_export_spike::RowProblemKind::NoTextNode, "no text"}};
+    blank.rows.push_back(std::move(empty));
+    RowResult gone = row_result(0, " ", ExportForm::TextLength, 1, {});
+    gone.reader_failure = "other: gone";
+    blank.rows.push_back(std::move(gone));
+    result.labels.push_back(std::move(blank));
+
+    summary = summarize(result, settings, 10, 0.25F);
+  }
+};
+
+TEST(ReportMapping, RowsCarryEveryReadersPlacementsInTheFirstForm) {
+  const Audited audited;
+  const auto input = report_input(audited.result, audited.summary, audited.settings,
+                                  RunFacts{"text-export-audit a.json", "2026-01-02T03:04:05Z"});
+  ASSERT_EQ(input.rows.size(), 3u);
+
+  const auto& first = input.rows[0];
+  EXPECT_EQ(first.source,
+            text_export_spike::describe_origin(audited.result.labels[0].label.origin) + " row 0");
+  EXPECT_EQ(first.text, "Ab");
+  EXPECT_EQ(first.font_size, 10.0F);
+  EXPECT_EQ(first.element, "<text>Ab</text>");
+  EXPECT_TRUE(first.problems.empty());
+  ASSERT_EQ(first.characters.size(), 2u);
+  struct Expected {
+    std::string text;
+    float screen_x;
+    float x0, deviation0, x1, deviation1;
+  };
+  const std::vector<Expected> expected{{"A", 0.0F, 0.125F, 0.125F, 0.25F, 0.25F},
+                                       {"b", 6.0F, 6.5F, 0.5F, 6.0F, 0.0F}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto& got = first.characters[i];
+    EXPECT_EQ(got.text, expected[i].text);
+    EXPECT_EQ(got.screen_x, expected[i].screen_x);
+    EXPECT_FALSE(got.missing_from_font);
+    ASSERT_EQ(got.readers.size(), 2u);
+    ASSERT_TRUE(got.readers[0] && got.readers[1]);
+    EXPECT_EQ(got.readers[0]->x, expected[i].x0);
+    EXPECT_EQ(got.readers[0]->deviation, expected[i].deviation0);
+    EXPECT_EQ(got.readers[1]->x, expected[i].x1);
+    EXPECT_EQ(got.readers[1]->deviation, expected[i].deviation1);
+  }
+
+  // The failed reader places nothing; the font's missing characters are flagged.
+  const auto& second = input.rows[1];
+  ASSERT_EQ(second.characters.size(), 3u);
+  EXPECT_FALSE(second.characters[0].missing_from_font);
+  EXPECT_TRUE(second.characters[1].missing_from_font);
+  EXPECT_TRUE(second.characters[2].missing_from_font);
+  for (const auto& character : second.characters) {
+    EXPECT_TRUE(character.readers[0].has_value());
+    EXPECT_FALSE(character.readers[1].has_value());
+  }
+
+  // A problem is named with its reader, and that reader's figures are left out as in the
+  // summary.
+  const auto& third = input.rows[2];
+  EXPECT_EQ(third.problems, std::vector<std::string>{"builtin: refused"});
+  ASSERT_EQ(third.characters.size(), 1u);
+  EXPECT_FALSE(third.characters[0].readers[0].has_value());
+  ASSERT_TRUE(third.characters[0].readers[1].has_value());
+  EXPECT_EQ(third.characters[0].readers[1]->deviation, 0.375F);
+}
+
+TEST(ReportMapping, HeaderAndSummaryComeFromTheRun) {
+  const Audited audited;
+  const auto input = report_input(audited.result, audited.summary, audited.settings,
+                                  RunFacts{"text-export-audit a.json", "2026-01-02T03:04:05Z"});
+  EXPECT_EQ(input.command_line, "text-export-audit a.json");
+  EXPECT_EQ(input.date, "2026-01-02T03:04:05Z");
+  EXPECT_EQ(input.draw_lists, std::vector<std::string>{"a.json"});
+  EXPECT_EQ(input.export_form, "text-length");
+  ASSERT_EQ(input.readers.size(), 2u);
+  EXPECT_EQ(input.readers[1].name, "other");
+  EXPECT_EQ(input.readers[1].version, "2.0");
+  const auto shown = [&input](const std::string& name) {
+    const auto found = std::find_if(input.settings.begin(), input.settings.end(),
+                                    [&name](const auto& setting) { return setting.name == name; });
+    return found == input.settings.end() ? std::string("(absent)") : found->value;
+  };
+  EXPECT_EQ(shown("scale"), "1");
+  EXPECT_EQ(shown("pixels per point"), "8");
+  EXPECT_EQ(shown("hinting"), "off");
+  EXPECT_EQ(shown("also measured"), "x-list");
+  EXPECT_EQ(shown("filter"), "(absent)");
+
+  EXPECT_EQ(input.label_count, audited.summary.labels);
+  EXPECT_EQ(input.row_count, audited.summary.rows);
+  EXPECT_EQ(input.cluster_count, audited.summary.clusters);
+  ASSERT_TRUE(input.threshold.has_value());
+  EXPECT_EQ(*input.threshold, 0.25F);
+
+  // Per reader, the first form's figures: the missing characters' deviations take no part.
+  ASSERT_EQ(input.figures.size(), 2u);
+  EXPECT_EQ(input.figures[0].max, 0.5F);
+  EXPECT_EQ(input.figures[1].max, 0.375F);
+
+  // A character twice in one row is in one row.
+  ASSERT_EQ(input.missing_characters.size(), 1u);
+  EXPECT_EQ(input.missing_characters[0].character, "\xE2\x8C\x80");
+  EXPECT_EQ(input.missing_characters[0].rows, 1u);
+
+  ASSERT_EQ(input.skipped.size(), audited.summary.skipped.size());
+  const auto label_skipped =
+      std::find_if(input.skipped.begin(), input.skipped.end(),
+                   [](const auto& skipped) { return skipped.reason == "too large"; });
+  ASSERT_NE(label_skipped, input.skipped.end());
+  EXPECT_EQ(label_skipped->text, "Q");
+  EXPECT_EQ(label_skipped->source,
+            text_export_spike::describe_origin(audited.result.labels[1].label.origin));
+
+  // Every bin of the summary, the open last one closed so that it can be drawn.
+  ASSERT_EQ(input.histogram.size(), audited.summary.histogram.size());
+  for (std::size_t i = 0; i < input.histogram.size(); ++i) {
+    EXPECT_EQ(input.histogram[i].low, audited.summary.histogram[i].lower);
+    EXPECT_EQ(input.histogram[i].count, audited.summary.histogram[i].count);
+    EXPECT_GT(input.histogram[i].high, input.histogram[i].low);
+  }
+}
+
+TEST(ReportMapping, TheEmbeddedFontAsItIs) {
+  const auto& font = embedded_font_info();
+  EXPECT_EQ(font.sha256, EMBEDDED_FONT_SHA256);
+  EXPECT_FALSE(font.name.empty());
+  EXPECT_FALSE(font.version.empty());
+  EXPECT_EQ(&font, &embedded_font_info());
+}
+
+TEST(ReportMapping, CommandLinesReadBackToTheSameWords) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string line;
+  };
+  const std::vector<Case> cases{
+      {{}, ""},
+      {{"text-export-audit", "--report", "out/r.html", "a.json"},
+       "text-export-audit --report out/r.html a.json"},
+      {{"audit", "two words", ""}, "audit 'two words' ''"},
+      {{"audit", "it's", "$HOME;rm"}, "audit 'it'\\''s' '$HOME;rm'"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(command_line_text(c.words), c.line);
+  }
+}
+
+}  // namespace
+}  // namespace text_export_audit
