@@ -17,6 +17,7 @@
 
 #include "bidi_connection.hpp"
 #include "browser_setup.hpp"
+#include "page_reading.hpp"
 #include "page_script.hpp"
 #include "shared_style.hpp"
 
@@ -49,67 +50,9 @@ std::vector<std::string> browser_arguments(const FirefoxOptions& options,
   };
 }
 
-std::string documents_text(std::size_t first, std::size_t count) {
-  return count == 1
-             ? "document " + std::to_string(first)
-             : "documents " + std::to_string(first) + " to " + std::to_string(first + count - 1);
-}
-
-std::string seconds_text(std::chrono::milliseconds limit) {
-  const auto ms = limit.count();
-  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
-}
-
 std::string why(const CallError& error, std::chrono::milliseconds limit) {
   return error.kind == CallError::Kind::timed_out ? "no answer within " + seconds_text(limit)
                                                   : error.message;
-}
-
-DocumentReading problem_reading(std::string problem) {
-  DocumentReading reading;
-  reading.problems.push_back(std::move(problem));
-  return reading;
-}
-
-// One reading as the page script returned it; anything else is the document's problem.
-DocumentReading reading_of(const Json& value) {
-  if (!value.is_object()) {
-    return problem_reading("the browser gave no reading of the document");
-  }
-  if (const auto refused = value.find("refused"); refused != value.end()) {
-    return problem_reading(refused->is_string() ? refused->get<std::string>()
-                                                : "the browser refused the document");
-  }
-  DocumentReading reading;
-  const auto font_used = value.find("fontUsed");
-  reading.font_used = font_used != value.end() && font_used->is_boolean() && font_used->get<bool>();
-  if (const auto problems = value.find("problems");
-      problems != value.end() && problems->is_array()) {
-    for (const Json& problem : *problems) {
-      if (problem.is_string()) {
-        reading.problems.push_back(problem.get<std::string>());
-      }
-    }
-  }
-  const auto nodes = value.find("nodes");
-  if (nodes == value.end() || !nodes->is_array()) {
-    reading.problems.emplace_back("the browser gave no text positions");
-    return reading;
-  }
-  for (const Json& node : *nodes) {
-    GlyphRow& row = reading.text_nodes.emplace_back();
-    if (!node.is_array()) {
-      continue;
-    }
-    for (const Json& entry : node) {
-      if (entry.is_array() && entry.size() == 3 && entry[0].is_number_unsigned() &&
-          entry[1].is_number() && entry[2].is_string()) {
-        row.push_back(GlyphEntry{entry[0].get<std::size_t>(), entry[1].get<float>(),
-                                 entry[2].get<std::string>()});
-      }
-    }
-  }
-  return reading;
 }
 
 using Chunk = std::vector<std::pair<std::size_t, std::string>>;

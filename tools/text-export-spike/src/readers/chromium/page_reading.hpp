@@ -1,0 +1,27 @@
+#pragma once
+
+// What a browser reader makes of the page scripts' answers, and the words its messages share.
+// Both browser readers run the same page scripts, so they read the answers one way.
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#include <nlohmann/json.hpp>
+#include <text_export_spike/reader.hpp>
+
+namespace text_export_spike {
+
+/// "document N" or "documents N to M", for messages about a run of a batch.
+[[nodiscard]] std::string documents_text(std::size_t first, std::size_t count);
+
+/// A time limit as people write it: "2 s", or "1500 ms" when not whole seconds.
+[[nodiscard]] std::string seconds_text(std::chrono::milliseconds limit);
+
+/// A reading that holds nothing but the document's problem.
+[[nodiscard]] DocumentReading problem_reading(std::string problem);
+
+/// One reading as the page script returned it; anything else is the document's problem.
+[[nodiscard]] DocumentReading reading_of(const nlohmann::json& value);
+
+}  // namespace text_export_spike
