@@ -2,16 +2,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <korvane_paint/record.hpp>
+#include <text_export_spike/chromium_reader.hpp>
+#include <text_export_spike/firefox_reader.hpp>
 
 namespace {
 
@@ -316,7 +321,10 @@ TEST_F(Audit, JunitHasOneCasePerLabel) {
     ++cases;
   }
   EXPECT_EQ(cases, 7u);
-  EXPECT_NE(xml.find("tests=\"7\" failures=\"5\" errors=\"0\" skipped=\"2\""), std::string::npos)
+  // "\u2300 12 bore" and "High acceleration \u26A0\uFE0F" pass: with textLength every position
+  // of a row depends on the advance of the character the font lacks, so nothing of theirs is
+  // compared.
+  EXPECT_NE(xml.find("tests=\"7\" failures=\"3\" errors=\"0\" skipped=\"2\""), std::string::npos)
       << xml;
   EXPECT_NE(xml.find("name=\"" + file + " operation 0: Connector J2 (4-pin)\""), std::string::npos)
       << xml;
@@ -470,4 +478,127 @@ TEST_F(Audit, AReportThatCannotBeWrittenIsStatusThreeAndLeavesNothing) {
   EXPECT_EQ(entries_in(dir_), 5u);  // the draw list, the report and the captured streams
 
   EXPECT_EQ(run({"--report", "-", "--json", "-", file}).status, 2);
+}
+
+// A browser that cannot be found ends its own reader only: the program names the Debian package
+// to install and exits with status 3, and every output still holds the built-in reader's results.
+TEST_F(Audit, AMissingBrowserIsStatusThreeAndTheBuiltInResultsAreStillWritten) {
+  const std::string file = draw_list("mixed.json", mixed_draw_list());
+  struct Case {
+    std::string reader;
+    std::string option;
+    std::string package;
+  };
+  const std::vector<Case> cases{
+      {"chromium", "--chromium-executable", "install the Debian package \"chromium\""},
+      {"firefox", "--firefox-executable", "install the Debian package \"firefox-esr\""},
+  };
+  for (const Case& c : cases) {
+    const std::string json = (dir_ / (c.reader + ".json")).string();
+    const std::string junit = (dir_ / (c.reader + ".xml")).string();
+    const std::string page = (dir_ / (c.reader + ".html")).string();
+    const std::string nowhere = (dir_ / "no-such-browser").string();
+    const Outcome got = run({"--reader", "builtin," + c.reader, c.option, nowhere, "--json", json,
+                             "--junit", junit, "--report", page, file});
+    EXPECT_EQ(got.status, 3) << c.reader;
+    EXPECT_NE(got.err.find(c.package), std::string::npos) << got.err;
+    EXPECT_NE(got.err.find(nowhere), std::string::npos) << got.err;
+    EXPECT_NE(got.out.find("readers builtin " TEXT_EXPORT_AUDIT_VERSION ", " + c.reader + "\n"),
+              std::string::npos)
+        << got.out;
+    EXPECT_NE(got.out.find("audited: 7 labels, "), std::string::npos) << got.out;
+    EXPECT_NE(got.out.find("reader failure: "), std::string::npos) << got.out;
+
+    const nlohmann::json doc = nlohmann::json::parse(slurp(json));
+    ASSERT_EQ(doc.at("readers").size(), 2u);
+    EXPECT_EQ(doc.at("readers").at(1).at("name"), c.reader);
+    ASSERT_EQ(doc.at("reader_failures").size(), 1u);
+    const auto& rows = doc.at("labels").at(0).at("rows");
+    ASSERT_EQ(rows.size(), 2u);  // "Connector J2 (4-pin)": one row, two readers
+    EXPECT_EQ(rows.at(0).at("reader"), "builtin");
+    EXPECT_TRUE(rows.at(0).at("skipped").is_null());
+    EXPECT_FALSE(rows.at(0).at("clusters").empty());
+    EXPECT_EQ(rows.at(1).at("reader"), c.reader);
+    EXPECT_NE(rows.at(1).at("skipped").get<std::string>().find(c.package), std::string::npos);
+    EXPECT_GT(doc.at("summary").at("rows").get<std::size_t>(), 0u);
+
+    const std::string xml = slurp(junit);
+    EXPECT_NE(xml.find("tests=\"7\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find(c.reader + ": not compared"), std::string::npos) << xml;
+    EXPECT_NE(slurp(page).find("Connector J2 (4-pin)"), std::string::npos);
+  }
+}
+
+// The acceptance run: all three readers on every row of the recorded scene. Chromium places
+// every cluster that all readers compare within 0.05 of the built-in reader; every reader
+// compares the same clusters.
+TEST_F(Audit, BrowsersSideBySideOnTheRecordedScene) {
+  for (const fs::path& browser : {text_export_spike::ChromiumOptions().executable,
+                                  text_export_spike::FirefoxOptions().executable}) {
+    if (::access(browser.c_str(), X_OK) != 0) {
+      const char* ci = std::getenv("CI");
+      if (ci != nullptr && std::string_view(ci) == "true") {
+        FAIL() << browser << " is required under CI";
+      }
+      GTEST_SKIP() << browser << " is missing; install the Debian packages \"chromium\" and "
+                   << "\"firefox-esr\"";
+    }
+  }
+  const std::string json = (dir_ / "scene.json").string();
+  const Outcome got = run({"--reader", "builtin,chromium,firefox", "--json", json, "-q"});
+  ASSERT_EQ(got.status, 0) << got.err;
+  const nlohmann::json doc = nlohmann::json::parse(slurp(json));
+  ASSERT_TRUE(doc.at("reader_failures").empty()) << doc.at("reader_failures");
+
+  // Every reader compares the same clusters of every row.
+  std::size_t rows_compared = 0;
+  for (const auto& label : doc.at("labels")) {
+    std::map<std::size_t, std::map<std::string, std::vector<std::size_t>>> compared;
+    for (const auto& row : label.at("rows")) {
+      if (!row.at("skipped").is_null()) {
+        continue;
+      }
+      auto& indexes =
+          compared[row.at("row").get<std::size_t>()][row.at("reader").get<std::string>()];
+      for (const auto& cluster : row.at("clusters")) {
+        if (!cluster.at("left_out").get<bool>()) {
+          indexes.push_back(cluster.at("index").get<std::size_t>());
+        }
+      }
+    }
+    for (const auto& [row, by_reader] : compared) {
+      ASSERT_EQ(by_reader.size(), 3u) << label.at("text") << " row " << row;
+      EXPECT_EQ(by_reader.at("chromium"), by_reader.at("builtin")) << label.at("text");
+      EXPECT_EQ(by_reader.at("firefox"), by_reader.at("builtin")) << label.at("text");
+      ++rows_compared;
+    }
+  }
+  EXPECT_GT(rows_compared, 150u);
+
+  std::map<std::string, float> largest;
+  for (const auto& label : doc.at("labels")) {
+    for (const auto& apart : label.at("between_readers")) {
+      const std::string pair = apart.at("readers").at(0).get<std::string>() + "/" +
+                               apart.at("readers").at(1).get<std::string>();
+      const float deviation = apart.at("deviation").get<float>();
+      largest[pair] = std::max(largest[pair], deviation);
+      if (pair == "builtin/chromium") {
+        EXPECT_LE(deviation, 0.05F)
+            << label.at("text") << " row " << apart.at("row") << " character " << apart.at("index");
+      }
+    }
+  }
+  ASSERT_EQ(largest.size(), 3u);
+  for (const auto& [pair, deviation] : largest) {
+    std::cout << pair << ": largest " << deviation << " pt apart\n";
+  }
+  const auto& breakdowns = doc.at("summary").at("breakdowns");
+  ASSERT_EQ(breakdowns.size(), 3u);
+  for (const auto& breakdown : breakdowns) {
+    EXPECT_EQ(breakdown.at("deviation").at("count"), breakdowns.at(0).at("deviation").at("count"));
+    std::cout << breakdown.at("reader").get<std::string>() << ": max "
+              << breakdown.at("deviation").at("max") << " over "
+              << breakdown.at("deviation").at("count") << " clusters, " << breakdown.at("left_out")
+              << " left out\n";
+  }
 }

@@ -10,6 +10,7 @@
 #include <text_export_spike/builtin_reader.hpp>
 #include <text_export_spike/font_coverage.hpp>
 #include <text_export_spike/layouter.hpp>
+#include <text_layout/utf8.hpp>
 
 namespace text_export_spike {
 namespace {
@@ -230,6 +231,88 @@ TEST(RoundTrip, AnXListLeavesTheReaderNothingToDriftOn) {
   EXPECT_EQ(m.clusters.size(), rows[0].xs.size());
   EXPECT_LT(max_deviation(m), 0.001F);
   EXPECT_EQ(m.element.find("textLength"), std::string::npos);
+}
+
+// A reader that draws a character the font lacks from another font moves, with that font's
+// advance, the clusters of its grapheme and those whose place depends on it: every reader
+// leaves them out alike.
+TEST(LeaveOutMissing, WhatAMissingCharacterMovesInEachForm) {
+  struct Case {
+    const char* what;
+    const char* text;
+    ExportForm form;
+    std::vector<std::size_t> left_out;
+  };
+  // "ab\u2300cd": the diameter sign at 2; "a\u2300\u0301b": with a mark of its grapheme.
+  const std::vector<Case> cases{
+      {"textLength spreads its advance", "ab\u2300cd", ExportForm::TextLength, {0, 1, 2, 3, 4}},
+      {"so does spacingAndGlyphs", "ab\u2300cd", ExportForm::SpacingAndGlyphs, {0, 1, 2, 3, 4}},
+      {"plain text moves what follows", "ab\u2300cd", ExportForm::Plain, {2, 3, 4}},
+      {"an x list pins every other character", "ab\u2300cd", ExportForm::XList, {2}},
+      {"a mark of its grapheme goes with it", "a\u2300\u0301b", ExportForm::XList, {1, 2}},
+      {"a row the font draws whole keeps everything", "abcde", ExportForm::TextLength, {}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<char32_t> characters = text_layout::decode_utf8(c.text);
+    Row row{c.text, {}, 0.0F, 10.0F, 0.0F};
+    GlyphRow glyphs;
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+      row.xs.push_back(static_cast<float>(5 * i));
+      std::string character;
+      text_layout::append_utf8(character, characters[i]);
+      // One position per character, as a browser gives them.
+      glyphs.push_back({i, 10.0F + static_cast<float>(5 * i), character});
+    }
+    RowMeasurement m;
+    compare_row(m, row, glyphs, 10.0F);
+    leave_out_missing(m, row, c.form);
+    std::vector<std::size_t> left_out;
+    for (const ClusterMeasurement& cluster : m.clusters) {
+      if (!is_compared(cluster)) {
+        left_out.push_back(cluster.char_index);
+      }
+      EXPECT_EQ(cluster.left_out, !is_compared(cluster)) << c.what;
+    }
+    EXPECT_EQ(left_out, c.left_out) << c.what;
+  }
+}
+
+TEST(LeaveOutMissing, ALeftOutClusterIsNeverTheWorst) {
+  Layouter layouter(true);
+  BuiltinReader reader;
+  RoundTripSettings settings;
+  settings.export_form = ExportForm::Plain;
+  const auto rows = layouter.lay(Label{"ab \u2300 cd", 10.0F, std::nullopt}, 1.0F, 8.0F);
+  auto got = measure_rows(rows, 10.0F, settings, reader);
+  ASSERT_TRUE(std::holds_alternative<std::vector<RowMeasurement>>(got));
+  RowMeasurement m = std::get<std::vector<RowMeasurement>>(got).front();
+  ASSERT_EQ(m.clusters.size(), 7u);
+  EXPECT_FALSE(m.clusters[2].left_out);
+  EXPECT_TRUE(m.clusters[3].left_out);
+  EXPECT_TRUE(m.clusters[6].left_out);
+  m.clusters[6].deviation = 50.0F;
+  m.clusters[1].deviation = 0.5F;
+  EXPECT_EQ(worst_cluster(m), 1u);
+  EXPECT_EQ(max_deviation(m), 0.5F);
+}
+
+TEST(MeasureBatch, EachRowInItsOwnFormAndSize) {
+  const Row row{"ab", {0.0F, 5.0F}, 0.0F, 10.0F, 10.0F};
+  BuiltinReader reader;
+  const RoundTripSettings settings;
+  const std::vector<RowToMeasure> batch{{&row, 12.0F, ExportForm::XList},
+                                        {&row, 8.0F, ExportForm::TextLength}};
+  auto got = measure_batch(batch, settings, reader);
+  ASSERT_TRUE(std::holds_alternative<std::vector<RowMeasurement>>(got));
+  const auto& m = std::get<std::vector<RowMeasurement>>(got);
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].element,
+            R"(<text x="10 15" y="20" font-size="12" xml:space="preserve">ab</text>)");
+  EXPECT_EQ(m[1].element,
+            R"(<text x="10" y="20" font-size="8" textLength="10" lengthAdjust="spacing" )"
+            R"(xml:space="preserve">ab</text>)");
+  EXPECT_EQ(m[0].clusters.size(), 2u);
+  EXPECT_EQ(m[1].clusters.size(), 2u);
 }
 
 TEST(BuiltinReader, ARefusedDocumentIsItsProblemNotAFailure) {

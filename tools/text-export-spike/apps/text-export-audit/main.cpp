@@ -43,6 +43,8 @@ struct CommandLine {
   std::string export_form = "text-length";
   bool compare_exports = false;
   std::string readers = "builtin";
+  std::optional<std::string> chromium_executable;
+  std::optional<std::string> firefox_executable;
   std::size_t top = 10;
   std::optional<std::string> json;
   std::optional<std::string> junit;
@@ -87,8 +89,9 @@ int fail(int status, const std::string& message) {
 
 // Every name of `list` (comma separated) must be a known reader.
 std::variant<std::vector<text_export_audit::KnownReader>, std::string> chosen_readers(
-    const std::string& list) {
-  const std::vector<text_export_audit::KnownReader> known = text_export_audit::known_readers();
+    const std::string& list, const text_export_audit::BrowserPrograms& programs) {
+  const std::vector<text_export_audit::KnownReader> known =
+      text_export_audit::known_readers(programs);
   std::string known_names;
   for (const auto& reader : known) {
     known_names += (known_names.empty() ? "" : ", ") + reader.name;
@@ -155,6 +158,12 @@ void define_options(CLI::App& app, CommandLine& line) {
   app.add_option("--reader", line.readers, "Readers to measure with, comma separated")
       ->default_val("builtin")
       ->type_name("NAMES");
+  app.add_option("--chromium-executable", line.chromium_executable,
+                 "The browser program the chromium reader runs (default: Debian's)")
+      ->type_name("PATH");
+  app.add_option("--firefox-executable", line.firefox_executable,
+                 "The browser program the firefox reader runs (default: Debian's)")
+      ->type_name("PATH");
   app.add_option("--top", line.top, "How many of the worst rows to list")->default_val(10);
   app.add_option("--json", line.json, "Write every label, row and cluster as JSON (- for stdout)")
       ->type_name("FILE");
@@ -166,7 +175,9 @@ void define_options(CLI::App& app, CommandLine& line) {
                  "Exit with status 1 when a deviation is above PT points")
       ->type_name("PT")
       ->check(CLI::NonNegativeNumber);
-  app.add_option("--jobs", line.jobs, "Rows measured in parallel (default: hardware threads)")
+  app.add_option("--jobs", line.jobs,
+                 "Labels laid out and measured by the built-in reader in parallel (default: "
+                 "hardware threads); each browser is started once and reads beside them")
       ->check(CLI::Range(1U, 4096U));
   app.add_option("--max-input-size", line.max_input_size,
                  "Refuse a draw list larger than BYTES (default: 1 GiB)")
@@ -196,7 +207,14 @@ std::optional<std::string> usage_problem(const CommandLine& line) {
 }
 
 int audit(const CommandLine& line) {
-  auto readers = chosen_readers(line.readers);
+  text_export_audit::BrowserPrograms programs;
+  if (line.chromium_executable) {
+    programs.chromium = *line.chromium_executable;
+  }
+  if (line.firefox_executable) {
+    programs.firefox = *line.firefox_executable;
+  }
+  auto readers = chosen_readers(line.readers, programs);
   if (auto* problem = std::get_if<std::string>(&readers)) {
     return fail(BAD_USAGE, *problem);
   }

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <thread>
 #include <utility>
 
+#include <text_export_audit/reader_comparison.hpp>
 #include <text_export_spike/builtin_reader.hpp>
 #include <text_export_spike/chromium_reader.hpp>
 #include <text_export_spike/firefox_reader.hpp>
@@ -24,29 +28,37 @@ constexpr std::array<std::pair<ExportForm, std::string_view>, 4> FORM_NAMES{{
     {ExportForm::Plain, "none"},
 }};
 
-// A worker's own tools: the layout engine and the readers are not shared between threads.
-struct Worker {
-  text_export_spike::Layouter layouter;
-  std::vector<std::unique_ptr<text_export_spike::Reader>> readers;
-  std::vector<std::optional<std::string>> failures;
-};
+using text_export_spike::Reader;
+using text_export_spike::ReaderFailure;
+using text_export_spike::Row;
+using text_export_spike::RowToMeasure;
 
-// What the workers share: the next label to take and what must be gathered under a lock.
+// What every thread shares: the readers' identities and first failures, and the progress.
 class Shared {
  public:
-  Shared(std::size_t total, std::size_t reader_count, const Progress& progress)
-      : total_(total), identities_(reader_count), failures_(reader_count), progress_(progress) {}
+  Shared(std::size_t reader_count, const Progress& progress)
+      : identities_(reader_count), failures_(reader_count), progress_(progress) {}
 
-  std::optional<std::size_t> next_label() {
-    const std::size_t index = next_.fetch_add(1);
-    return index < total_ ? std::optional(index) : std::nullopt;
+  // How many row results each label waits for; a label without any is done at once.
+  void set_work(const std::vector<LabelResult>& labels) {
+    const std::lock_guard lock(mutex_);
+    remaining_.clear();
+    for (const LabelResult& label : labels) {
+      remaining_.push_back(label.rows.size());
+    }
+    for (const std::size_t left : remaining_) {
+      if (left == 0) {
+        label_done();
+      }
+    }
   }
 
-  void label_done() {
+  // `count` more results of the label are in.
+  void measured(std::size_t label, std::size_t count) {
     const std::lock_guard lock(mutex_);
-    ++done_;
-    if (progress_) {
-      progress_(done_, total_);
+    remaining_[label] -= count;
+    if (remaining_[label] == 0) {
+      label_done();
     }
   }
 
@@ -75,100 +87,215 @@ class Shared {
   }
 
  private:
-  std::size_t total_;
-  std::atomic<std::size_t> next_{0};
+  void label_done() {
+    ++done_;
+    if (progress_) {
+      progress_(done_, remaining_.size());
+    }
+  }
+
   std::mutex mutex_;
+  std::vector<std::size_t> remaining_;
   std::size_t done_ = 0;
   std::vector<std::optional<text_export_spike::ReaderIdentity>> identities_;
   std::vector<std::optional<std::string>> failures_;
   const Progress& progress_;
 };
 
-Worker make_worker(const AuditSettings& settings, Shared& shared) {
-  Worker worker{text_export_spike::Layouter(!settings.round_trip.hinting), {}, {}};
-  for (std::size_t i = 0; i < settings.readers.size(); ++i) {
-    auto made = settings.readers[i].make();
-    if (auto* failure = std::get_if<text_export_spike::ReaderFailure>(&made)) {
-      shared.note_failure(i, failure->message);
-      worker.readers.push_back(nullptr);
-      worker.failures.emplace_back(std::move(failure->message));
-      continue;
+// Calls `body(state, i)` for every i below `count` on up to `jobs` threads, this one among
+// them. Each thread makes its State from `argument` on its first index, so that a thread with
+// nothing to do makes none.
+template <class State, class Argument, class Body>
+void for_each_index(std::size_t count, std::size_t jobs, const Argument& argument,
+                    const Body& body) {
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    std::optional<State> state;
+    for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+      if (!state) {
+        state.emplace(argument);
+      }
+      body(*state, i);
     }
-    auto& reader = std::get<std::unique_ptr<text_export_spike::Reader>>(made);
-    shared.note_identity(i, reader->identity());
-    worker.readers.push_back(std::move(reader));
-    worker.failures.emplace_back();
+  };
+  std::vector<std::jthread> threads;
+  for (std::size_t j = 1; j < std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(count, 1));
+       ++j) {
+    threads.emplace_back(work);
   }
-  return worker;
+  work();
 }
 
-RowResult measure(Worker& worker, Shared& shared, const text_export_spike::Row& row,
-                  std::size_t row_index, float font_size, ExportForm form, std::size_t reader,
-                  const AuditSettings& settings) {
-  RowResult result{row_index, row.text, form, reader, std::nullopt, {}};
-  if (worker.failures[reader]) {
-    result.reader_failure = worker.failures[reader];
-    return result;
+// Where the laid-out rows and their results are: the results of row r, form f and reader k of
+// a label are at (r * forms + f) * readers + k of its `rows`, made before any is measured so
+// that every thread fills its own.
+struct Plan {
+  const AuditSettings& settings;
+  std::vector<LabelResult>& labels;
+  std::vector<std::vector<Row>> rows;
+
+  [[nodiscard]] RowResult& slot(std::size_t label, std::size_t row, std::size_t form,
+                                std::size_t reader) const {
+    return labels[label]
+        .rows[(row * settings.forms.size() + form) * settings.readers.size() + reader];
   }
-  text_export_spike::RoundTripSettings round_trip = settings.round_trip;
-  round_trip.export_form = form;
-  // One document at a time: each holds the whole font in base64.
-  auto measured =
-      text_export_spike::measure_rows({&row, 1}, font_size, round_trip, *worker.readers[reader]);
-  if (auto* failure = std::get_if<text_export_spike::ReaderFailure>(&measured)) {
-    // A failed reader stays failed: the rest of this worker's rows skip it.
-    shared.note_failure(reader, failure->message);
-    worker.failures[reader] = failure->message;
-    result.reader_failure = std::move(failure->message);
-    return result;
+};
+
+// Reads the rows of `targets` (in `batch`) with `reader` unless it failed before; a failure now
+// or before is every target's.
+void read_batch(std::span<const RowToMeasure> batch, std::span<RowResult* const> targets,
+                Reader* reader, std::optional<std::string>& failure,
+                const AuditSettings& settings) {
+  if (!failure && reader != nullptr) {
+    auto measured = text_export_spike::measure_batch(batch, settings.round_trip, *reader);
+    if (auto* failed = std::get_if<ReaderFailure>(&measured)) {
+      // A failed reader stays failed: its later rows are not given to it.
+      failure = std::move(failed->message);
+    } else {
+      auto& measurements = std::get<std::vector<text_export_spike::RowMeasurement>>(measured);
+      for (std::size_t i = 0; i < targets.size(); ++i) {
+        targets[i]->measurement = std::move(measurements[i]);
+      }
+      return;
+    }
   }
-  result.measurement =
-      std::move(std::get<std::vector<text_export_spike::RowMeasurement>>(measured).front());
-  return result;
+  for (RowResult* target : targets) {
+    target->reader_failure = failure;
+  }
 }
 
-void measure_label(Worker& worker, Shared& shared, LabelResult& result,
-                   const AuditSettings& settings) {
-  const text_export_spike::Label& label = result.label.label;
-  result.skipped = text_export_spike::undrawable_size(label.size, settings.round_trip);
-  if (result.skipped) {
-    return;
+// A reader made once per run, on the calling thread (which must outlive its use), given every
+// row of every label in batches of the settings' size.
+void read_all_with(std::size_t k, const Plan& plan, Shared& shared) {
+  const AuditSettings& settings = plan.settings;
+  std::unique_ptr<Reader> reader;
+  std::optional<std::string> failure;
+  auto made = settings.readers[k].make();
+  if (auto* failed = std::get_if<ReaderFailure>(&made)) {
+    failure = std::move(failed->message);
+  } else {
+    reader = std::move(std::get<std::unique_ptr<Reader>>(made));
+    shared.note_identity(k, reader->identity());
   }
-  const std::vector<text_export_spike::Row> rows =
-      worker.layouter.lay(label, settings.round_trip.scale, settings.round_trip.pixels_per_point);
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    for (const ExportForm form : settings.forms) {
-      for (std::size_t reader = 0; reader < settings.readers.size(); ++reader) {
-        result.rows.push_back(
-            measure(worker, shared, rows[r], r, label.size, form, reader, settings));
+  const std::size_t per_read = std::max<std::size_t>(settings.documents_per_read, 1);
+  std::vector<RowToMeasure> batch;
+  std::vector<RowResult*> targets;
+  std::vector<std::size_t> target_labels;
+  const auto flush = [&] {
+    read_batch(batch, targets, reader.get(), failure, settings);
+    for (const std::size_t l : target_labels) {
+      shared.measured(l, 1);
+    }
+    batch.clear();
+    targets.clear();
+    target_labels.clear();
+  };
+  for (std::size_t l = 0; l < plan.labels.size(); ++l) {
+    for (std::size_t r = 0; r < plan.rows[l].size(); ++r) {
+      for (std::size_t f = 0; f < settings.forms.size(); ++f) {
+        batch.push_back({&plan.rows[l][r], plan.labels[l].label.label.size, settings.forms[f]});
+        targets.push_back(&plan.slot(l, r, f, k));
+        target_labels.push_back(l);
+        if (batch.size() == per_read) {
+          flush();
+        }
       }
     }
   }
+  if (!batch.empty()) {
+    flush();
+  }
+  if (failure) {
+    shared.note_failure(k, *failure);
+  }
 }
 
-using MadeReader =
-    std::variant<std::unique_ptr<text_export_spike::Reader>, text_export_spike::ReaderFailure>;
+// A worker's own readers, each made on the worker's first label.
+struct WorkerReaders {
+  explicit WorkerReaders(const Plan& plan) {
+    for (const KnownReader& known : plan.settings.readers) {
+      if (known.one_per_run) {
+        readers.emplace_back();
+        failures.emplace_back();
+        continue;
+      }
+      auto made = known.make();
+      if (auto* failed = std::get_if<ReaderFailure>(&made)) {
+        readers.emplace_back();
+        failures.emplace_back(std::move(failed->message));
+      } else {
+        readers.push_back(std::move(std::get<std::unique_ptr<Reader>>(made)));
+        failures.emplace_back();
+      }
+    }
+  }
+  std::vector<std::unique_ptr<Reader>> readers;
+  std::vector<std::optional<std::string>> failures;
+};
+
+// One label's rows, in every form, with each of the worker's own readers: one read per reader.
+void read_label(WorkerReaders& worker, std::size_t l, const Plan& plan, Shared& shared) {
+  const AuditSettings& settings = plan.settings;
+  for (std::size_t k = 0; k < settings.readers.size(); ++k) {
+    if (settings.readers[k].one_per_run) {
+      continue;
+    }
+    std::vector<RowToMeasure> batch;
+    std::vector<RowResult*> targets;
+    for (std::size_t r = 0; r < plan.rows[l].size(); ++r) {
+      for (std::size_t f = 0; f < settings.forms.size(); ++f) {
+        batch.push_back({&plan.rows[l][r], plan.labels[l].label.label.size, settings.forms[f]});
+        targets.push_back(&plan.slot(l, r, f, k));
+      }
+    }
+    if (batch.empty()) {
+      continue;
+    }
+    if (worker.readers[k]) {
+      shared.note_identity(k, worker.readers[k]->identity());
+    }
+    read_batch(batch, targets, worker.readers[k].get(), worker.failures[k], settings);
+    if (worker.failures[k]) {
+      shared.note_failure(k, *worker.failures[k]);
+    }
+    shared.measured(l, batch.size());
+  }
+}
+
+using MadeReader = std::variant<std::unique_ptr<Reader>, ReaderFailure>;
 
 // A browser reader's factory gives its own type; the audit holds every reader by the contract.
 template <class Browser>
-MadeReader as_reader(
-    std::variant<std::unique_ptr<Browser>, text_export_spike::ReaderFailure> made) {
-  if (auto* failure = std::get_if<text_export_spike::ReaderFailure>(&made)) {
+MadeReader as_reader(std::variant<std::unique_ptr<Browser>, ReaderFailure> made) {
+  if (auto* failure = std::get_if<ReaderFailure>(&made)) {
     return std::move(*failure);
   }
-  return std::unique_ptr<text_export_spike::Reader>(
-      std::move(std::get<std::unique_ptr<Browser>>(made)));
+  return std::unique_ptr<Reader>(std::move(std::get<std::unique_ptr<Browser>>(made)));
 }
 
 }  // namespace
 
-std::vector<KnownReader> known_readers() {
+std::vector<KnownReader> known_readers(const BrowserPrograms& programs) {
+  text_export_spike::ChromiumOptions chromium;
+  if (programs.chromium) {
+    chromium.executable = *programs.chromium;
+  }
+  text_export_spike::FirefoxOptions firefox;
+  if (programs.firefox) {
+    firefox.executable = *programs.firefox;
+  }
   return {
       KnownReader{
           "builtin",
-          []() -> MadeReader { return std::make_unique<text_export_spike::BuiltinReader>(); }},
-      KnownReader{"chromium", [] { return as_reader(text_export_spike::make_chromium_reader()); }},
-      KnownReader{"firefox", [] { return as_reader(text_export_spike::make_firefox_reader()); }}};
+          []() -> MadeReader { return std::make_unique<text_export_spike::BuiltinReader>(); },
+          false},
+      KnownReader{
+          "chromium",
+          [chromium] { return as_reader(text_export_spike::make_chromium_reader(chromium)); },
+          true},
+      KnownReader{"firefox",
+                  [firefox] { return as_reader(text_export_spike::make_firefox_reader(firefox)); },
+                  true}};
 }
 
 std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,
@@ -184,26 +311,54 @@ std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,
     }
   }
 
-  Shared shared(result.labels.size(), settings.readers.size(), progress);
-  const auto work = [&settings, &shared, &result] {
-    std::optional<Worker> worker;
-    while (const auto index = shared.next_label()) {
-      // Made on the first label, so that a worker with nothing to do starts no reader.
-      if (!worker) {
-        worker.emplace(make_worker(settings, shared));
+  Plan plan{settings, result.labels, std::vector<std::vector<Row>>(result.labels.size())};
+  for_each_index<text_export_spike::Layouter>(
+      result.labels.size(), settings.jobs, !settings.round_trip.hinting,
+      [&plan](text_export_spike::Layouter& layouter, std::size_t l) {
+        LabelResult& label = plan.labels[l];
+        label.skipped =
+            text_export_spike::undrawable_size(label.label.label.size, plan.settings.round_trip);
+        if (!label.skipped) {
+          plan.rows[l] = layouter.lay(label.label.label, plan.settings.round_trip.scale,
+                                      plan.settings.round_trip.pixels_per_point);
+        }
+      });
+  for (std::size_t l = 0; l < result.labels.size(); ++l) {
+    for (std::size_t r = 0; r < plan.rows[l].size(); ++r) {
+      for (const ExportForm form : settings.forms) {
+        for (std::size_t k = 0; k < settings.readers.size(); ++k) {
+          result.labels[l].rows.push_back(
+              RowResult{r, plan.rows[l][r].text, form, k, std::nullopt, {}});
+        }
       }
-      measure_label(*worker, shared, result.labels[*index], settings);
-      shared.label_done();
     }
-  };
-  const std::size_t jobs =
-      std::clamp<std::size_t>(settings.jobs, 1, std::max<std::size_t>(result.labels.size(), 1));
-  std::vector<std::jthread> threads;
-  for (std::size_t j = 1; j < jobs; ++j) {
-    threads.emplace_back(work);
   }
-  work();
-  threads.clear();
+
+  Shared shared(settings.readers.size(), progress);
+  shared.set_work(result.labels);
+  // Nothing to read starts no reader.
+  const bool any_row = std::any_of(plan.rows.begin(), plan.rows.end(),
+                                   [](const std::vector<Row>& rows) { return !rows.empty(); });
+  if (any_row) {
+    std::vector<std::jthread> once_per_run;
+    for (std::size_t k = 0; k < settings.readers.size(); ++k) {
+      if (settings.readers[k].one_per_run) {
+        once_per_run.emplace_back([k, &plan, &shared] { read_all_with(k, plan, shared); });
+      }
+    }
+    const bool per_worker =
+        std::any_of(settings.readers.begin(), settings.readers.end(),
+                    [](const KnownReader& known) { return !known.one_per_run; });
+    if (per_worker) {
+      for_each_index<WorkerReaders>(result.labels.size(), settings.jobs, plan,
+                                    [&plan, &shared](WorkerReaders& worker, std::size_t l) {
+                                      read_label(worker, l, plan, shared);
+                                    });
+    }
+  }
+  for (LabelResult& label : result.labels) {
+    leave_out_clusters_not_placed_by_all(label);
+  }
   shared.finish(result, settings.readers);
   return result;
 }

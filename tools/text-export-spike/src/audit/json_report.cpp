@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
+#include <text_export_audit/reader_comparison.hpp>
 #include <text_export_audit/reports.hpp>
 #include <text_layout/utf8.hpp>
 
@@ -71,6 +74,15 @@ void append_distribution(std::string& out, const Distribution& d) {
   out += '}';
 }
 
+void append_reader_pair(std::string& out, const AuditResult& result, std::size_t first,
+                        std::size_t second) {
+  out += ",\"readers\":[";
+  append_string(out, result.readers[first].name);
+  out += ',';
+  append_string(out, result.readers[second].name);
+  out += ']';
+}
+
 void append_origin(std::string& out, const text_export_spike::LabelOrigin& origin) {
   if (const auto* draw_list = std::get_if<text_export_spike::DrawListOrigin>(&origin)) {
     out += "{\"kind\":\"draw_list\",\"file\":";
@@ -99,6 +111,8 @@ void append_cluster(std::string& out, const text_export_spike::ClusterMeasuremen
   append_number(out, cluster.deviation);
   out += ",\"missing_glyph\":";
   append_bool(out, cluster.missing_glyph);
+  out += ",\"left_out\":";
+  append_bool(out, !text_export_spike::is_compared(cluster));
   out += '}';
 }
 
@@ -120,7 +134,12 @@ void append_row(std::string& out, const RowResult& row, const AuditResult& resul
     out += i > 0 ? "," : "";
     append_string(out, code_point_text(row.measurement.missing_characters[i]));
   }
-  out += "],\"clusters\":[";
+  const auto& clusters = row.measurement.clusters;
+  out += "],\"left_out\":" +
+         std::to_string(std::count_if(clusters.begin(), clusters.end(), [](const auto& cluster) {
+           return !text_export_spike::is_compared(cluster);
+         }));
+  out += ",\"clusters\":[";
   for (std::size_t i = 0; i < row.measurement.clusters.size(); ++i) {
     out += i > 0 ? "," : "";
     append_cluster(out, row.measurement.clusters[i]);
@@ -150,6 +169,20 @@ void append_label(std::string& out, const LabelResult& label, const AuditResult&
   for (std::size_t i = 0; i < label.rows.size(); ++i) {
     out += i > 0 ? "," : "";
     append_row(out, label.rows[i], result);
+  }
+  out += "],\"between_readers\":[";
+  const std::vector<ReaderDifference> differences = reader_differences(label);
+  for (std::size_t i = 0; i < differences.size(); ++i) {
+    const ReaderDifference& difference = differences[i];
+    out += i > 0 ? "," : "";
+    out += "{\"row\":" + std::to_string(difference.row) + ",\"export\":";
+    append_string(out, form_name(difference.form));
+    append_reader_pair(out, result, difference.first, difference.second);
+    out += ",\"clusters\":" + std::to_string(difference.clusters) + ",\"deviation\":";
+    append_number(out, difference.deviation);
+    out += ",\"index\":" +
+           (difference.char_index ? std::to_string(*difference.char_index) : std::string("null")) +
+           "}";
   }
   out += "]}";
 }
@@ -182,10 +215,12 @@ void append_settings(std::string& out, const AuditSettings& settings) {
   out += "]}";
 }
 
-void append_summary(std::string& out, const AuditResult& result, const Summary& summary) {
+void append_summary(std::string& out, const AuditResult& result, const Summary& summary,
+                    const AuditSettings& settings) {
   out += "{\"labels\":" + std::to_string(summary.labels) +
          ",\"rows\":" + std::to_string(summary.rows) +
-         ",\"clusters\":" + std::to_string(summary.clusters) + ",\"skipped\":[";
+         ",\"clusters\":" + std::to_string(summary.clusters) +
+         ",\"left_out\":" + std::to_string(summary.left_out) + ",\"skipped\":[";
   for (std::size_t i = 0; i < summary.skipped.size(); ++i) {
     const Skipped& skipped = summary.skipped[i];
     out += i > 0 ? "," : "";
@@ -239,6 +274,20 @@ void append_summary(std::string& out, const AuditResult& result, const Summary& 
     append_string(out, result.readers[breakdown.reader].name);
     out += ",\"deviation\":";
     append_distribution(out, breakdown.deviation);
+    out += ",\"left_out\":" + std::to_string(breakdown.left_out) + '}';
+  }
+  out += "],\"readers_apart\":[";
+  for (std::size_t i = 0; i < summary.readers_apart.size(); ++i) {
+    const ReadersApart& pair = summary.readers_apart[i];
+    out += i > 0 ? ",{\"export\":" : "{\"export\":";
+    append_string(out, form_name(settings.forms.front()));
+    append_reader_pair(out, result, pair.first, pair.second);
+    out += ",\"deviation\":";
+    append_distribution(out, pair.deviation);
+    out += ",\"worst\":";
+    out += pair.worst_label ? "{\"label\":" + std::to_string(*pair.worst_label) +
+                                  ",\"row\":" + std::to_string(pair.worst_row) + "}"
+                            : std::string("null");
     out += '}';
   }
   out += "],\"threshold\":";
@@ -285,7 +334,7 @@ std::string json_report(const AuditResult& result, const Summary& summary,
     append_label(out, result.labels[i], result, settings);
   }
   out += "\n],\"summary\":";
-  append_summary(out, result, summary);
+  append_summary(out, result, summary, settings);
   out += "}\n";
   return out;
 }

@@ -1,3 +1,10 @@
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <text_export_audit/reader_comparison.hpp>
 #include <text_export_audit/reports.hpp>
 #include <text_layout/utf8.hpp>
 
@@ -42,6 +49,39 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
+// With several readers, each reader's deviation and how far each pair of readers placed the
+// label's rows apart, in the first export form.
+std::string readers_text(const LabelResult& label, const AuditResult& result,
+                         const AuditSettings& settings) {
+  if (result.readers.size() < 2) {
+    return "";
+  }
+  std::vector<std::optional<float>> deviations(result.readers.size());
+  for (const RowResult& row : label.rows) {
+    if (row.form == settings.forms.front() && compared(row) && row.reader < deviations.size()) {
+      deviations[row.reader] = std::max(deviations[row.reader].value_or(0.0F),
+                                        text_export_spike::max_deviation(row.measurement));
+    }
+  }
+  std::string text;
+  for (std::size_t k = 0; k < deviations.size(); ++k) {
+    text += "\n" + result.readers[k].name + ": " +
+            (deviations[k] ? "deviation " + number_text(*deviations[k]) + " pt" : "not compared");
+  }
+  std::map<std::pair<std::size_t, std::size_t>, float> apart;
+  for (const ReaderDifference& difference : reader_differences(label)) {
+    if (difference.form == settings.forms.front()) {
+      float& largest = apart[{difference.first, difference.second}];
+      largest = std::max(largest, difference.deviation);
+    }
+  }
+  for (const auto& [pair, largest] : apart) {
+    text += "\n" + result.readers[pair.first].name + " and " + result.readers[pair.second].name +
+            ": " + number_text(largest) + " pt apart";
+  }
+  return escaped(text);
+}
+
 }  // namespace
 
 std::string junit_report(const AuditResult& result, const Summary& summary,
@@ -65,7 +105,8 @@ std::string junit_report(const AuditResult& result, const Summary& summary,
       cases += "      <failure message=\"" + escaped(message) + "\"/>\n";
     }
     if (!label.skipped) {
-      cases += "      <system-out>deviation " + number_text(deviation) + " pt</system-out>\n";
+      cases += "      <system-out>deviation " + number_text(deviation) + " pt" +
+               readers_text(label, result, settings) + "</system-out>\n";
     }
     cases += "    </testcase>\n";
   }

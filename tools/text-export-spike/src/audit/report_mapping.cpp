@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include <korvane_paint/font.hpp>
+#include <text_export_audit/reader_comparison.hpp>
 #include <text_export_audit/reports.hpp>
 #include <text_layout/utf8.hpp>
 
@@ -128,7 +129,7 @@ ReportCharacter& character_at(ReportRow& row, std::vector<std::size_t>& indices,
 
 // One label row in the first form, from every reader's result for it.
 ReportRow row_shown(const LabelResult& label, const std::vector<const RowResult*>& results,
-                    const AuditResult& result) {
+                    const std::vector<ReaderDifference>& differences, const AuditResult& result) {
   ReportRow shown;
   shown.source = row_source(label, results.front()->row);
   shown.text = results.front()->text;
@@ -150,9 +151,25 @@ ReportRow row_shown(const LabelResult& label, const std::vector<const RowResult*
       character.text = cluster.text;
       character.screen_x = cluster.screen_x;
       character.missing_from_font = character.missing_from_font || cluster.missing_glyph;
-      if (compared(*row)) {
+      // A cluster left out for another reason than its own missing glyph has no placement to
+      // show: the readers did not all give it, or a missing character moves it.
+      if (compared(*row) && (cluster.missing_glyph || !cluster.left_out)) {
         character.readers[row->reader] =
             text_export_report::ReaderPlacement{cluster.reader_x, cluster.deviation};
+      }
+    }
+  }
+  if (result.readers.size() > 1) {
+    shown.reader_deviations.resize(result.readers.size());
+    for (const RowResult* row : results) {
+      if (compared(*row)) {
+        shown.reader_deviations[row->reader] = text_export_spike::max_deviation(row->measurement);
+      }
+    }
+    for (const ReaderDifference& difference : differences) {
+      if (difference.row == results.front()->row && difference.form == results.front()->form) {
+        shown.readers_apart.push_back(
+            {difference.first, difference.second, difference.clusters, 0.0F, difference.deviation});
       }
     }
   }
@@ -169,13 +186,14 @@ std::vector<ReportRow> rows_shown(const AuditResult& result, const AuditSettings
         by_row[row.row].push_back(&row);
       }
     }
+    const std::vector<ReaderDifference> differences = reader_differences(label);
     for (const auto& [index, results] : by_row) {
       // A row that no reader compared is among the skipped rows with its reason; listing it
       // again would make the table disagree with the summary's count.
       const bool shown = std::any_of(results.begin(), results.end(),
                                      [](const RowResult* row) { return compared(*row); });
       if (shown) {
-        rows.push_back(row_shown(label, results, result));
+        rows.push_back(row_shown(label, results, differences, result));
       }
     }
   }
@@ -270,6 +288,10 @@ ReportInput report_input(const AuditResult& result, const Summary& summary,
   input.skipped = skipped_shown(result, summary);
   input.missing_characters = missing_shown(result, settings);
   input.figures = figures_shown(result, summary, settings);
+  for (const ReadersApart& pair : summary.readers_apart) {
+    input.readers_apart.push_back(
+        {pair.first, pair.second, pair.deviation.count, pair.deviation.p95, pair.deviation.max});
+  }
   input.histogram = histogram_shown(summary);
   input.threshold = summary.threshold;
   input.rows = rows_shown(result, settings);

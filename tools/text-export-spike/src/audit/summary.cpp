@@ -72,8 +72,12 @@ Summary summarize(const AuditResult& result, const AuditSettings& settings, std:
   std::vector<float> deviations;
   std::map<char32_t, std::size_t> missing;
   std::vector<std::pair<float, RowRef>> rows;
-  // One list of deviations per (form, reader).
+  // One list of deviations, and the clusters left out, per (form, reader).
   std::map<std::pair<std::size_t, std::size_t>, std::vector<float>> breakdowns;
+  std::map<std::pair<std::size_t, std::size_t>, std::size_t> left_out;
+  // One list of differences per pair of readers, and where the largest is.
+  std::map<std::pair<std::size_t, std::size_t>, std::vector<float>> apart;
+  std::map<std::pair<std::size_t, std::size_t>, std::pair<float, RowRef>> apart_worst;
 
   for (std::size_t l = 0; l < result.labels.size(); ++l) {
     const LabelResult& label = result.labels[l];
@@ -91,8 +95,10 @@ Summary summarize(const AuditResult& result, const AuditSettings& settings, std:
       if (compared(row)) {
         auto& list = breakdowns[{form_index, row.reader}];
         for (const auto& cluster : row.measurement.clusters) {
-          if (!cluster.missing_glyph) {
+          if (text_export_spike::is_compared(cluster)) {
             list.push_back(cluster.deviation);
+          } else {
+            ++left_out[{form_index, row.reader}];
           }
         }
       }
@@ -109,11 +115,26 @@ Summary summarize(const AuditResult& result, const AuditSettings& settings, std:
       }
       for (const auto& cluster : row.measurement.clusters) {
         ++summary.clusters;
-        if (!cluster.missing_glyph) {
+        if (text_export_spike::is_compared(cluster)) {
           deviations.push_back(cluster.deviation);
+        } else {
+          ++summary.left_out;
         }
       }
       rows.emplace_back(text_export_spike::max_deviation(row.measurement), RowRef{l, r});
+    }
+    for (const ReaderDifference& difference : reader_differences(label)) {
+      if (difference.form != settings.forms.front()) {
+        continue;
+      }
+      const std::pair pair{difference.first, difference.second};
+      auto& list = apart[pair];
+      list.insert(list.end(), difference.differences.begin(), difference.differences.end());
+      const auto worst = apart_worst.find(pair);
+      if (difference.char_index &&
+          (worst == apart_worst.end() || difference.deviation > worst->second.first)) {
+        apart_worst[pair] = {difference.deviation, RowRef{l, difference.row}};
+      }
     }
   }
 
@@ -147,11 +168,21 @@ Summary summarize(const AuditResult& result, const AuditSettings& settings, std:
   if (several_forms || several_readers) {
     for (std::size_t f = 0; f < settings.forms.size(); ++f) {
       summary.breakdowns.push_back(
-          Breakdown{settings.forms[f], 0, distribution_of(breakdowns[{f, 0}])});
+          Breakdown{settings.forms[f], 0, distribution_of(breakdowns[{f, 0}]), left_out[{f, 0}]});
     }
     for (std::size_t r = 1; r < settings.readers.size(); ++r) {
-      summary.breakdowns.push_back(
-          Breakdown{settings.forms.front(), r, distribution_of(breakdowns[{0, r}])});
+      summary.breakdowns.push_back(Breakdown{
+          settings.forms.front(), r, distribution_of(breakdowns[{0, r}]), left_out[{0, r}]});
+    }
+  }
+  for (std::size_t a = 0; a < settings.readers.size(); ++a) {
+    for (std::size_t b = a + 1; b < settings.readers.size(); ++b) {
+      ReadersApart pair{a, b, distribution_of(apart[{a, b}]), std::nullopt, 0};
+      if (const auto worst = apart_worst.find({a, b}); worst != apart_worst.end()) {
+        pair.worst_label = worst->second.second.label;
+        pair.worst_row = worst->second.second.row;
+      }
+      summary.readers_apart.push_back(std::move(pair));
     }
   }
   summary.passed = !threshold || !(summary.smallest_passing_threshold > *threshold);

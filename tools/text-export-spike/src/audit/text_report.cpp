@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::size_t HISTOGRAM_BAR_WIDTH = 40;
 
-std::string quoted(std::string_view text) {
+std::string debug_quoted(std::string_view text) {
   // The debug form shows control and invisible characters, so a label cannot garble the
   // terminal or hide what it holds.
   return text_export_spike::debug_string(text);
@@ -32,7 +32,7 @@ void append_skipped(std::string& out, const AuditResult& result, const Summary& 
     if (skipped.row) {
       out += " row " + std::to_string(label.rows[*skipped.row].row);
     }
-    out += " " + quoted(label.label.label.text) + ": " + skipped.reason + "\n";
+    out += " " + debug_quoted(label.label.label.text) + ": " + skipped.reason + "\n";
   }
 }
 
@@ -63,7 +63,7 @@ void append_missing(std::string& out, const Summary& summary) {
   for (const MissingCharacter& missing : summary.missing) {
     std::string character;
     text_layout::append_utf8(character, missing.character);
-    out += "  " + code_point_text(missing.character) + " " + quoted(character) + " in " +
+    out += "  " + code_point_text(missing.character) + " " + debug_quoted(character) + " in " +
            std::to_string(missing.occurrences) + " place(s)\n";
   }
 }
@@ -79,7 +79,38 @@ void append_breakdowns(std::string& out, const AuditResult& result, const Summar
     name.resize(std::max<std::size_t>(name.size(), 34), ' ');
     out += name + " max " + number_text(breakdown.deviation.max) + ", 95th percentile " +
            number_text(breakdown.deviation.p95) + " over " +
-           std::to_string(breakdown.deviation.count) + " clusters\n";
+           std::to_string(breakdown.deviation.count) + " clusters";
+    if (breakdown.left_out > 0) {
+      out += " (" + std::to_string(breakdown.left_out) + " left out)";
+    }
+    out += "\n";
+  }
+}
+
+void append_readers_apart(std::string& out, const AuditResult& result, const Summary& summary,
+                          const AuditSettings& settings) {
+  if (summary.readers_apart.empty()) {
+    return;
+  }
+  out += "between readers, " + std::string(form_name(settings.forms.front())) +
+         " (pt, |x - x| over the clusters both compared):\n";
+  for (const ReadersApart& pair : summary.readers_apart) {
+    std::string name =
+        "  " + result.readers[pair.first].name + " / " + result.readers[pair.second].name;
+    name.resize(std::max<std::size_t>(name.size(), 34), ' ');
+    out += name + " max " + number_text(pair.deviation.max) + ", 95th percentile " +
+           number_text(pair.deviation.p95) + " over " + std::to_string(pair.deviation.count) +
+           " clusters";
+    if (pair.worst_label) {
+      const LabelResult& label = result.labels[*pair.worst_label];
+      const auto row = std::find_if(label.rows.begin(), label.rows.end(),
+                                    [&pair](const auto& r) { return r.row == pair.worst_row; });
+      out += "; largest in " + origin_of(label) + " row " + std::to_string(pair.worst_row);
+      if (row != label.rows.end()) {
+        out += " " + debug_quoted(row->text);
+      }
+    }
+    out += "\n";
   }
 }
 
@@ -91,13 +122,13 @@ void append_worst(std::string& out, const AuditResult& result, const Summary& su
     const RowResult& row = label.rows[ref.row];
     out += "  " + std::to_string(++rank) + ". " +
            number_text(text_export_spike::max_deviation(row.measurement)) + " pt  " +
-           origin_of(label) + " row " + std::to_string(row.row) + "  " + quoted(row.text) + " at " +
-           number_text(label.label.label.size) + " pt\n";
+           origin_of(label) + " row " + std::to_string(row.row) + "  " + debug_quoted(row.text) +
+           " at " + number_text(label.label.label.size) + " pt\n";
     if (const auto worst = text_export_spike::worst_cluster(row.measurement)) {
       const text_export_spike::ClusterMeasurement& cluster = row.measurement.clusters[*worst];
-      out += "     character " + std::to_string(cluster.char_index) + " " + quoted(cluster.text) +
-             ": on screen at " + number_text(cluster.screen_x) + ", reader at " +
-             number_text(cluster.reader_x) + "\n";
+      out += "     character " + std::to_string(cluster.char_index) + " " +
+             debug_quoted(cluster.text) + ": on screen at " + number_text(cluster.screen_x) +
+             ", reader at " + number_text(cluster.reader_x) + "\n";
     }
   }
 }
@@ -106,12 +137,21 @@ void append_worst(std::string& out, const AuditResult& result, const Summary& su
 
 std::string text_report(const AuditResult& result, const Summary& summary,
                         const AuditSettings& settings, std::string_view version) {
-  std::string out =
-      std::string(AUDIT_NAME) + " " + std::string(version) + ": export " +
-      std::string(form_name(settings.forms.front())) + ", reader " +
-      (result.readers.empty() ? std::string("none") : reader_text(result.readers.front())) + "\n";
+  std::string readers;
+  for (const auto& reader : result.readers) {
+    readers += (readers.empty() ? "" : ", ") + reader_text(reader);
+  }
+  std::string out = std::string(AUDIT_NAME) + " " + std::string(version) + ": export " +
+                    std::string(form_name(settings.forms.front())) +
+                    (result.readers.size() > 1 ? ", readers " : ", reader ") +
+                    (readers.empty() ? std::string("none") : readers) + "\n";
   out += "audited: " + std::to_string(summary.labels) + " labels, " + std::to_string(summary.rows) +
          " rows, " + std::to_string(summary.clusters) + " clusters\n";
+  if (summary.left_out > 0) {
+    out += "left out of the comparison: " + std::to_string(summary.left_out) +
+           " clusters (characters the font lacks, the clusters their advance moves in a reader "
+           "that draws them from another font, and positions that not every reader gave)\n";
+  }
   append_skipped(out, result, summary);
   out += "deviation (pt): median " + number_text(summary.deviation.median) + ", 95th percentile " +
          number_text(summary.deviation.p95) + ", 99th percentile " +
@@ -119,6 +159,7 @@ std::string text_report(const AuditResult& result, const Summary& summary,
   append_histogram(out, summary);
   append_missing(out, summary);
   append_breakdowns(out, result, summary);
+  append_readers_apart(out, result, summary, settings);
   append_worst(out, result, summary);
   for (const std::string& failure : result.reader_failures) {
     out += "reader failure: " + failure + "\n";

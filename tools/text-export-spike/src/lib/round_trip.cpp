@@ -1,14 +1,60 @@
 #include <text_export_spike/round_trip.hpp>
 
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <utility>
 
 #include <text_export_spike/font_coverage.hpp>
 #include <text_export_spike/number_format.hpp>
 #include <text_layout/engine.hpp>
+#include <text_layout/utf8.hpp>
 
 namespace text_export_spike {
+namespace {
+
+// Per character of `characters`: whether its grapheme cluster holds a character that the
+// embedded font lacks. A reader that falls back draws the whole grapheme (an emoji with its
+// variation selector, a letter with its marks) from the other font.
+std::vector<bool> in_missing_grapheme(const std::vector<char32_t>& characters) {
+  std::vector<bool> missing(characters.size(), false);
+  std::vector<bool> starts(characters.size() + 1, false);
+  const icu::UnicodeString text = icu::UnicodeString::fromUTF32(
+      reinterpret_cast<const UChar32*>(characters.data()), static_cast<int32_t>(characters.size()));
+  UErrorCode status = U_ZERO_ERROR;
+  const std::unique_ptr<icu::BreakIterator> graphemes(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status)) {
+    // Without the break rules, every character is a grapheme of its own.
+    std::fill(starts.begin(), starts.end(), true);
+  } else {
+    graphemes->setText(text);
+    for (int32_t unit = graphemes->first(); unit != icu::BreakIterator::DONE;
+         unit = graphemes->next()) {
+      starts[static_cast<std::size_t>(text.countChar32(0, unit))] = true;
+    }
+  }
+  std::size_t grapheme_start = 0;
+  bool grapheme_missing = false;
+  for (std::size_t i = 0; i <= characters.size(); ++i) {
+    if (i == characters.size() || (i > 0 && starts[i])) {
+      std::fill(missing.begin() + static_cast<std::ptrdiff_t>(grapheme_start),
+                missing.begin() + static_cast<std::ptrdiff_t>(i), grapheme_missing);
+      grapheme_start = i;
+      grapheme_missing = false;
+    }
+    if (i < characters.size() && !embedded_font_covers(characters[i])) {
+      grapheme_missing = true;
+    }
+  }
+  return missing;
+}
+
+}  // namespace
 
 std::optional<std::string> undrawable_size(float size, const RoundTripSettings& settings) {
   if (!std::isfinite(size)) {
@@ -32,7 +78,7 @@ std::optional<std::size_t> worst_cluster(const RowMeasurement& measurement) {
   std::optional<std::size_t> worst;
   for (std::size_t i = 0; i < measurement.clusters.size(); ++i) {
     const ClusterMeasurement& cluster = measurement.clusters[i];
-    if (cluster.missing_glyph) {
+    if (!is_compared(cluster)) {
       continue;
     }
     // `>` is false for NaN, so a NaN deviation never becomes the worst one.
@@ -87,6 +133,35 @@ void compare_row(RowMeasurement& measurement, const Row& row, const GlyphRow& gl
   }
 }
 
+void leave_out_missing(RowMeasurement& measurement, const Row& row, ExportForm form) {
+  if (measurement.missing_characters.empty() &&
+      std::none_of(measurement.clusters.begin(), measurement.clusters.end(),
+                   [](const ClusterMeasurement& cluster) { return cluster.missing_glyph; })) {
+    return;
+  }
+  const std::vector<char32_t> characters = text_layout::decode_utf8(row.text);
+  const std::vector<bool> missing = in_missing_grapheme(characters);
+  const auto first_missing =
+      static_cast<std::size_t>(std::find(missing.begin(), missing.end(), true) - missing.begin());
+  for (ClusterMeasurement& cluster : measurement.clusters) {
+    const bool own = cluster.missing_glyph ||
+                     (cluster.char_index < missing.size() && missing[cluster.char_index]);
+    bool moved = false;
+    switch (form) {
+      case ExportForm::TextLength:
+      case ExportForm::SpacingAndGlyphs:
+        moved = first_missing < missing.size();
+        break;
+      case ExportForm::Plain:
+        moved = cluster.char_index > first_missing;
+        break;
+      case ExportForm::XList:
+        break;
+    }
+    cluster.left_out = cluster.left_out || own || moved;
+  }
+}
+
 std::string row_element(const Row& row, float font_size, const RoundTripSettings& settings) {
   return text_element(row, settings.export_form, settings.element_x, settings.element_y,
                       font_size * settings.scale);
@@ -115,18 +190,21 @@ RowMeasurement measurement_from(const Row& row, std::string element, const Docum
     return measurement;
   }
   compare_row(measurement, row, reading.text_nodes.front(), settings.element_x);
+  leave_out_missing(measurement, row, settings.export_form);
   return measurement;
 }
 
-MeasureResult measure_rows(std::span<const Row> rows, float font_size,
-                           const RoundTripSettings& settings, Reader& reader) {
+MeasureResult measure_batch(std::span<const RowToMeasure> rows, const RoundTripSettings& settings,
+                            Reader& reader) {
   std::vector<std::string> elements;
   std::vector<std::string> documents;
   elements.reserve(rows.size());
   documents.reserve(rows.size());
-  for (const Row& row : rows) {
-    elements.push_back(row_element(row, font_size, settings));
-    documents.push_back(row_document(elements.back(), settings));
+  RoundTripSettings form_settings = settings;
+  for (const RowToMeasure& row : rows) {
+    form_settings.export_form = row.form;
+    elements.push_back(row_element(*row.row, row.font_size, form_settings));
+    documents.push_back(row_document(elements.back(), form_settings));
   }
   auto read = reader.read(documents);
   if (auto* failure = std::get_if<ReaderFailure>(&read)) {
@@ -140,10 +218,21 @@ MeasureResult measure_rows(std::span<const Row> rows, float font_size,
   std::vector<RowMeasurement> measurements;
   measurements.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
+    form_settings.export_form = rows[i].form;
     measurements.push_back(
-        measurement_from(rows[i], std::move(elements[i]), readings[i], settings));
+        measurement_from(*rows[i].row, std::move(elements[i]), readings[i], form_settings));
   }
   return measurements;
+}
+
+MeasureResult measure_rows(std::span<const Row> rows, float font_size,
+                           const RoundTripSettings& settings, Reader& reader) {
+  std::vector<RowToMeasure> batch;
+  batch.reserve(rows.size());
+  for (const Row& row : rows) {
+    batch.push_back(RowToMeasure{&row, font_size, settings.export_form});
+  }
+  return measure_batch(batch, settings, reader);
 }
 
 }  // namespace text_export_spike

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "glyph_outlines.hpp"
 #include "histogram.hpp"
@@ -70,6 +71,50 @@ void append_reader_figures(Markup& page, const ReportInput& input) {
   page.raw("</tbody></table>");
 }
 
+std::string pair_name(const ReportInput& input, const ReadersApart& pair) {
+  const auto name = [&input](std::size_t r) {
+    return r < input.readers.size() ? input.readers[r].name : "reader " + std::to_string(r + 1);
+  };
+  return name(pair.first) + " / " + name(pair.second);
+}
+
+void append_readers_apart(Markup& page, const ReportInput& input) {
+  if (input.readers_apart.empty()) {
+    return;
+  }
+  page.raw(
+      "<h3>Between readers</h3><p class=\"note\">How far two readers placed the same character "
+      "apart, over the characters both compared.</p><table id=\"apart\"><thead><tr>"
+      "<th>Readers</th><th class=\"num\">characters</th><th class=\"num\">95th</th>"
+      "<th class=\"num\">maximum</th></tr></thead><tbody>");
+  for (const ReadersApart& pair : input.readers_apart) {
+    page.raw("<tr><td>").text(pair_name(input, pair)).raw("</td><td class=\"num\">");
+    page.count(pair.clusters).raw("</td><td class=\"num\">").number(pair.p95);
+    page.raw("</td><td class=\"num\">").number(pair.max).raw("</td></tr>");
+  }
+  page.raw("</tbody></table>");
+}
+
+// Each reader's largest deviation in the row, and each pair's, one to a line.
+void append_row_readers(Markup& page, const ReportInput& input, const ReportRow& row) {
+  page.raw("<td class=\"num readers\">");
+  for (std::size_t r = 0; r < row.reader_deviations.size(); ++r) {
+    page.raw("<div>");
+    page.text(r < input.readers.size() ? input.readers[r].name : "reader").raw(" ");
+    if (row.reader_deviations[r]) {
+      page.number(*row.reader_deviations[r]);
+    } else {
+      page.raw("\xE2\x80\x94");
+    }
+    page.raw("</div>");
+  }
+  for (const ReadersApart& pair : row.readers_apart) {
+    page.raw("<div class=\"apart\">").text(pair_name(input, pair)).raw(" ").number(pair.max);
+    page.raw("</div>");
+  }
+  page.raw("</td>");
+}
+
 void append_summary(Markup& page, const ReportInput& input, std::size_t failing) {
   page.raw("<section id=\"summary\"><h2>Summary</h2><p>");
   page.count(input.label_count).raw(" labels, ").count(input.row_count).raw(" rows, ");
@@ -82,6 +127,7 @@ void append_summary(Markup& page, const ReportInput& input, std::size_t failing)
   }
   page.raw("</p>");
   append_reader_figures(page, input);
+  append_readers_apart(page, input);
   page.raw("<h3>Deviations</h3>");
   append_histogram(page, input.histogram, input.threshold);
 
@@ -136,8 +182,11 @@ void append_controls(Markup& page, const ReportInput& input, std::size_t picture
       "aria-sort=\"descending\">deviation</button></th>"
       "<th class=\"num\"><button class=\"sort\" data-key=\"size\" aria-sort=\"none\">font size"
       "</button></th>"
-      "<th><button class=\"sort\" data-key=\"source\" aria-sort=\"none\">source</button></th>"
-      "<th>text, picture and exported element</th></tr></thead><tbody id=\"rows-body\">");
+      "<th><button class=\"sort\" data-key=\"source\" aria-sort=\"none\">source</button></th>");
+  if (input.readers.size() > 1) {
+    page.raw("<th class=\"num\">by reader</th>");
+  }
+  page.raw("<th>text, picture and exported element</th></tr></thead><tbody id=\"rows-body\">");
 }
 
 void append_sort_number(Markup& page, double key) {
@@ -200,7 +249,11 @@ std::string html_report(const ReportInput& input, const ReportOptions& options) 
       page.raw("\xE2\x80\x94");
     }
     page.raw("</td><td class=\"num\">").number(row.font_size).raw("</td><td>").text(row.source);
-    page.raw("</td><td><div class=\"text\">").text(row.text).raw("</div>");
+    page.raw("</td>");
+    if (input.readers.size() > 1) {
+      append_row_readers(page, input, row);
+    }
+    page.raw("<td><div class=\"text\">").text(row.text).raw("</div>");
     for (const std::string& problem : row.problems) {
       page.raw("<div class=\"problem\">").text(problem).raw("</div>");
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,16 +16,27 @@
 
 namespace text_export_audit {
 
-/// A reader the audit can be asked for by name, and how to make one (each worker makes its own).
+/// A reader the audit can be asked for by name, and how to make one.
 struct KnownReader {
   std::string name;
   std::function<
       std::variant<std::unique_ptr<text_export_spike::Reader>, text_export_spike::ReaderFailure>()>
       make;
+  /// True for a reader that is costly to start and fast on many documents at once (a browser):
+  /// the run makes it once, on a thread of its own that also reads with it, and gives it the
+  /// documents of many rows per read. Otherwise every worker makes its own and gives it one
+  /// label's documents per read.
+  bool one_per_run = false;
+};
+
+/// Where the browser readers find their programs; each absent one is the reader's default.
+struct BrowserPrograms {
+  std::optional<std::filesystem::path> chromium;
+  std::optional<std::filesystem::path> firefox;
 };
 
 /// Every reader the audit knows, the built-in one first.
-[[nodiscard]] std::vector<KnownReader> known_readers();
+[[nodiscard]] std::vector<KnownReader> known_readers(const BrowserPrograms& programs = {});
 
 /// What to audit and how.
 struct AuditSettings {
@@ -39,8 +51,12 @@ struct AuditSettings {
   std::vector<text_export_spike::ExportForm> forms{text_export_spike::ExportForm::TextLength};
   /// The readers to measure every row with; the first is the one the summary is about.
   std::vector<KnownReader> readers;
-  /// Workers measuring labels in parallel; 0 counts as 1.
+  /// Workers laying labels out and measuring them with the readers made per worker, in
+  /// parallel; 0 counts as 1. Each reader made once per run works beside them.
   unsigned jobs = 1;
+  /// Documents given to a reader made once per run in one read; 0 counts as 1. Every document
+  /// carries the font, so this also bounds the memory a read takes.
+  std::size_t documents_per_read = 64;
 };
 
 /// One row in one export form through one reader.
@@ -77,12 +93,13 @@ struct AuditFailure {
   std::string message;
 };
 
-/// Called after each label is measured, with the labels done so far and the total; from the
-/// workers' threads, one call at a time.
+/// Called as each label is done (every row in every form measured by every reader), with the
+/// labels done so far and the total; from the workers' and readers' threads, one call at a time.
 using Progress = std::function<void(std::size_t done, std::size_t total)>;
 
-/// Harvests, filters, lays out and measures every row. The result is the same whatever the
-/// number of jobs: every label's result is kept at the label's place.
+/// Harvests, filters, lays out every label, then measures every row. The result is the same
+/// whatever the number of jobs: every row result is kept at its place, and the readers made
+/// once per run read the rows in the same batches.
 [[nodiscard]] std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,
                                                                 const Progress& progress);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <text_export_audit/audit.hpp>
+#include <text_export_audit/reader_comparison.hpp>
 
 namespace text_export_audit {
 
@@ -50,6 +51,22 @@ struct Breakdown {
   text_export_spike::ExportForm form = text_export_spike::ExportForm::TextLength;
   std::size_t reader = 0;
   Distribution deviation;
+  /// The clusters of the compared rows that were left out of the comparison.
+  std::size_t left_out = 0;
+};
+
+/// How far two readers placed the clusters of the first export form apart, over every row both
+/// compared: the distribution of |x_first - x_second| per cluster, and the row where the largest
+/// occurs.
+struct ReadersApart {
+  /// Indexes into AuditResult::readers, `first` before `second`.
+  std::size_t first = 0;
+  std::size_t second = 0;
+  Distribution deviation;
+  /// The label and the row within it (a row's index, not a result's); absent when no cluster
+  /// was compared by both.
+  std::optional<std::size_t> worst_label;
+  std::size_t worst_row = 0;
 };
 
 /// The figures of an audit, about the first export form and the first reader unless said
@@ -58,6 +75,9 @@ struct Summary {
   std::size_t labels = 0;
   std::size_t rows = 0;
   std::size_t clusters = 0;
+  /// Clusters of the compared rows left out of the comparison: characters the font lacks, and
+  /// what they move, or positions that not every reader gave.
+  std::size_t left_out = 0;
   std::vector<Skipped> skipped;
   Distribution deviation;
   std::vector<HistogramBin> histogram;
@@ -67,6 +87,8 @@ struct Summary {
   std::vector<RowRef> worst;
   /// Every export form with the first reader, then every other reader with the first form.
   std::vector<Breakdown> breakdowns;
+  /// With several readers, every pair of them in the first export form.
+  std::vector<ReadersApart> readers_apart;
   std::optional<float> threshold;
   /// True when no deviation of the first form, through any reader, is above the threshold
   /// (always true without one).

@@ -48,7 +48,16 @@ struct ClusterMeasurement {
   /// The embedded font lacks a character of the cluster: both layouts draw its missing-glyph
   /// box, where a real reader falls back to another font, so its deviation says nothing.
   bool missing_glyph = false;
+  /// The cluster's position depends on the advance of a character the embedded font lacks (see
+  /// leave_out_missing), so that it takes no part in any comparison. True for every cluster
+  /// with `missing_glyph` that leave_out_missing has seen.
+  bool left_out = false;
 };
+
+/// Whether the cluster's deviation counts: neither missing from the font nor left out.
+[[nodiscard]] inline bool is_compared(const ClusterMeasurement& cluster) {
+  return !cluster.missing_glyph && !cluster.left_out;
+}
 
 enum class RowProblemKind {
   /// The reader reported a problem of the document (for the built-in reader: it was refused).
@@ -77,7 +86,7 @@ struct RowMeasurement {
   std::vector<RowProblem> problems;
 };
 
-/// The cluster with the largest deviation among those the embedded font draws, the first of
+/// The cluster with the largest deviation among those compared (is_compared), the first of
 /// equal ones; nothing when there is none. A NaN deviation never counts.
 [[nodiscard]] std::optional<std::size_t> worst_cluster(const RowMeasurement& measurement);
 
@@ -95,6 +104,14 @@ struct RowMeasurement {
 void compare_row(RowMeasurement& measurement, const Row& row, const GlyphRow& glyphs,
                  float element_x);
 
+/// Marks `left_out` every cluster whose position, in a reader that draws a character the
+/// embedded font lacks from another font with that font's advance, is moved by that advance:
+/// the clusters of the character's grapheme in every form; with the plain text also every
+/// cluster after it; with textLength every cluster of the row, since the reader spreads the
+/// difference from the row's whole advance. An x list pins every other character. Every
+/// reader's clusters of a row are marked alike, whatever the reader draws itself.
+void leave_out_missing(RowMeasurement& measurement, const Row& row, ExportForm form);
+
 /// The row's text element at the settings' place and form; the font size is scaled as the
 /// on-screen layout scales it.
 [[nodiscard]] std::string row_element(const Row& row, float font_size,
@@ -103,16 +120,28 @@ void compare_row(RowMeasurement& measurement, const Row& row, const GlyphRow& gl
 /// The one-line SVG document of the settings' size around `element`.
 [[nodiscard]] std::string row_document(std::string_view element, const RoundTripSettings& settings);
 
-/// The measurement of one row from what a reader made of its document.
+/// The measurement of one row from what a reader made of its document, with the clusters that
+/// characters missing from the font move left out (leave_out_missing).
 [[nodiscard]] RowMeasurement measurement_from(const Row& row, std::string element,
                                               const DocumentReading& reading,
                                               const RoundTripSettings& settings);
 
 using MeasureResult = std::variant<std::vector<RowMeasurement>, ReaderFailure>;
 
-/// Exports every row of a label (font size `font_size`), has `reader` read the documents as one
-/// batch, and compares. A document's own problem stays with its row; only a failure of the
-/// reader ends the batch.
+/// One row to measure: the label's font size and the form to write the row in.
+struct RowToMeasure {
+  const Row* row = nullptr;
+  float font_size = 0.0F;
+  ExportForm form = ExportForm::TextLength;
+};
+
+/// Exports every row in its own form, has `reader` read the documents as one batch, and
+/// compares; the settings' own export form is not used. A document's own problem stays with
+/// its row; only a failure of the reader ends the batch.
+[[nodiscard]] MeasureResult measure_batch(std::span<const RowToMeasure> rows,
+                                          const RoundTripSettings& settings, Reader& reader);
+
+/// measure_batch of every row of a label (font size `font_size`) in the settings' form.
 [[nodiscard]] MeasureResult measure_rows(std::span<const Row> rows, float font_size,
                                          const RoundTripSettings& settings, Reader& reader);
 

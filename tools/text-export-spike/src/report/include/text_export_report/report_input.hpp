@@ -55,6 +55,18 @@ struct ReaderFigures {
   float max = 0.0F;
 };
 
+/// How far two readers placed the same characters apart, by their indexes in
+/// ReportInput::readers, `first` before `second`.
+struct ReadersApart {
+  std::size_t first = 0;
+  std::size_t second = 0;
+  /// Over every row: the characters both placed, and the 95th percentile and the largest of
+  /// |x_first - x_second|. In a row: the largest only, `clusters` its characters.
+  std::size_t clusters = 0;
+  float p95 = 0.0F;
+  float max = 0.0F;
+};
+
 /// `count` deviations in [low, high).
 struct HistogramBin {
   float low = 0.0F;
@@ -94,6 +106,11 @@ struct ReportRow {
   std::vector<ReportCharacter> characters;
   /// What the readers found wrong with the row's document, each ready to show.
   std::vector<std::string> problems;
+  /// With several readers: one entry per reader of ReportInput::readers, its largest deviation
+  /// in the row (absent where it compared nothing), and each pair of readers that both compared
+  /// the row. Empty with one reader.
+  std::vector<std::optional<float>> reader_deviations;
+  std::vector<ReadersApart> readers_apart;
 };
 
 struct ReportInput {
@@ -114,6 +131,8 @@ struct ReportInput {
   std::vector<MissingCharacter> missing_characters;
   /// One entry per reader of `readers`, in that order.
   std::vector<ReaderFigures> figures;
+  /// With several readers, every pair of them.
+  std::vector<ReadersApart> readers_apart;
   /// In ascending order of `low`.
   std::vector<HistogramBin> histogram;
   /// A row fails when its deviation is above the threshold; without one no row fails.

@@ -1,0 +1,330 @@
+// How the audit spreads its work: a reader made once per run reads every row in batches beside
+// the workers, and the readers of a run are set side by side.
+#include <text_export_audit/audit.hpp>
+#include <text_export_audit/reader_comparison.hpp>
+#include <text_export_audit/reports.hpp>
+#include <text_export_audit/summary.hpp>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <text_export_spike/builtin_reader.hpp>
+
+namespace text_export_audit {
+namespace {
+
+using text_export_spike::ClusterMeasurement;
+using text_export_spike::DocumentReading;
+using text_export_spike::ExportForm;
+using text_export_spike::ReaderFailure;
+using text_export_spike::ReaderIdentity;
+using text_export_spike::ReadResult;
+
+// What the counted readers of one run did.
+struct ReaderLog {
+  std::atomic<int> made{0};
+  std::mutex mutex;
+  std::vector<std::size_t> batches;
+  std::vector<std::thread::id> threads;
+};
+
+// The built-in reader under another name, writing down every batch it is given; it fails from
+// its `fail_at`-th read on (counted from 0) when asked to.
+class CountedReader final : public text_export_spike::Reader {
+ public:
+  CountedReader(std::shared_ptr<ReaderLog> log, std::optional<std::size_t> fail_at)
+      : log_(std::move(log)), fail_at_(fail_at) {}
+
+  [[nodiscard]] ReaderIdentity identity() const override { return {"counted", "1"}; }
+
+  [[nodiscard]] ReadResult read(std::span<const std::string> documents) override {
+    const std::lock_guard lock(log_->mutex);
+    if (fail_at_ && log_->batches.size() >= *fail_at_) {
+      return ReaderFailure{"counted: gone at read " + std::to_string(log_->batches.size())};
+    }
+    log_->batches.push_back(documents.size());
+    log_->threads.push_back(std::this_thread::get_id());
+    return builtin_.read(documents);
+  }
+
+ private:
+  std::shared_ptr<ReaderLog> log_;
+  std::optional<std::size_t> fail_at_;
+  text_export_spike::BuiltinReader builtin_;
+};
+
+KnownReader counted(const std::shared_ptr<ReaderLog>& log, bool one_per_run,
+                    std::optional<std::size_t> fail_at = std::nullopt) {
+  return KnownReader{
+      "counted",
+      [log, fail_at]() -> std::variant<std::unique_ptr<text_export_spike::Reader>, ReaderFailure> {
+        ++log->made;
+        return std::make_unique<CountedReader>(log, fail_at);
+      },
+      one_per_run};
+}
+
+class AuditRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::filesystem::path path =
+        std::filesystem::path(::testing::TempDir()) / "audit_run_labels.json";
+    // Twelve labels, two of them wrapped onto several rows, one too large to draw.
+    std::string list = "[";
+    for (int i = 0; i < 12; ++i) {
+      const std::string size = i == 5 ? "3000" : std::to_string(8 + i);
+      list += std::string(i > 0 ? ",\n" : "") +
+              R"({"TextWrapped": [[[0, 0], [1, 1]], ["Min", "Min"], "Label )" + std::to_string(i) +
+              R"( office affinity fluff and more words", [)" + size +
+              R"(, "Proportional"], [0, 0, 0, 255], )" + (i % 4 == 0 ? "60" : "1000") + "]}";
+    }
+    list += "]";
+    std::ofstream(path) << list;
+    settings_.files = {path.string()};
+    settings_.harvest.samples = false;
+    settings_.forms = {ExportForm::TextLength, ExportForm::XList};
+    settings_.readers = {known_readers().front()};
+  }
+
+  static AuditResult run(const AuditSettings& settings) {
+    auto got = run_audit(settings, {});
+    EXPECT_TRUE(std::holds_alternative<AuditResult>(got));
+    return std::get<AuditResult>(std::move(got));
+  }
+
+  static std::string json_of(const AuditResult& result, const AuditSettings& settings) {
+    return json_report(result, summarize(result, settings, 10, std::nullopt), settings, "0");
+  }
+
+  AuditSettings settings_;
+};
+
+TEST_F(AuditRun, AReaderMadeOncePerRunReadsEveryRowInBatchesWhateverTheJobs) {
+  std::string first_json;
+  for (const unsigned jobs : {1U, 4U}) {
+    const auto log = std::make_shared<ReaderLog>();
+    AuditSettings settings = settings_;
+    settings.readers.push_back(counted(log, true));
+    settings.jobs = jobs;
+    settings.documents_per_read = 5;
+    std::size_t progress_calls = 0;
+    std::size_t last_done = 0;
+    auto got = run_audit(settings, [&](std::size_t done, std::size_t total) {
+      ++progress_calls;
+      EXPECT_EQ(done, last_done + 1);
+      EXPECT_EQ(total, 12u);
+      last_done = done;
+    });
+    ASSERT_TRUE(std::holds_alternative<AuditResult>(got));
+    const AuditResult& result = std::get<AuditResult>(got);
+    EXPECT_EQ(progress_calls, 12u);
+    EXPECT_EQ(log->made, 1) << jobs << " jobs";
+    std::size_t documents = 0;
+    for (const LabelResult& label : result.labels) {
+      for (const RowResult& row : label.rows) {
+        documents += row.reader == 1 ? 1 : 0;
+        EXPECT_FALSE(row.reader_failure);
+      }
+    }
+    ASSERT_GT(documents, 10u);
+    // Full batches but the last, all read on one thread.
+    ASSERT_EQ(log->batches.size(), (documents + 4) / 5);
+    for (std::size_t i = 0; i + 1 < log->batches.size(); ++i) {
+      EXPECT_EQ(log->batches[i], 5u);
+    }
+    EXPECT_EQ(log->batches.back(), documents - 5 * (log->batches.size() - 1));
+    for (const std::thread::id thread : log->threads) {
+      EXPECT_EQ(thread, log->threads.front());
+    }
+    EXPECT_NE(log->threads.front(), std::this_thread::get_id());
+    ASSERT_EQ(result.readers.size(), 2u);
+    EXPECT_EQ(result.readers[1].name, "counted");
+    // The same reader twice: every row is placed alike by both.
+    for (const LabelResult& label : result.labels) {
+      for (const ReaderDifference& difference : reader_differences(label)) {
+        EXPECT_EQ(difference.deviation, 0.0F);
+        EXPECT_GT(difference.clusters, 0u);
+      }
+    }
+    const std::string json = json_of(result, settings);
+    if (first_json.empty()) {
+      first_json = json;
+    } else {
+      EXPECT_EQ(json, first_json) << "1 job and 4 jobs differ";
+    }
+  }
+}
+
+TEST_F(AuditRun, AReaderMadeByEveryWorkerReadsOneLabelAtATime) {
+  const auto log = std::make_shared<ReaderLog>();
+  settings_.readers.push_back(counted(log, false));
+  settings_.jobs = 1;
+  const AuditResult result = run(settings_);
+  EXPECT_EQ(log->made, 1);
+  // One read per label that has rows: the label too large to draw has none.
+  EXPECT_EQ(log->batches.size(), 11u);
+  EXPECT_EQ(result.reader_failures.size(), 0u);
+}
+
+TEST_F(AuditRun, AReaderThatFailsMidRunKeepsWhatItReadAndTheOtherReadersResults) {
+  const auto log = std::make_shared<ReaderLog>();
+  settings_.readers.push_back(counted(log, true, 2));
+  settings_.jobs = 3;
+  settings_.documents_per_read = 4;
+  const AuditResult result = run(settings_);
+  ASSERT_EQ(result.reader_failures.size(), 1u);
+  EXPECT_EQ(result.reader_failures[0], "counted: gone at read 2");
+  std::size_t read = 0;
+  std::size_t failed = 0;
+  for (const LabelResult& label : result.labels) {
+    for (const RowResult& row : label.rows) {
+      if (row.reader == 0) {
+        EXPECT_TRUE(compared(row)) << skip_reason(row);
+        continue;
+      }
+      if (row.reader_failure) {
+        EXPECT_EQ(*row.reader_failure, "counted: gone at read 2");
+        ++failed;
+        // Rows are given in order: nothing after the failure was read.
+        EXPECT_EQ(read, 8u);
+      } else {
+        ++read;
+      }
+    }
+  }
+  EXPECT_EQ(read, 8u);
+  EXPECT_GT(failed, 0u);
+}
+
+TEST_F(AuditRun, AReaderThatCannotStartFailsEveryRowOfItsOwnOnly) {
+  settings_.readers.push_back(KnownReader{
+      "absent",
+      []() -> std::variant<std::unique_ptr<text_export_spike::Reader>, ReaderFailure> {
+        return ReaderFailure{"absent is not installed; install the Debian package \"absent\""};
+      },
+      true});
+  const AuditResult result = run(settings_);
+  ASSERT_EQ(result.reader_failures.size(), 1u);
+  EXPECT_NE(result.reader_failures[0].find("Debian package"), std::string::npos);
+  ASSERT_EQ(result.readers.size(), 2u);
+  EXPECT_EQ(result.readers[1].name, "absent");
+  for (const LabelResult& label : result.labels) {
+    for (const RowResult& row : label.rows) {
+      EXPECT_EQ(row.reader == 1, row.reader_failure.has_value());
+    }
+  }
+}
+
+TEST_F(AuditRun, NothingToReadStartsNoReader) {
+  const auto log = std::make_shared<ReaderLog>();
+  settings_.readers.push_back(counted(log, true));
+  settings_.filter = "no label holds this";
+  const AuditResult result = run(settings_);
+  EXPECT_TRUE(result.labels.empty());
+  EXPECT_EQ(log->made, 0);
+}
+
+// A row of two readers that cluster a ligature differently, and a third that failed the row.
+LabelResult ligature_label() {
+  LabelResult label{{{"fix", 10.0F, std::nullopt}, text_export_spike::DrawListOrigin{"a.json", 0}},
+                    std::nullopt,
+                    {}};
+  const auto row = [](std::size_t reader, std::vector<ClusterMeasurement> clusters) {
+    RowResult result{0, "fix", ExportForm::TextLength, reader, std::nullopt, {}};
+    result.measurement.clusters = std::move(clusters);
+    return result;
+  };
+  label.rows.push_back(
+      row(0, {{0, "fi", 0.0F, 0.0F, 0.0F, false}, {2, "x", 5.0F, 5.25F, 0.25F, false}}));
+  label.rows.push_back(row(1, {{0, "f", 0.0F, 0.0F, 0.0F, false},
+                               {1, "i", 2.5F, 0.0F, 2.5F, false},
+                               {2, "x", 5.0F, 5.0F, 0.0F, false}}));
+  RowResult failed = row(2, {});
+  failed.reader_failure = "gone";
+  label.rows.push_back(std::move(failed));
+  return label;
+}
+
+TEST(ReaderComparison, EveryReaderComparesTheClustersAllOfThemPlaced) {
+  LabelResult label = ligature_label();
+  leave_out_clusters_not_placed_by_all(label);
+  EXPECT_FALSE(label.rows[1].measurement.clusters[0].left_out);
+  EXPECT_TRUE(label.rows[1].measurement.clusters[1].left_out);
+  EXPECT_FALSE(label.rows[1].measurement.clusters[2].left_out);
+  EXPECT_EQ(text_export_spike::max_deviation(label.rows[1].measurement), 0.0F);
+  EXPECT_EQ(text_export_spike::max_deviation(label.rows[0].measurement), 0.25F);
+
+  const std::vector<ReaderDifference> differences = reader_differences(label);
+  ASSERT_EQ(differences.size(), 1u);  // the failed reader takes no part
+  EXPECT_EQ(differences[0].first, 0u);
+  EXPECT_EQ(differences[0].second, 1u);
+  EXPECT_EQ(differences[0].clusters, 2u);
+  EXPECT_EQ(differences[0].deviation, 0.25F);
+  EXPECT_EQ(differences[0].char_index, 2u);
+}
+
+TEST(ReaderComparison, SummaryAndReportsShowEveryReaderAndEveryPair) {
+  AuditSettings settings;
+  settings.readers = {KnownReader{"builtin", {}, false}, KnownReader{"other", {}, true},
+                      KnownReader{"third", {}, true}};
+  AuditResult result;
+  result.readers = {{"builtin", "1"}, {"other", "2"}, {"third", "3"}};
+  result.labels.push_back(ligature_label());
+  leave_out_clusters_not_placed_by_all(result.labels[0]);
+  const Summary summary = summarize(result, settings, 10, 0.1F);
+  ASSERT_EQ(summary.readers_apart.size(), 3u);
+  EXPECT_EQ(summary.readers_apart[0].deviation.max, 0.25F);
+  EXPECT_EQ(summary.readers_apart[0].deviation.count, 2u);
+  EXPECT_EQ(summary.readers_apart[0].worst_label, 0u);
+  EXPECT_EQ(summary.readers_apart[1].deviation.count, 0u);
+  EXPECT_FALSE(summary.readers_apart[1].worst_label);
+  ASSERT_EQ(summary.breakdowns.size(), 3u);
+  EXPECT_EQ(summary.breakdowns[1].left_out, 1u);
+
+  const std::string text = text_report(result, summary, settings, "0");
+  EXPECT_NE(text.find(": export text-length, readers builtin 1, other 2, third 3\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("  builtin / other                  max 0.25, 95th percentile 0.25 over "
+                      "2 clusters; largest in a.json operation 0 row 0 \"fix\"\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("text-length / other              max 0, 95th percentile 0 over 2 "
+                      "clusters (1 left out)"),
+            std::string::npos)
+      << text;
+
+  const std::string json = json_report(result, summary, settings, "0");
+  EXPECT_NE(
+      json.find(
+          R"("between_readers":[{"row":0,"export":"text-length","readers":["builtin","other"],"clusters":2,"deviation":0.25,"index":2}])"),
+      std::string::npos)
+      << json;
+  EXPECT_NE(
+      json.find(
+          R"({"index":1,"text":"i","screen_x":2.5,"reader_x":0,"deviation":2.5,"missing_glyph":false,"left_out":true})"),
+      std::string::npos)
+      << json;
+  EXPECT_NE(
+      json.find(
+          R"("readers_apart":[{"export":"text-length","readers":["builtin","other"],"deviation":{"count":2,"median":0,"p95":0.25,"p99":0.25,"max":0.25},"worst":{"label":0,"row":0}})"),
+      std::string::npos)
+      << json;
+
+  const std::string junit = junit_report(result, summary, settings);
+  EXPECT_NE(junit.find("builtin: deviation 0.25 pt\nother: deviation 0 pt\nthird: not compared\n"
+                       "builtin and other: 0.25 pt apart</system-out>"),
+            std::string::npos)
+      << junit;
+}
+
+}  // namespace
+}  // namespace text_export_audit
