@@ -39,14 +39,19 @@ ReportInput tiny_input(const std::string& date, const std::string& draw_list) {
   input.skipped = {{"drawlist.json op 9", "Huge", "undrawable size 1e+30"}};
   input.missing_characters = {{"\xE2\x8C\x80", 1}};
   input.figures = {{0.01F, 0.05F, 0.12F, 0.125F}, {0.0F, 0.03F, 0.04F, 0.046875F}};
+  input.readers_apart = {{0, 1, 12, 0.078125F, 0.09375F}};
   input.histogram = {{0.0F, 0.05F, 11}, {0.05F, 0.1F, 2}, {0.1F, 0.15F, 1}};
   input.threshold = 0.1F;
 
   input.rows.push_back(make_row("drawlist.json op 4", "Pin", 9.0F,
                                 {{0.0F, 0.03125F, -0.0625F}, {0.0F, 0.015625F, 0.03125F}}));
+  input.rows.back().reader_deviations = {0.0625F, 0.03125F};
+  input.rows.back().readers_apart = {{0, 1, 3, 0.0F, 0.09375F}};
   input.rows.push_back(make_row("drawlist.json op 7", "Valve 12", 12.0F,
                                 {{0.0F, 0.0F, 0.0625F, 0.125F, 0.0F, 0.0F, 0.0F, 0.0F},
                                  {0.0F, 0.0F, 0.015625F, 0.046875F, 0.0F, 0.0F, 0.0F, 0.0F}}));
+  input.rows.back().reader_deviations = {0.125F, 0.046875F};
+  input.rows.back().readers_apart = {{0, 1, 8, 0.0F, 0.078125F}};
   ReportRow missing = make_row("sample 2 @ 80 pt", "D x", 10.0F, {{0.0F, 0.0F, 0.0F}, {}});
   missing.text = "D \xE2\x8C\x80";
   missing.characters[2].text = "\xE2\x8C\x80";
@@ -54,6 +59,7 @@ ReportInput tiny_input(const std::string& date, const std::string& draw_list) {
   missing.characters[2].readers[0]->deviation = 2.5F;
   missing.characters[1].readers[1].reset();
   missing.problems = {"chromium: the character U+2300 came from another font"};
+  missing.reader_deviations = {0.0F, std::nullopt};
   input.rows.push_back(std::move(missing));
   return input;
 }
