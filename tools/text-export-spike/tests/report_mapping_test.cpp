@@ -143,6 +143,34 @@ TEST(ReportMapping, RowsCarryEveryReadersPlacementsInTheFirstForm) {
   EXPECT_EQ(third.characters[0].readers[1]->deviation, 0.375F);
 }
 
+TEST(ReportMapping, TheReadersSideBySidePerRowAndOverTheRun) {
+  Audited audited;
+  // A cluster left out for another reason than a missing glyph has no placement to show.
+  audited.result.labels[0].rows[1].measurement.clusters[1].left_out = true;
+  const Summary summary = summarize(audited.result, audited.settings, 10, 0.25F);
+  const auto input = report_input(audited.result, summary, audited.settings,
+                                  RunFacts{"text-export-audit a.json", "2026-01-02T03:04:05Z"});
+  ASSERT_EQ(input.readers_apart.size(), 1u);
+  EXPECT_EQ(input.readers_apart[0].first, 0u);
+  EXPECT_EQ(input.readers_apart[0].second, 1u);
+  EXPECT_EQ(input.readers_apart[0].clusters, 1u);  // "A" of "Ab"; "B" was refused by one
+  EXPECT_EQ(input.readers_apart[0].max, 0.125F);
+
+  ASSERT_EQ(input.rows.size(), 3u);
+  const auto& first = input.rows[0];
+  EXPECT_FALSE(first.characters[1].readers[1].has_value());
+  ASSERT_EQ(first.reader_deviations.size(), 2u);
+  EXPECT_EQ(first.reader_deviations[0], 0.5F);
+  EXPECT_EQ(first.reader_deviations[1], 0.25F);
+  ASSERT_EQ(first.readers_apart.size(), 1u);
+  EXPECT_EQ(first.readers_apart[0].clusters, 1u);
+  EXPECT_EQ(first.readers_apart[0].max, 0.125F);
+  // The other reader failed the second row: it has no deviation there and no pair.
+  ASSERT_EQ(input.rows[1].reader_deviations.size(), 2u);
+  EXPECT_FALSE(input.rows[1].reader_deviations[1].has_value());
+  EXPECT_TRUE(input.rows[1].readers_apart.empty());
+}
+
 TEST(ReportMapping, HeaderAndSummaryComeFromTheRun) {
   const Audited audited;
   const auto input = report_input(audited.result, audited.summary, audited.settings,

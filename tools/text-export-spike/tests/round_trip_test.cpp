@@ -280,10 +280,10 @@ TEST(LeaveOutMissing, WhatAMissingCharacterMovesInEachForm) {
 TEST(LeaveOutMissing, ALeftOutClusterIsNeverTheWorst) {
   Layouter layouter(true);
   BuiltinReader reader;
-  RoundTripSettings settings;
-  settings.export_form = ExportForm::Plain;
   const auto rows = layouter.lay(Label{"ab \u2300 cd", 10.0F, std::nullopt}, 1.0F, 8.0F);
-  auto got = measure_rows(rows, 10.0F, settings, reader);
+  ASSERT_EQ(rows.size(), 1u);
+  const std::vector<RowToMeasure> plain{{&rows[0], 10.0F, ExportForm::Plain}};
+  auto got = measure_batch(plain, RoundTripSettings{}, reader);
   ASSERT_TRUE(std::holds_alternative<std::vector<RowMeasurement>>(got));
   RowMeasurement m = std::get<std::vector<RowMeasurement>>(got).front();
   ASSERT_EQ(m.clusters.size(), 7u);
