@@ -24,9 +24,12 @@
 // - A returned Tree is a plain value: it refers neither to the document nor to the options, and
 //   never changes. Glyphs name their face by index into the options' font database.
 // - Memory: while the tree is built, the parse holds a copy of the document and its XML tree
-//   (about 64 bytes per element, attribute and character-data node); the returned Tree holds
-//   about 150 bytes per node, 90 per span and 100 per glyph. One million `<text>a</text>` (14 MB)
-//   peak at about 470 MB, 33 times the document; MAX_TEXT_CHARACTERS bounds the glyphs.
+//   (64 bytes per element and character-data node, 40 per attribute). The returned Tree holds
+//   48 bytes per node, 64 per span and 88 per glyph (64-bit targets; the text of a glyph's
+//   cluster beyond 15 bytes, a path's segments, and ids, transforms, opacities and strokes that
+//   are set, come on top). One million `<text>a</text>` (14 MB), the worst case per byte, peak
+//   at about 380 MB, 27 times the document, of which the XML tree and the copy take 140 MB;
+//   MAX_TEXT_CHARACTERS bounds the glyphs.
 // - Nothing is printed, no file is read and no system font is consulted.
 //
 // Assumes: the document is UTF-8 (malformed sequences read as U+FFFD). Outside what the reader
