@@ -42,11 +42,12 @@ bool lies_inside(const svg_reader::Error& error, std::string_view document) {
 }
 
 // An exact record of a tree, numbers by their bits, so that two trees compare equal only when
-// every value is the same (NaN included).
+// every value is the same (NaN included). Fixed-width raw bytes keep it unambiguous and cheap: it
+// is made twice for every input.
 class Fingerprint {
  public:
-  void number(double value) { text_ += std::to_string(std::bit_cast<std::uint64_t>(value)) + ','; }
-  void count(std::size_t value) { text_ += std::to_string(value) + ','; }
+  void number(double value) { raw(std::bit_cast<std::uint64_t>(value)); }
+  void count(std::size_t value) { raw(std::uint64_t{value}); }
   void string(std::string_view value) {
     count(value.size());
     text_ += value;
@@ -88,6 +89,10 @@ class Fingerprint {
   [[nodiscard]] const std::string& text() const { return text_; }
 
  private:
+  void raw(std::uint64_t value) {
+    text_.append(reinterpret_cast<const char*>(&value), sizeof(value));
+  }
+
   std::string text_;
 };
 

@@ -98,6 +98,27 @@ void parse_tool_documents_without_font(benchmark::State& state) {
 }
 BENCHMARK(parse_tool_documents_without_font);
 
+/// A hostile document for memory rather than time: as many one-letter text elements as the
+/// argument. Run alone under `/usr/bin/time -v` for the peak that the reader's contract states.
+void parse_many_small_texts(benchmark::State& state) {
+  const svg_reader::Options options = text_export_spike::svg_options();
+  std::string document = "<svg>";
+  for (std::int64_t i = 0; i < state.range(0); ++i) {
+    document += "<text>a</text>";
+  }
+  document += "</svg>";
+  for (auto _ : state) {
+    auto tree = svg_reader::parse(document, options);
+    if (!std::holds_alternative<svg_reader::Tree>(tree)) {
+      state.SkipWithError("the small texts failed to parse");
+      return;
+    }
+    benchmark::DoNotOptimize(tree);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
+}
+BENCHMARK(parse_many_small_texts)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void pugixml_parse_tool_documents(benchmark::State& state) {
   for (auto _ : state) {
     for (const std::string& document : documents()) {

@@ -23,9 +23,9 @@ struct Rgba {
   friend bool operator==(const Rgba&, const Rgba&) = default;
 };
 
-enum class FillRule { NonZero, EvenOdd };
-enum class LineCap { Butt, Round, Square };
-enum class LineJoin { Miter, Round, Bevel };
+enum class FillRule : std::uint8_t { NonZero, EvenOdd };
+enum class LineCap : std::uint8_t { Butt, Round, Square };
+enum class LineJoin : std::uint8_t { Miter, Round, Bevel };
 
 struct Fill {
   Rgba color;
@@ -40,15 +40,40 @@ struct Stroke {
   double miter_limit = 4;
   std::vector<double> dashes;  // empty: a solid line
   double dash_offset = 0;
+  friend bool operator==(const Stroke&, const Stroke&) = default;
 };
+
+namespace detail {
+
+/// A value that is usually its type's default, kept behind a pointer so that the default costs a
+/// null pointer rather than the value itself. Copies share it, which is safe because a tree never
+/// changes.
+template <typename T>
+class RarelySet {
+ public:
+  RarelySet() = default;
+  explicit RarelySet(T value)
+      : value_(value == T{} ? nullptr : std::make_shared<const T>(std::move(value))) {}
+
+  [[nodiscard]] const T& get() const {
+    static const T unset{};
+    return value_ ? *value_ : unset;
+  }
+
+ private:
+  std::shared_ptr<const T> value_;
+};
+
+}  // namespace detail
 
 /// One glyph placed by the text layout.
 class PositionedGlyph {
  public:
+  /// `char_index` is below MAX_TEXT_CHARACTERS, as every text the reader lays out is.
   PositionedGlyph(std::uint32_t glyph_id, std::size_t char_index, std::string text,
                   const Transform& transform)
       : glyph_id_(glyph_id),
-        char_index_(char_index),
+        char_index_(static_cast<std::uint32_t>(char_index)),
         text_(std::move(text)),
         transform_(transform) {}
 
@@ -67,7 +92,7 @@ class PositionedGlyph {
 
  private:
   std::uint32_t glyph_id_;
-  std::size_t char_index_;
+  std::uint32_t char_index_;  // held narrow: a document may lay out a million glyphs
   std::string text_;
   Transform transform_;
 };
@@ -81,26 +106,21 @@ class Span {
       : face_(face),
         font_size_(font_size),
         fill_(fill),
-        stroke_(stroke ? std::make_shared<const std::optional<Stroke>>(std::move(stroke))
-                       : nullptr),
+        stroke_(std::move(stroke)),
         glyphs_(std::move(glyphs)) {}
 
   /// Index of the face in the options' font database.
   [[nodiscard]] std::size_t face() const { return face_; }
   [[nodiscard]] double font_size() const { return font_size_; }
   [[nodiscard]] const std::optional<Fill>& fill() const { return fill_; }
-  [[nodiscard]] const std::optional<Stroke>& stroke() const {
-    static const std::optional<Stroke> none;
-    return stroke_ ? *stroke_ : none;
-  }
+  [[nodiscard]] const std::optional<Stroke>& stroke() const { return stroke_.get(); }
   [[nodiscard]] const std::vector<PositionedGlyph>& glyphs() const { return glyphs_; }
 
  private:
   std::size_t face_;
   double font_size_;
   std::optional<Fill> fill_;
-  // Most text has no stroke; kept apart, it costs a pointer instead of the whole Stroke.
-  std::shared_ptr<const std::optional<Stroke>> stroke_;
+  detail::RarelySet<std::optional<Stroke>> stroke_;  // most text has none
   std::vector<PositionedGlyph> glyphs_;
 };
 
@@ -109,12 +129,12 @@ class Text {
  public:
   Text(std::string id, std::vector<Span> spans) : id_(std::move(id)), spans_(std::move(spans)) {}
 
-  [[nodiscard]] const std::string& id() const { return id_; }
+  [[nodiscard]] const std::string& id() const { return id_.get(); }
   /// In the order of the characters they set.
   [[nodiscard]] const std::vector<Span>& spans() const { return spans_; }
 
  private:
-  std::string id_;
+  detail::RarelySet<std::string> id_;
   std::vector<Span> spans_;
 };
 
@@ -122,43 +142,50 @@ class Text {
 class Path {
  public:
   Path(std::string id, PathData data, std::optional<Fill> fill, std::optional<Stroke> stroke)
-      : id_(std::move(id)),
-        data_(std::move(data)),
-        fill_(std::move(fill)),
-        stroke_(std::move(stroke)) {}
+      : parts_(std::make_shared<const Parts>(
+            Parts{std::move(id), std::move(data), fill, std::move(stroke)})) {}
 
-  [[nodiscard]] const std::string& id() const { return id_; }
-  [[nodiscard]] const PathData& data() const { return data_; }
-  [[nodiscard]] const std::optional<Fill>& fill() const { return fill_; }
-  [[nodiscard]] const std::optional<Stroke>& stroke() const { return stroke_; }
+  [[nodiscard]] const std::string& id() const { return parts_->id; }
+  [[nodiscard]] const PathData& data() const { return parts_->data; }
+  [[nodiscard]] const std::optional<Fill>& fill() const { return parts_->fill; }
+  [[nodiscard]] const std::optional<Stroke>& stroke() const { return parts_->stroke; }
 
  private:
-  std::string id_;
-  PathData data_;
-  std::optional<Fill> fill_;
-  std::optional<Stroke> stroke_;
+  // Held apart, so that a node of any kind is as small as a text node.
+  struct Parts {
+    std::string id;
+    PathData data;
+    std::optional<Fill> fill;
+    std::optional<Stroke> stroke;
+  };
+  std::shared_ptr<const Parts> parts_;
 };
 
 /// An image element: where it goes and what it refers to. The reference is not loaded.
 class Image {
  public:
   Image(std::string id, double x, double y, double width, double height, std::string href)
-      : id_(std::move(id)), x_(x), y_(y), width_(width), height_(height), href_(std::move(href)) {}
+      : parts_(std::make_shared<const Parts>(
+            Parts{std::move(id), x, y, width, height, std::move(href)})) {}
 
-  [[nodiscard]] const std::string& id() const { return id_; }
-  [[nodiscard]] double x() const { return x_; }
-  [[nodiscard]] double y() const { return y_; }
-  [[nodiscard]] double width() const { return width_; }
-  [[nodiscard]] double height() const { return height_; }
-  [[nodiscard]] const std::string& href() const { return href_; }
+  [[nodiscard]] const std::string& id() const { return parts_->id; }
+  [[nodiscard]] double x() const { return parts_->x; }
+  [[nodiscard]] double y() const { return parts_->y; }
+  [[nodiscard]] double width() const { return parts_->width; }
+  [[nodiscard]] double height() const { return parts_->height; }
+  [[nodiscard]] const std::string& href() const { return parts_->href; }
 
  private:
-  std::string id_;
-  double x_;
-  double y_;
-  double width_;
-  double height_;
-  std::string href_;
+  // Held apart, so that a node of any kind is as small as a text node.
+  struct Parts {
+    std::string id;
+    double x;
+    double y;
+    double width;
+    double height;
+    std::string href;
+  };
+  std::shared_ptr<const Parts> parts_;
 };
 
 class Node;
@@ -169,16 +196,21 @@ class Group {
  public:
   Group(std::string id, const Transform& transform, double opacity, std::vector<Node> children);
 
-  [[nodiscard]] const std::string& id() const { return id_; }
-  [[nodiscard]] const Transform& transform() const { return transform_; }
-  [[nodiscard]] double opacity() const { return opacity_; }
+  [[nodiscard]] const std::string& id() const { return attributes_.get().id; }
+  [[nodiscard]] const Transform& transform() const { return attributes_.get().transform; }
+  [[nodiscard]] double opacity() const { return attributes_.get().opacity; }
   /// In document order.
   [[nodiscard]] const std::vector<Node>& children() const { return children_; }
 
  private:
-  std::string id_;
-  Transform transform_;
-  double opacity_;
+  struct Attributes {
+    std::string id;
+    Transform transform;
+    double opacity = 1;
+    friend bool operator==(const Attributes&, const Attributes&) = default;
+  };
+  // Most groups are unnamed, unmoved and opaque.
+  detail::RarelySet<Attributes> attributes_;
   std::vector<Node> children_;
 };
 
@@ -206,10 +238,7 @@ class Node {
 
 inline Group::Group(std::string id, const Transform& transform, double opacity,
                     std::vector<Node> children)
-    : id_(std::move(id)),
-      transform_(transform),
-      opacity_(opacity),
-      children_(std::move(children)) {}
+    : attributes_(Attributes{std::move(id), transform, opacity}), children_(std::move(children)) {}
 
 /// A parsed document: its size in user units and its root group, whose transform maps the
 /// view box onto that size.

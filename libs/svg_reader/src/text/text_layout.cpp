@@ -441,12 +441,16 @@ TextLayout layout_text(const pugi::xml_node& element, const ComputedStyle& style
   if (text.chars.empty() || text.chars.size() > character_limit) {
     return TextLayout{std::nullopt, text.chars.size()};
   }
-  const std::vector<CharPosition> positions = resolve_positions(text);
-  const std::vector<ShapedRun> runs =
-      shape_runs(text, split_runs(text, choose_faces(text, options), positions), options);
-  std::vector<Cluster> clusters = place_clusters(text, runs, positions);
-  apply_text_lengths(text, clusters);
-  apply_absolute_positions(positions, clusters);
+  std::vector<ShapedRun> runs;
+  std::vector<Cluster> clusters;
+  {
+    // Let go of before the glyphs are made, where a long text's layout takes the most memory.
+    const std::vector<CharPosition> positions = resolve_positions(text);
+    runs = shape_runs(text, split_runs(text, choose_faces(text, options), positions), options);
+    clusters = place_clusters(text, runs, positions);
+    apply_text_lengths(text, clusters);
+    apply_absolute_positions(positions, clusters);
+  }
   apply_anchoring(text, clusters);
   return TextLayout{Text(element.attribute("id").value(), emit_spans(text, runs, clusters)),
                     text.chars.size()};
