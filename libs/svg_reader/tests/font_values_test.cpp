@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,16 @@ namespace svg_reader::values {
 namespace {
 
 using Families = std::optional<std::vector<std::string>>;
+
+// Every row of a table of {text, ..., expected}: what `parse` gives for the row, against the
+// expectation.
+template <typename Table, typename Parse>
+void expect_rows(const Table& table, const Parse& parse) {
+  std::size_t index = 0;
+  for (const auto& row : table) {
+    EXPECT_EQ(parse(row), row.expected) << "row " << index++ << ": " << row.text;
+  }
+}
 
 TEST(FontFamilyTest, ReadsQuotedNamesAndIdentifierSequences) {
   const struct {
@@ -30,9 +41,7 @@ TEST(FontFamilyTest, ReadsQuotedNamesAndIdentifierSequences) {
       {"A,", std::nullopt},
       {"", std::nullopt},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(parse_font_family(c.text), c.expected) << c.text;
-  }
+  expect_rows(cases, [](const auto& row) { return parse_font_family(row.text); });
 }
 
 TEST(FontWeightTest, ReadsKeywordsNumbersAndStepsFromTheParent) {
@@ -50,9 +59,7 @@ TEST(FontWeightTest, ReadsKeywordsNumbersAndStepsFromTheParent) {
       {"lighter", 550, 400},        {"lighter", 750, 700},
       {"heavy", 400, std::nullopt}, {"", 400, std::nullopt},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(parse_font_weight(c.text, c.parent), c.expected) << c.text << " from " << c.parent;
-  }
+  expect_rows(cases, [](const auto& row) { return parse_font_weight(row.text, row.parent); });
 }
 
 TEST(FontStyleAndStretchTest, ReadKeywordsAndTheirForms) {
@@ -77,9 +84,7 @@ TEST(FontStyleAndStretchTest, ReadKeywordsAndTheirForms) {
       {"100", std::nullopt},
       {"wide", std::nullopt},
   };
-  for (const auto& c : stretches) {
-    EXPECT_EQ(parse_font_stretch(c.text), c.expected) << c.text;
-  }
+  expect_rows(stretches, [](const auto& row) { return parse_font_stretch(row.text); });
   // The shorthand takes keywords only.
   EXPECT_EQ(font_stretch_keyword("condensed"), 3);
   EXPECT_EQ(font_stretch_keyword("75%"), std::nullopt);
@@ -130,9 +135,7 @@ TEST(DashArrayTest, GivesEvenListsInUserUnits) {
       {"", std::nullopt},
       {"dotted", std::nullopt},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(parse_dash_array(c.text, context), c.expected) << c.text;
-  }
+  expect_rows(cases, [&](const auto& row) { return parse_dash_array(row.text, context); });
 }
 
 }  // namespace

@@ -165,6 +165,8 @@ constexpr std::array<std::pair<std::string_view, bool>, 3> kKernings{{
     {"none", false},
 }};
 
+// The shorthand sets its parts together or not at all: an invalid size or family list leaves
+// every part as it was.
 void apply_font_shorthand(std::string_view text, StyleContext& context) {
   const auto font = values::parse_font_shorthand(text, context.parent.font_weight);
   if (!font) {
