@@ -3,6 +3,7 @@
 set(SVG_READER_GRAMMAR_SOURCES
   src/css/ancestor_filter.cpp
   src/css/cascade.cpp
+  src/css/properties.cpp
   src/css/rule_index.cpp
   src/css/scanner.cpp
   src/css/selector.cpp
@@ -10,6 +11,8 @@ set(SVG_READER_GRAMMAR_SOURCES
   src/css/stylesheet.cpp
   src/values/arc.cpp
   src/values/color.cpp
+  src/values/dash_array.cpp
+  src/values/font.cpp
   src/values/length.cpp
   src/values/number.cpp
   src/values/path_parser.cpp
@@ -19,6 +22,7 @@ set(SVG_READER_GRAMMAR_SOURCES
 set(SVG_READER_GRAMMAR_TESTS
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/css_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/color_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/font_values_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/path_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/values_test.cpp
 )

@@ -8,6 +8,7 @@
 #include <array>
 #include <charconv>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 namespace json_reader {
@@ -24,140 +25,240 @@ constexpr std::array<double, 23> exact_powers_of_ten = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Clinger's exact path: a mantissa up to 2^53 and a power of ten up to 10^22 are both exact
+// doubles, so one IEEE multiplication or division rounds correctly. Nothing when the number lies
+// beyond it; the caller then needs the general conversion.
+[[gnu::always_inline]] inline std::optional<double> exact_decimal(std::uint64_t mantissa,
+                                                                  std::int64_t decimal_exponent,
+                                                                  bool negative) {
+  if (mantissa > (std::uint64_t{1} << 53) || decimal_exponent < -22 || decimal_exponent > 22) {
+    return std::nullopt;
+  }
+  const auto magnitude = static_cast<double>(mantissa);
+  const double value =
+      decimal_exponent >= 0
+          ? magnitude * exact_powers_of_ten[static_cast<std::size_t>(decimal_exponent)]
+          : magnitude / exact_powers_of_ten[static_cast<std::size_t>(-decimal_exponent)];
+  return negative ? -value : value;
+}
+
+// The value of the byte at `p` as a digit, or 10 or more when it is none.
+[[gnu::always_inline]] inline unsigned digit_value(const char* p) {
+  return static_cast<unsigned char>(*p) - unsigned{'0'};
+}
+
+bool is_digit_at(const char* p, const char* end) {
+  return p < end && digit_value(p) < 10;
+}
+
+// The one-pass reading of a plain number: its digits gathered without a limit, and whether it is
+// plain enough for the result to be exact.
+struct PlainNumber {
+  std::uint64_t mantissa = 0;
+  std::ptrdiff_t digits = 0;
+  std::ptrdiff_t fraction_digits = 0;
+  std::int32_t exponent = 0;
+  bool is_integer = true;
+  bool plain = true;
+};
+
+[[gnu::always_inline]] inline const char* take_plain_digits(const char* p, const char* end,
+                                                            std::uint64_t& mantissa) {
+  for (unsigned digit = 0; p < end && (digit = digit_value(p)) < 10; ++p) {
+    mantissa = mantissa * 10 + digit;
+  }
+  return p;
+}
+
+// int frac? exp?, without a refusal: what is not plain (a leading zero before more digits, a point
+// or an exponent without digits, more than five exponent digits) only clears `plain`.
+[[gnu::always_inline]] inline const char* scan_plain(const char* p, const char* end,
+                                                     PlainNumber& number) {
+  const char* const integer_begin = p;
+  p = take_plain_digits(p, end, number.mantissa);
+  number.digits = p - integer_begin;
+  number.plain = number.digits == 1 || (number.digits > 1 && *integer_begin != '0');
+  if (p < end && *p == '.') {
+    const char* const fraction_begin = ++p;
+    p = take_plain_digits(p, end, number.mantissa);
+    number.fraction_digits = p - fraction_begin;
+    number.digits += number.fraction_digits;
+    number.plain = number.plain && number.fraction_digits > 0;
+    number.is_integer = false;
+  }
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool negative_exponent = p < end && *p == '-';
+    p += p < end && (*p == '-' || *p == '+') ? 1 : 0;
+    const char* const exponent_begin = p;
+    std::int32_t exponent = 0;
+    for (unsigned digit = 0; p < end && (digit = digit_value(p)) < 10; ++p) {
+      exponent = exponent * 10 + static_cast<std::int32_t>(digit);
+      if (p - exponent_begin > 4) {
+        number.plain = false;
+        break;
+      }
+    }
+    number.plain = number.plain && p > exponent_begin;
+    number.exponent = negative_exponent ? -exponent : exponent;
+    number.is_integer = false;
+  }
+  number.plain = number.plain && number.digits <= mantissa_digits;
+  return p;
+}
+
+// The first 19 digits of a number, integer and fraction, gathered into one integer.
+struct Mantissa {
+  std::uint64_t value = 0;
+  std::int32_t digits = 0;  // taken into `value`, leading zeros included
+  bool left_out = false;    // a digit came after the 19th
+
+  const char* take_digits(const char* p, const char* end) {
+    for (; is_digit_at(p, end); ++p) {
+      if (digits < mantissa_digits) {
+        value = value * 10 + digit_value(p);
+        ++digits;
+      } else {
+        left_out = true;
+      }
+    }
+    return p;
+  }
+};
+
+// Why a part of a number is refused: the message, and the byte after which the failure lies.
+struct Fault {
+  const char* after;
+  std::string_view message;
+};
+
+// int = "0" / digit1-9 *digit
+std::optional<Fault> scan_integer(const char*& p, const char* end, Mantissa& mantissa) {
+  if (p == end) {
+    return Fault{p, syntax::eof_value};
+  }
+  if (*p == '0') {
+    ++p;
+    mantissa.digits = 1;
+    return is_digit_at(p, end) ? std::optional(Fault{p + 1, syntax::invalid_number}) : std::nullopt;
+  }
+  if (!is_digit_at(p, end)) {
+    return Fault{p + 1, syntax::invalid_number};
+  }
+  p = mantissa.take_digits(p, end);
+  return std::nullopt;
+}
+
+// The digits of frac = "." 1*digit, the point already consumed.
+std::optional<Fault> scan_fraction_digits(const char*& p, const char* end, Mantissa& mantissa) {
+  const char* const begin = p;
+  p = mantissa.take_digits(p, end);
+  if (p != begin) {
+    return std::nullopt;
+  }
+  return p == end ? Fault{p, syntax::eof_value} : Fault{p + 1, syntax::invalid_number};
+}
+
+// The sign and digits of exp = ("e" / "E") ["-" / "+"] 1*digit, the letter already consumed; the
+// value saturates at exponent_cap.
+std::optional<Fault> scan_exponent(const char*& p, const char* end, std::int64_t& out) {
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+  }
+  if (p == end) {
+    return Fault{p, syntax::eof_value};
+  }
+  if (!is_digit_at(p, end)) {
+    return Fault{p + 1, syntax::invalid_number};
+  }
+  std::int64_t exponent = 0;
+  for (; is_digit_at(p, end); ++p) {
+    exponent = std::min(exponent * 10 + digit_value(p), exponent_cap);
+  }
+  out = negative ? -exponent : exponent;
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool Reader::scan_number(NumberText& out) {
   const char* const data = document_.data();
   const char* const end = data + document_.size();
+  const auto offset = [data](const char* q) { return static_cast<std::size_t>(q - data); };
   const char* p = data + position_;
-  const auto digit_at = [end](const char* q) {
-    return q < end && static_cast<unsigned char>(*q - '0') < 10;
-  };
-  // Fails with the byte at `q` (or the end) as the last one looked at.
-  const auto fail_at = [&](const char* q, std::string_view message) {
-    position_ = static_cast<std::size_t>(q - data);
-    return fail(std::string(message));
-  };
-  // Digits go into the mantissa while it has room for them.
-  std::uint64_t mantissa = 0;
-  std::int32_t digits_taken = 0;
-  const char* first_left_out = nullptr;
-  const auto take_digits = [&](const char* q) {
-    for (; digit_at(q); ++q) {
-      if (digits_taken < mantissa_digits) {
-        mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
-        ++digits_taken;
-      } else if (first_left_out == nullptr) {
-        first_left_out = q;
-      }
-    }
-    return q;
-  };
-
+  out = NumberText{};
   out.begin = position_;
   out.negative = *p == '-';
-  if (out.negative) {
-    ++p;
-  }
-  if (p == end) {
-    return fail_at(p, syntax::eof_value);
-  }
-  out.integer_begin = static_cast<std::size_t>(p - data);
-  if (*p == '0') {
-    ++p;
-    digits_taken = 1;
-    if (digit_at(p)) {
-      return fail_at(p + 1, syntax::invalid_number);
-    }
-  } else if (digit_at(p)) {
-    p = take_digits(p);
-  } else {
-    return fail_at(p + 1, syntax::invalid_number);
-  }
-  out.integer_end = static_cast<std::size_t>(p - data);
-  out.is_integer = true;
-  out.fraction_digits = 0;
-  out.exponent = 0;
+  p += out.negative ? 1 : 0;
 
-  if (p < end && *p == '.') {
+  Mantissa mantissa;
+  out.integer_begin = offset(p);
+  std::optional<Fault> fault = scan_integer(p, end, mantissa);
+  out.integer_end = offset(p);
+  if (!fault && p < end && *p == '.') {
     ++p;
-    out.fraction_begin = static_cast<std::size_t>(p - data);
-    const std::int32_t integer_digits = digits_taken;
-    p = take_digits(p);
-    out.fraction_end = static_cast<std::size_t>(p - data);
-    out.fraction_digits = digits_taken - integer_digits;
-    if (out.fraction_begin == out.fraction_end) {
-      return p == end ? fail_at(p, syntax::eof_value) : fail_at(p + 1, syntax::invalid_number);
-    }
+    const std::int32_t integer_digits = mantissa.digits;
+    out.fraction_begin = offset(p);
+    fault = scan_fraction_digits(p, end, mantissa);
+    out.fraction_end = offset(p);
+    out.fraction_digits = mantissa.digits - integer_digits;
     out.is_integer = false;
   }
-
-  if (p < end && (*p == 'e' || *p == 'E')) {
+  if (!fault && p < end && (*p == 'e' || *p == 'E')) {
     ++p;
-    bool negative_exponent = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-      negative_exponent = *p == '-';
-      ++p;
-    }
-    if (p == end) {
-      return fail_at(p, syntax::eof_value);
-    }
-    if (!digit_at(p)) {
-      return fail_at(p + 1, syntax::invalid_number);
-    }
-    std::int64_t exponent = 0;
-    for (; digit_at(p); ++p) {
-      exponent = std::min(exponent * 10 + (*p - '0'), exponent_cap);
-    }
-    out.exponent = negative_exponent ? -exponent : exponent;
+    fault = scan_exponent(p, end, out.exponent);
     out.is_integer = false;
   }
-  out.mantissa = mantissa;
-  out.all_digits = first_left_out == nullptr;
-  position_ = static_cast<std::size_t>(p - data);
+  if (fault) {
+    position_ = offset(fault->after);
+    return fail(std::string(fault->message));
+  }
+  out.mantissa = mantissa.value;
+  out.all_digits = !mantissa.left_out;
+  position_ = offset(p);
   out.end = position_;
   return true;
 }
 
-bool Reader::convert_number(const NumberText& text, Number& out) {
-  if (text.is_integer) {
-    std::uint64_t magnitude = text.mantissa;
-    bool fits = true;
-    if (!text.all_digits) {  // 20 digits or more: recount with an overflow check
-      constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
-      magnitude = 0;
-      for (std::size_t i = text.integer_begin; i < text.integer_end && fits; ++i) {
-        const unsigned digit = byte_at(i) - '0';
-        fits = magnitude <= (max - digit) / 10;
-        magnitude = magnitude * 10 + digit;
-      }
-    }
-    constexpr std::uint64_t most_negative = std::uint64_t{1} << 63;
-    if (fits && !text.negative) {
-      out = Number{Number::Kind::Unsigned, magnitude, 0, 0.0};
-      return true;
-    }
-    // -0 has no integer form; it stays a float so that its sign survives.
-    if (fits && magnitude != 0 && magnitude <= most_negative) {
-      const auto value = magnitude == most_negative ? std::numeric_limits<std::int64_t>::min()
-                                                    : -static_cast<std::int64_t>(magnitude);
-      out = Number{Number::Kind::Signed, 0, value, 0.0};
-      return true;
+bool Reader::convert_integer(const NumberText& text, Number& out) const {
+  std::uint64_t magnitude = text.mantissa;
+  bool fits = true;
+  if (!text.all_digits) {  // 20 digits or more: recount with an overflow check
+    constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    magnitude = 0;
+    for (std::size_t i = text.integer_begin; i < text.integer_end && fits; ++i) {
+      const unsigned digit = byte_at(i) - '0';
+      fits = magnitude <= (max - digit) / 10;
+      magnitude = magnitude * 10 + digit;
     }
   }
-
-  // Exact fast path (Clinger): a mantissa below 2^53 and a power of ten up to 10^22 are both
-  // exact doubles, so one IEEE multiplication or division rounds correctly.
-  const std::int64_t decimal_exponent = text.exponent - text.fraction_digits;
-  if (text.all_digits && text.mantissa <= (std::uint64_t{1} << 53) && decimal_exponent >= -22 &&
-      decimal_exponent <= 22) {
-    const auto mantissa = static_cast<double>(text.mantissa);
-    double value =
-        decimal_exponent >= 0
-            ? mantissa * exact_powers_of_ten[static_cast<std::size_t>(decimal_exponent)]
-            : mantissa / exact_powers_of_ten[static_cast<std::size_t>(-decimal_exponent)];
-    out = Number{Number::Kind::Float, 0, 0, text.negative ? -value : value};
+  constexpr std::uint64_t most_negative = std::uint64_t{1} << 63;
+  if (fits && !text.negative) {
+    out = Number{Number::Kind::Unsigned, magnitude, 0, 0.0};
     return true;
+  }
+  // -0 has no integer form; it stays a float so that its sign survives.
+  if (fits && magnitude != 0 && magnitude <= most_negative) {
+    const auto value = magnitude == most_negative ? std::numeric_limits<std::int64_t>::min()
+                                                  : -static_cast<std::int64_t>(magnitude);
+    out = Number{Number::Kind::Signed, 0, value, 0.0};
+    return true;
+  }
+  return false;
+}
+
+bool Reader::convert_number(const NumberText& text, Number& out) {
+  if (text.is_integer && convert_integer(text, out)) {
+    return true;
+  }
+  if (text.all_digits) {
+    if (const auto value =
+            exact_decimal(text.mantissa, text.exponent - text.fraction_digits, text.negative)) {
+      out = Number{Number::Kind::Float, 0, 0, *value};
+      return true;
+    }
   }
 
   double value = 0.0;
@@ -191,69 +292,26 @@ bool Reader::convert_number(const NumberText& text, Number& out) {
 // complete scanner above, which starts again from the first byte.
 bool Reader::read_number(Number& out) {
   const char* const data = document_.data();
-  const char* const end = data + document_.size();
   const char* p = data + position_;
   const bool negative = *p == '-';
   p += negative ? 1 : 0;
-  // The digits are gathered without a limit; too many of them send the number to the slow path,
-  // so an overflowed mantissa is never used.
-  std::uint64_t mantissa = 0;
-  const auto take_digits = [&](const char* q) {
-    for (unsigned digit = 0;
-         q < end && (digit = static_cast<unsigned char>(*q) - unsigned{'0'}) < 10; ++q) {
-      mantissa = mantissa * 10 + digit;
-    }
-    return q;
-  };
-  const char* const integer_begin = p;
-  p = take_digits(p);
-  const auto integer_digits = p - integer_begin;
-  bool plain = integer_digits == 1 || (integer_digits > 1 && *integer_begin != '0');
-  std::ptrdiff_t fraction_digits = 0;
-  bool is_integer = true;
-  if (p < end && *p == '.') {
-    const char* const fraction_begin = ++p;
-    p = take_digits(p);
-    fraction_digits = p - fraction_begin;
-    plain = plain && fraction_digits > 0;
-    is_integer = false;
+  // Too many digits make the number not plain, so an overflowed mantissa is never used.
+  PlainNumber number;
+  p = scan_plain(p, data + document_.size(), number);
+  if (!number.plain) {
+    return read_number_completely(out);
   }
-  std::int32_t exponent = 0;
-  if (p < end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    const bool negative_exponent = p < end && *p == '-';
-    p += p < end && (*p == '-' || *p == '+') ? 1 : 0;
-    const char* const exponent_begin = p;
-    for (unsigned digit = 0;
-         p < end && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p) {
-      exponent = exponent * 10 + static_cast<std::int32_t>(digit);
-      if (p - exponent_begin > 4) {
-        plain = false;
-        break;
-      }
-    }
-    plain = plain && p > exponent_begin;
-    exponent = negative_exponent ? -exponent : exponent;
-    is_integer = false;
-  }
-  plain = plain && integer_digits + fraction_digits <= mantissa_digits;
-
-  if (plain && is_integer &&
-      (!negative || (mantissa != 0 && mantissa <= (std::uint64_t{1} << 63)))) {
-    out = negative ? Number{Number::Kind::Signed, 0, static_cast<std::int64_t>(0 - mantissa), 0.0}
-                   : Number{Number::Kind::Unsigned, mantissa, 0, 0.0};
+  if (number.is_integer &&
+      (!negative || (number.mantissa != 0 && number.mantissa <= (std::uint64_t{1} << 63)))) {
+    out = negative
+              ? Number{Number::Kind::Signed, 0, static_cast<std::int64_t>(0 - number.mantissa), 0.0}
+              : Number{Number::Kind::Unsigned, number.mantissa, 0, 0.0};
     position_ = static_cast<std::size_t>(p - data);
     return true;
   }
-  const auto decimal_exponent = exponent - fraction_digits;
-  if (plain && mantissa <= (std::uint64_t{1} << 53) && decimal_exponent >= -22 &&
-      decimal_exponent <= 22) {
-    const auto magnitude = static_cast<double>(mantissa);
-    const double value =
-        decimal_exponent >= 0
-            ? magnitude * exact_powers_of_ten[static_cast<std::size_t>(decimal_exponent)]
-            : magnitude / exact_powers_of_ten[static_cast<std::size_t>(-decimal_exponent)];
-    out = Number{Number::Kind::Float, 0, 0, negative ? -value : value};
+  if (const auto value =
+          exact_decimal(number.mantissa, number.exponent - number.fraction_digits, negative)) {
+    out = Number{Number::Kind::Float, 0, 0, *value};
     position_ = static_cast<std::size_t>(p - data);
     return true;
   }

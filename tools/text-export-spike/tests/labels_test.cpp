@@ -42,6 +42,22 @@ std::string text_op(const std::string& kind, const std::string& text, const std:
          R"(, "family": "Proportional"}, "color": [0, 0, 0, 255], "angle": 0)" + extra + "}}";
 }
 
+// How many labels the samples add to a harvest: every row of SAMPLE_LABELS, and after a row with
+// a wrap width its sweep, less the sweep width that equals the row's own (the row itself).
+std::size_t sample_label_count() {
+  std::size_t count = 0;
+  for (const SampleLabel& row : SAMPLE_LABELS) {
+    ++count;
+    if (!row.wrap_width) {
+      continue;
+    }
+    for (int width = SWEEP_FIRST_WIDTH; width <= SWEEP_LAST_WIDTH; width += SWEEP_STEP) {
+      count += static_cast<float>(width) == *row.wrap_width ? 0 : 1;
+    }
+  }
+  return count;
+}
+
 std::vector<Label> harvest_ok(const std::string& document) {
   const DrawListFile file(document);
   auto result = labels_from(file.path());
@@ -56,7 +72,7 @@ TEST(Labels, AnEmptyDrawListGivesTheSampleLabels) {
   LabelHarvest samples;
   add_sample_labels(samples);
   const std::vector<Label> got = harvest_ok("[]");
-  ASSERT_EQ(got.size(), 235u);
+  ASSERT_EQ(got.size(), sample_label_count());
   for (std::size_t i = 0; i < got.size(); ++i) {
     EXPECT_EQ(got[i].text, samples.labels()[i].text);
     EXPECT_EQ(got[i].wrap_width, samples.labels()[i].wrap_width);
@@ -68,43 +84,43 @@ TEST(Labels, TakesTextOperationsInFileOrderBeforeTheSamples) {
     const char* what;
     std::vector<std::string> operations;
     std::vector<Label> leading;  // the labels expected before the samples
-    std::size_t total;
+    std::size_t added;           // how many labels the operations add to the samples
   };
   const std::string wrapped = text_op("TextWrapped", "w", "14", R"(, "max_width": 100)");
   const std::vector<Case> cases{
       {"two equal Text operations",
        {text_op("Text", "a", "14"), text_op("Text", "a", "14")},
        {{"a", 14.0F, {}}},
-       236},
+       1},
       {"Text and RotatedText with the same text and size",
        {text_op("Text", "a", "14"), text_op("RotatedText", "a", "14")},
        {{"a", 14.0F, {}}},
-       236},
+       1},
       {"Text and TextWrapped with the same text and size",
        {text_op("Text", "w", "14"), wrapped},
        {{"w", 14.0F, {}}, {"w", 14.0F, 100.0F}},
-       237},
+       2},
       {"sizes 14 and 14.0 are one size",
        {text_op("Text", "a", "14"), text_op("Text", "a", "14.0")},
        {{"a", 14.0F, {}}},
-       236},
+       1},
       {"sizes 0 and -0.0 differ",
        {text_op("Text", "a", "0"), text_op("Text", "a", "-0.0")},
        {{"a", 0.0F, {}}, {"a", -0.0F, {}}},
-       237},
-      {"an empty text is a label", {text_op("Text", "", "8")}, {{"", 8.0F, {}}}, 236},
+       2},
+      {"an empty text is a label", {text_op("Text", "", "8")}, {{"", 8.0F, {}}}, 1},
       {"other operations give nothing",
        {R"({"Circle": {"center": [1, 2], "radius": 3, "fill": [0, 0, 0, 0], "stroke": [1, [0, 0, 0, 255]]}})"},
        {},
-       235},
+       0},
       {"a TextWrapped equal to sample row 5 takes its place",
        {text_op("TextWrapped", std::string(SAMPLE_LABELS[5].text), "12", R"(, "max_width": 180)")},
        {{std::string(SAMPLE_LABELS[5].text), 12.0F, 180.0F}},
-       235},
+       0},
       {"a Text equal to sample row 8 takes its place",
        {text_op("Text", "office affinity", "48")},
        {{"office affinity", 48.0F, {}}},
-       235},
+       0},
   };
   for (const Case& c : cases) {
     std::string document = "[";
@@ -113,7 +129,7 @@ TEST(Labels, TakesTextOperationsInFileOrderBeforeTheSamples) {
     }
     document += "\n]";
     const std::vector<Label> got = harvest_ok(document);
-    ASSERT_EQ(got.size(), c.total) << c.what;
+    ASSERT_EQ(got.size(), sample_label_count() + c.added) << c.what;
     for (std::size_t i = 0; i < c.leading.size(); ++i) {
       EXPECT_EQ(got[i].text, c.leading[i].text) << c.what;
       EXPECT_EQ(std::signbit(got[i].size), std::signbit(c.leading[i].size)) << c.what;
@@ -177,7 +193,7 @@ TEST(Harvest, GivesEachLabelItsFileAndOperationAndCanLeaveTheSamplesOut) {
   auto with = harvest(paths, HarvestSettings{});
   ASSERT_TRUE(std::holds_alternative<std::vector<HarvestedLabel>>(with));
   const auto& all = std::get<std::vector<HarvestedLabel>>(with);
-  ASSERT_EQ(all.size(), 3u + 235u);
+  ASSERT_EQ(all.size(), 3u + sample_label_count());
   EXPECT_EQ(describe_origin(all[3].origin), "sample row 0");
   std::filesystem::remove(second_path);
 }
@@ -238,7 +254,7 @@ TEST(Labels, ReadsTheRecordedScene) {
   ASSERT_TRUE(std::holds_alternative<std::vector<Label>>(result))
       << std::get<HarvestError>(result).message;
   const auto& got = std::get<std::vector<Label>>(result);
-  EXPECT_GT(got.size(), 235u);
+  EXPECT_GT(got.size(), sample_label_count());
   EXPECT_EQ(DRAW_LIST_PATH.substr(DRAW_LIST_PATH.size() - 42),
             "/../tessellation-bench/drawlist_world.json");
   EXPECT_EQ(DRAW_LIST_PATH.front(), '/');

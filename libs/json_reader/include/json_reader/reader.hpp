@@ -187,6 +187,8 @@ class Reader {
   [[gnu::noinline]] [[nodiscard]] bool read_number_completely(Number& out);
   [[nodiscard]] bool scan_number(NumberText& out);
   [[nodiscard]] bool convert_number(const NumberText& text, Number& out);
+  /// The integer form of an integer that fits 64 bits with its sign; false for any other.
+  [[nodiscard]] bool convert_integer(const NumberText& text, Number& out) const;
   template <bool Decode>
   [[nodiscard]] bool scan_string(std::string_view& out);
   [[nodiscard]] bool skip_string();

@@ -1,5 +1,17 @@
 #pragma once
 
+// The faces that the SVG reader sets text in, and CSS font matching over them.
+//
+// Contract
+// - Loading never fails: bytes that hold no usable face add nothing, a collection adds each of
+//   its faces. Faces are numbered from 0 in loading order; a number, once given, names the same
+//   face in the database and in every copy of it.
+// - A loaded face never changes. Copies of the database share the faces, and a face taken from
+//   it keeps its bytes alive by itself.
+// - `match` and `face_with_glyph` depend only on the faces loaded and the query.
+// - Nothing here reads a file or consults the system's fonts.
+// Assumes: `info` and `face` are given a number below `size()`.
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>

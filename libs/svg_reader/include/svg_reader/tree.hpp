@@ -1,5 +1,20 @@
 #pragma once
 
+// The tree that `parse` returns: groups, paths, images and laid-out text.
+//
+// Contract
+// - A tree is a plain value: it never changes once returned and refers neither to the document
+//   nor to the options. Copies share only what is read and never written (a span's stroke).
+// - Every node lies in its group's coordinate system, which the group's transform maps into its
+//   parent's; the root group's transform maps the view box onto the tree's width and height.
+//   Every number is finite and within the range of a 32-bit float.
+// - A node is exactly one of a group, a path, an image or a text: `kind()` names it, and only
+//   that kind's accessor gives non-null.
+// - Text: spans come in the order of the characters they set. Every glyph carries the index of
+//   its cluster's first character (Unicode scalar values after white-space processing), and the
+//   cluster's characters ride on its first glyph. A glyph names its face by index into the
+//   options' font database: the tree does not keep the database alive.
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>

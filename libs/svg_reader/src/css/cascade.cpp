@@ -3,13 +3,13 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
 
 #include "css/ancestor_filter.hpp"
+#include "css/properties.hpp"
 #include "css/rule_index.hpp"
 #include "css/stylesheet.hpp"
 #include "values/number.hpp"
@@ -17,74 +17,8 @@
 namespace svg_reader::css {
 
 bool is_presentation_attribute(std::string_view name) {
-  // SVG 2 §6.6 table "Presentation attributes", kept sorted for the binary search.
-  static constexpr std::array<std::string_view, 64> names{
-      "alignment-baseline",
-      "baseline-shift",
-      "clip",
-      "clip-path",
-      "clip-rule",
-      "color",
-      "color-interpolation",
-      "color-interpolation-filters",
-      "color-rendering",
-      "cursor",
-      "direction",
-      "display",
-      "dominant-baseline",
-      "fill",
-      "fill-opacity",
-      "fill-rule",
-      "filter",
-      "flood-color",
-      "flood-opacity",
-      "font-family",
-      "font-kerning",
-      "font-size",
-      "font-size-adjust",
-      "font-stretch",
-      "font-style",
-      "font-variant",
-      "font-weight",
-      "glyph-orientation-horizontal",
-      "glyph-orientation-vertical",
-      "image-rendering",
-      "isolation",
-      "letter-spacing",
-      "lighting-color",
-      "marker-end",
-      "marker-mid",
-      "marker-start",
-      "mask",
-      "mask-type",
-      "mix-blend-mode",
-      "opacity",
-      "overflow",
-      "paint-order",
-      "pointer-events",
-      "shape-rendering",
-      "stop-color",
-      "stop-opacity",
-      "stroke",
-      "stroke-dasharray",
-      "stroke-dashoffset",
-      "stroke-linecap",
-      "stroke-linejoin",
-      "stroke-miterlimit",
-      "stroke-opacity",
-      "stroke-width",
-      "text-anchor",
-      "text-decoration",
-      "text-overflow",
-      "text-rendering",
-      "unicode-bidi",
-      "vector-effect",
-      "visibility",
-      "white-space",
-      "word-spacing",
-      "writing-mode",
-  };
-  return std::binary_search(names.begin(), names.end(), name);
+  const PropertyInfo* property = find_property(name);
+  return property != nullptr && property->presentation_attribute;
 }
 
 namespace {

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <string_view>
 
+#include "css/properties.hpp"
 #include "values/color.hpp"
+#include "values/dash_array.hpp"
+#include "values/font.hpp"
 #include "values/keyword.hpp"
 #include "values/length.hpp"
 #include "values/number.hpp"
@@ -15,6 +18,7 @@
 namespace svg_reader {
 namespace {
 
+using css::Property;
 using values::equals_ignoring_ascii_case;
 using values::lookup_keyword;
 
@@ -94,53 +98,6 @@ void set_paint(std::string_view text, const Rgba& current, std::optional<Rgba>& 
   }
 }
 
-/// CSS Fonts 3 §3.1 font-family: comma-separated quoted strings or sequences of identifiers.
-std::optional<std::vector<std::string>> family_list(std::string_view text) {
-  std::vector<std::string> families;
-  while (true) {
-    values::skip_whitespace(text);
-    std::string family;
-    if (!text.empty() && (text.front() == '"' || text.front() == '\'')) {
-      const char quote = text.front();
-      const auto close = text.find(quote, 1);
-      if (close == std::string_view::npos) {
-        return std::nullopt;
-      }
-      family = std::string(text.substr(1, close - 1));
-      text.remove_prefix(close + 1);
-      values::skip_whitespace(text);
-    } else {
-      const auto comma = text.find(',');
-      const auto item = values::trim_whitespace(text.substr(0, comma));
-      // Identifiers separated by white space form one name, with single spaces between them.
-      bool in_space = false;
-      for (const char c : item) {
-        if (values::is_whitespace(c)) {
-          in_space = true;
-          continue;
-        }
-        if (in_space) {
-          family += ' ';
-          in_space = false;
-        }
-        family += c;
-      }
-      text.remove_prefix(comma == std::string_view::npos ? text.size() : comma);
-    }
-    if (family.empty()) {
-      return std::nullopt;
-    }
-    families.push_back(std::move(family));
-    if (text.empty()) {
-      return families;
-    }
-    if (text.front() != ',') {
-      return std::nullopt;
-    }
-    text.remove_prefix(1);
-  }
-}
-
 std::optional<double> font_size_value(std::string_view text, double parent_size,
                                       const Options& options) {
   if (const auto size = values::font_size_keyword(text, options.font_size, parent_size)) {
@@ -148,76 +105,6 @@ std::optional<double> font_size_value(std::string_view text, double parent_size,
   }
   const auto size = user_length(text, parent_size, parent_size, options);
   return size && *size >= 0 ? size : std::nullopt;
-}
-
-std::optional<int> font_weight_value(std::string_view text, int parent_weight) {
-  text = values::trim_whitespace(text);
-  if (equals_ignoring_ascii_case(text, "normal")) {
-    return 400;
-  }
-  if (equals_ignoring_ascii_case(text, "bold")) {
-    return 700;
-  }
-  // CSS Fonts 4 §2.2 relative weights.
-  if (equals_ignoring_ascii_case(text, "bolder")) {
-    return parent_weight < 350 ? 400 : parent_weight < 550 ? 700 : 900;
-  }
-  if (equals_ignoring_ascii_case(text, "lighter")) {
-    return parent_weight < 100   ? parent_weight
-           : parent_weight < 550 ? 100
-           : parent_weight < 750 ? 400
-                                 : 700;
-  }
-  const auto number = values::parse_number(text);
-  if (!number || *number < 1 || *number > 1000) {
-    return std::nullopt;
-  }
-  return static_cast<int>(std::lround(*number));
-}
-
-std::optional<FontStyle> font_style_value(std::string_view text) {
-  text = values::trim_whitespace(text);
-  if (equals_ignoring_ascii_case(text, "normal")) {
-    return FontStyle::Normal;
-  }
-  if (equals_ignoring_ascii_case(text, "italic")) {
-    return FontStyle::Italic;
-  }
-  // "oblique" may carry an angle, which face selection does not use.
-  if (text.size() >= 7 && equals_ignoring_ascii_case(text.substr(0, 7), "oblique")) {
-    return FontStyle::Oblique;
-  }
-  return std::nullopt;
-}
-
-constexpr std::array<std::pair<std::string_view, int>, 9> kStretches{{
-    {"ultra-condensed", 1},
-    {"extra-condensed", 2},
-    {"condensed", 3},
-    {"semi-condensed", 4},
-    {"normal", 5},
-    {"semi-expanded", 6},
-    {"expanded", 7},
-    {"extra-expanded", 8},
-    {"ultra-expanded", 9},
-}};
-
-std::optional<int> font_stretch_value(std::string_view text) {
-  text = values::trim_whitespace(text);
-  if (const auto stretch = lookup_keyword(kStretches, text)) {
-    return stretch;
-  }
-  const auto length = values::parse_length(text);
-  if (!length || length->unit != values::LengthUnit::Percent || length->value < 0) {
-    return std::nullopt;
-  }
-  // CSS Fonts 4 §2.3 keyword percentages, nearest one.
-  static constexpr std::array<double, 9> kPercents{50, 62.5, 75, 87.5, 100, 112.5, 125, 150, 200};
-  const auto nearest =
-      std::min_element(kPercents.begin(), kPercents.end(), [&](double l, double r) {
-        return std::fabs(l - length->value) < std::fabs(r - length->value);
-      });
-  return static_cast<int>(nearest - kPercents.begin()) + 1;
 }
 
 std::optional<double> spacing_value(std::string_view text, const StyleContext& context) {
@@ -229,37 +116,6 @@ std::optional<double> spacing_value(std::string_view text, const StyleContext& c
     return std::nullopt;
   }
   return user_length(text, context.style.font_size, 0, context.options);
-}
-
-std::optional<std::vector<double>> dash_list(std::string_view text, const StyleContext& context) {
-  if (equals_ignoring_ascii_case(values::trim_whitespace(text), "none")) {
-    return std::vector<double>{};
-  }
-  const auto lengths = values::parse_length_list(text);
-  if (!lengths || lengths->empty()) {
-    return std::nullopt;
-  }
-  std::vector<double> dashes;
-  double total = 0;
-  for (const auto& length : *lengths) {
-    const double value = values::to_user_units(
-        length, values::LengthContext{context.style.font_size, context.options.dpi,
-                                      context.viewport.diagonal()});
-    if (!values::fits_float(value) || value < 0) {
-      return std::nullopt;
-    }
-    dashes.push_back(value);
-    total += value;
-  }
-  if (total <= 0) {
-    return std::vector<double>{};
-  }
-  if (dashes.size() % 2 == 1) {
-    // SVG 2 §13.5.5: an odd list is repeated to make it even.
-    const auto once = dashes;
-    dashes.insert(dashes.end(), once.begin(), once.end());
-  }
-  return dashes;
 }
 
 template <typename Table>
@@ -309,67 +165,30 @@ constexpr std::array<std::pair<std::string_view, bool>, 3> kKernings{{
     {"none", false},
 }};
 
-/// CSS Fonts 3 §3.7 font shorthand: [style || weight || stretch || variant]? size[/line-height]
-/// family. The parts left out go back to their initial values.
+// The shorthand sets its parts together or not at all: an invalid size or family list leaves
+// every part as it was.
 void apply_font_shorthand(std::string_view text, StyleContext& context) {
-  ComputedStyle result = context.style;
-  result.font_style = FontStyle::Normal;
-  result.font_weight = 400;
-  result.font_stretch = 5;
-  text = values::trim_whitespace(text);
-  while (!text.empty()) {
-    std::size_t end = 0;
-    while (end < text.size() && !values::is_whitespace(text[end])) {
-      ++end;
-    }
-    const std::string_view word = text.substr(0, end);
-    if (equals_ignoring_ascii_case(word, "normal") ||
-        equals_ignoring_ascii_case(word, "small-caps")) {
-      // nothing to set
-    } else if (const auto style = font_style_value(word)) {
-      result.font_style = *style;
-    } else if (const auto weight = font_weight_value(word, context.parent.font_weight)) {
-      result.font_weight = *weight;
-    } else if (const auto stretch = lookup_keyword(kStretches, word)) {
-      result.font_stretch = *stretch;
-    } else {
-      break;
-    }
-    text = values::trim_whitespace(text.substr(end));
+  const auto font = values::parse_font_shorthand(text, context.parent.font_weight);
+  if (!font) {
+    return;
   }
-  // size, then an optional line height, then the family list
-  std::size_t size_end = 0;
-  while (size_end < text.size() && !values::is_whitespace(text[size_end]) &&
-         text[size_end] != '/') {
-    ++size_end;
-  }
-  const auto size =
-      font_size_value(text.substr(0, size_end), context.parent.font_size, context.options);
+  const auto size = font_size_value(font->size, context.parent.font_size, context.options);
   if (!size) {
     return;
   }
-  text = values::trim_whitespace(text.substr(size_end));
-  if (!text.empty() && text.front() == '/') {
-    text = values::trim_whitespace(text.substr(1));
-    std::size_t height_end = 0;
-    while (height_end < text.size() && !values::is_whitespace(text[height_end])) {
-      ++height_end;
-    }
-    text = values::trim_whitespace(text.substr(height_end));
-  }
-  const auto families = family_list(text);
-  if (!families) {
-    return;
-  }
-  result.font_size = *size;
-  result.font_families = *families;
-  context.style = std::move(result);
+  context.style.font_style = font->style;
+  context.style.font_weight = font->weight;
+  context.style.font_stretch = font->stretch;
+  context.style.font_size = *size;
+  context.style.font_families = font->families;
 }
 
 struct PropertyRule {
-  std::string_view name;
+  Property property;
   void (*apply)(std::string_view value, StyleContext& context);
-  void (*inherit)(ComputedStyle& style, const ComputedStyle& from);
+  // Takes the property's computed value from another style: the parent's for `inherit`, the
+  // initial style's for `initial`.
+  void (*copy_from)(ComputedStyle& style, const ComputedStyle& from);
 };
 
 template <auto Field>
@@ -377,10 +196,9 @@ void copy(ComputedStyle& style, const ComputedStyle& from) {
   style.*Field = from.*Field;
 }
 
-// Properties whose value others depend on (font-size for em lengths, color for currentColor) come
-// first; the rest in any order.
-const std::array<PropertyRule, 25> kProperties{{
-    {"font", apply_font_shorthand,
+// One rule per computed property, in the order of css::Property, which is the order of applying.
+constexpr std::array<PropertyRule, css::kComputedProperties> kRules{{
+    {Property::Font, apply_font_shorthand,
      [](ComputedStyle& style, const ComputedStyle& from) {
        style.font_families = from.font_families;
        style.font_size = from.font_size;
@@ -388,40 +206,40 @@ const std::array<PropertyRule, 25> kProperties{{
        style.font_style = from.font_style;
        style.font_stretch = from.font_stretch;
      }},
-    {"font-size",
+    {Property::FontSize,
      [](std::string_view value, StyleContext& c) {
        set_if(font_size_value(value, c.parent.font_size, c.options), c.style.font_size);
      },
      copy<&ComputedStyle::font_size>},
-    {"color",
+    {Property::Color,
      [](std::string_view value, StyleContext& c) {
        set_if(color_value(value, c.parent.color), c.style.color);
      },
      copy<&ComputedStyle::color>},
-    {"fill",
+    {Property::Fill,
      [](std::string_view value, StyleContext& c) { set_paint(value, c.style.color, c.style.fill); },
      copy<&ComputedStyle::fill>},
-    {"fill-opacity",
+    {Property::FillOpacity,
      [](std::string_view value, StyleContext& c) {
        set_if(alpha_value(value), c.style.fill_opacity);
      },
      copy<&ComputedStyle::fill_opacity>},
-    {"fill-rule",
+    {Property::FillRule,
      [](std::string_view value, StyleContext& c) {
        set_keyword(kFillRules, value, c.style.fill_rule);
      },
      copy<&ComputedStyle::fill_rule>},
-    {"stroke",
+    {Property::Stroke,
      [](std::string_view value, StyleContext& c) {
        set_paint(value, c.style.color, c.style.stroke);
      },
      copy<&ComputedStyle::stroke>},
-    {"stroke-opacity",
+    {Property::StrokeOpacity,
      [](std::string_view value, StyleContext& c) {
        set_if(alpha_value(value), c.style.stroke_opacity);
      },
      copy<&ComputedStyle::stroke_opacity>},
-    {"stroke-width",
+    {Property::StrokeWidth,
      [](std::string_view value, StyleContext& c) {
        const auto width = user_length(value, c.style.font_size, c.viewport.diagonal(), c.options);
        if (width && *width >= 0) {
@@ -429,17 +247,17 @@ const std::array<PropertyRule, 25> kProperties{{
        }
      },
      copy<&ComputedStyle::stroke_width>},
-    {"stroke-linecap",
+    {Property::StrokeLinecap,
      [](std::string_view value, StyleContext& c) {
        set_keyword(kLineCaps, value, c.style.line_cap);
      },
      copy<&ComputedStyle::line_cap>},
-    {"stroke-linejoin",
+    {Property::StrokeLinejoin,
      [](std::string_view value, StyleContext& c) {
        set_keyword(kLineJoins, value, c.style.line_join);
      },
      copy<&ComputedStyle::line_join>},
-    {"stroke-miterlimit",
+    {Property::StrokeMiterlimit,
      [](std::string_view value, StyleContext& c) {
        const auto limit = values::parse_number(value);
        if (limit && *limit >= 1) {
@@ -447,69 +265,84 @@ const std::array<PropertyRule, 25> kProperties{{
        }
      },
      copy<&ComputedStyle::miter_limit>},
-    {"stroke-dasharray",
-     [](std::string_view value, StyleContext& c) { set_if(dash_list(value, c), c.style.dashes); },
+    {Property::StrokeDasharray,
+     [](std::string_view value, StyleContext& c) {
+       set_if(
+           values::parse_dash_array(value, values::LengthContext{c.style.font_size, c.options.dpi,
+                                                                 c.viewport.diagonal()}),
+           c.style.dashes);
+     },
      copy<&ComputedStyle::dashes>},
-    {"stroke-dashoffset",
+    {Property::StrokeDashoffset,
      [](std::string_view value, StyleContext& c) {
        set_if(user_length(value, c.style.font_size, c.viewport.diagonal(), c.options),
               c.style.dash_offset);
      },
      copy<&ComputedStyle::dash_offset>},
-    {"font-family",
+    {Property::FontFamily,
      [](std::string_view value, StyleContext& c) {
-       set_if(family_list(value), c.style.font_families);
+       set_if(values::parse_font_family(value), c.style.font_families);
      },
      copy<&ComputedStyle::font_families>},
-    {"font-weight",
+    {Property::FontWeight,
      [](std::string_view value, StyleContext& c) {
-       set_if(font_weight_value(value, c.parent.font_weight), c.style.font_weight);
+       set_if(values::parse_font_weight(value, c.parent.font_weight), c.style.font_weight);
      },
      copy<&ComputedStyle::font_weight>},
-    {"font-style",
+    {Property::FontStyle,
      [](std::string_view value, StyleContext& c) {
-       set_if(font_style_value(value), c.style.font_style);
+       set_if(values::parse_font_style(value), c.style.font_style);
      },
      copy<&ComputedStyle::font_style>},
-    {"font-stretch",
+    {Property::FontStretch,
      [](std::string_view value, StyleContext& c) {
-       set_if(font_stretch_value(value), c.style.font_stretch);
+       set_if(values::parse_font_stretch(value), c.style.font_stretch);
      },
      copy<&ComputedStyle::font_stretch>},
-    {"letter-spacing",
+    {Property::LetterSpacing,
      [](std::string_view value, StyleContext& c) {
        set_if(spacing_value(value, c), c.style.letter_spacing);
      },
      copy<&ComputedStyle::letter_spacing>},
-    {"word-spacing",
+    {Property::WordSpacing,
      [](std::string_view value, StyleContext& c) {
        set_if(spacing_value(value, c), c.style.word_spacing);
      },
      copy<&ComputedStyle::word_spacing>},
-    {"text-anchor",
+    {Property::TextAnchor,
      [](std::string_view value, StyleContext& c) {
        set_keyword(kAnchors, value, c.style.text_anchor);
      },
      copy<&ComputedStyle::text_anchor>},
-    {"font-kerning",
+    {Property::FontKerning,
      [](std::string_view value, StyleContext& c) {
        set_keyword(kKernings, value, c.style.kerning);
      },
      copy<&ComputedStyle::kerning>},
-    {"visibility",
+    {Property::Visibility,
      [](std::string_view value, StyleContext& c) {
        set_keyword(kVisibilities, value, c.style.visible);
      },
      copy<&ComputedStyle::visible>},
-    {"display",
+    {Property::Display,
      [](std::string_view value, StyleContext& c) {
        c.style.displayed = !equals_ignoring_ascii_case(values::trim_whitespace(value), "none");
      },
      copy<&ComputedStyle::displayed>},
-    {"opacity",
+    {Property::Opacity,
      [](std::string_view value, StyleContext& c) { set_if(alpha_value(value), c.style.opacity); },
      copy<&ComputedStyle::opacity>},
 }};
+
+constexpr bool rules_in_property_order() {
+  for (std::size_t i = 0; i < kRules.size(); ++i) {
+    if (static_cast<std::size_t>(kRules[i].property) != i) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(rules_in_property_order(), "kRules is indexed by css::Property");
 
 }  // namespace
 
@@ -538,19 +371,28 @@ ComputedStyle compute_style(const ComputedStyle& parent,
   } else if (const auto plain_lang = element.attribute("lang")) {
     style.language = plain_lang.value();
   }
+  // The value declared for each computed property; should a name repeat, its first value.
+  std::array<std::optional<std::string_view>, css::kComputedProperties> values_of;
+  for (const auto& [name, value] : declared) {
+    const css::PropertyInfo* property = css::find_property(name);
+    if (property != nullptr && property->computed) {
+      auto& slot = values_of[static_cast<std::size_t>(*property->computed)];
+      if (!slot) {
+        slot = value;
+      }
+    }
+  }
   StyleContext context{style, parent, viewport, options};
-  for (const PropertyRule& rule : kProperties) {
-    const auto found = std::find_if(declared.begin(), declared.end(), [&](const auto& declaration) {
-      return declaration.first == rule.name;
-    });
-    if (found == declared.end()) {
+  for (const PropertyRule& rule : kRules) {
+    const auto& declared_value = values_of[static_cast<std::size_t>(rule.property)];
+    if (!declared_value) {
       continue;
     }
-    const std::string_view value = values::trim_whitespace(found->second);
+    const std::string_view value = values::trim_whitespace(*declared_value);
     if (equals_ignoring_ascii_case(value, "inherit")) {
-      rule.inherit(style, parent);
+      rule.copy_from(style, parent);
     } else if (equals_ignoring_ascii_case(value, "initial")) {
-      rule.inherit(style, initial_style(options));
+      rule.copy_from(style, initial_style(options));
     } else {
       rule.apply(value, context);
     }

@@ -1,5 +1,15 @@
 #pragma once
 
+// The audit: harvest labels, lay each out into rows, take every row through every export form
+// and reader, and keep every figure.
+//
+// Contract
+// - The result is the same, byte for byte in every report, whatever the number of jobs: each
+//   label's result is kept at the label's place in harvest order.
+// - Each worker makes its own layouter and readers; a reader that fails stays failed for the
+//   rest of that worker's rows, which carry its failure instead of a measurement.
+// - Only an input that cannot be read makes the audit fail; it prints nothing and never exits.
+
 #include <cstddef>
 #include <filesystem>
 #include <functional>

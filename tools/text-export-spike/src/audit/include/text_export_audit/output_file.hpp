@@ -1,5 +1,8 @@
 #pragma once
 
+// Writing a report file whole or not at all, so that a failed run leaves no half report and an
+// earlier report untouched.
+
 #include <optional>
 #include <string>
 #include <string_view>

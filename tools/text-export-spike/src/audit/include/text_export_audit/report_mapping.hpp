@@ -1,5 +1,8 @@
 #pragma once
 
+// The audit's results as the HTML report's input: the report computes nothing that the audit
+// already knows, so everything it shows is filled in here.
+
 #include <string>
 #include <vector>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The audit's reports: the summary for people, the JSON report and JUnit XML. Each is a pure
+// function of its arguments, so the same run gives the same bytes; none fails.
+
 #include <string>
 #include <string_view>
 

@@ -1,5 +1,12 @@
 #pragma once
 
+// The figures of an audit: counts, what was skipped and why, the distribution of the deviations,
+// the characters the font lacks, the worst rows and the threshold's verdict.
+//
+// Contract: the summary refers to the audit's result by index (RowRef, Skipped) and is only
+// meaningful with that result. Percentiles are nearest-rank; the deviation of a cluster that the
+// font lacks counts nowhere.
+
 #include <cstddef>
 #include <optional>
 #include <string>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Base64 (RFC 4648), with which documents embed the font as a data URL. Pure functions; never
+// fails.
+
 #include <cstddef>
 #include <cstdint>
 #include <span>

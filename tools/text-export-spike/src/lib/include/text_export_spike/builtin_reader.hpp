@@ -1,5 +1,9 @@
 #pragma once
 
+// The project's own SVG reader behind the Reader interface, so that the audit measures it as it
+// measures a browser. It runs in this process, holds nothing between batches but its options,
+// and never fails a batch (see the Reader contract).
+
 #include <span>
 #include <string>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The debug forms in which debug_row shows strings and lists of floats: one way to write each,
+// byte for byte, whatever the text holds. Pure functions; never fail.
+
 #include <span>
 #include <string>
 #include <string_view>

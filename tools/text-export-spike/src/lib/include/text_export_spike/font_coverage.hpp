@@ -1,5 +1,9 @@
 #pragma once
 
+// Which characters the embedded font draws, so that the audit leaves out the clusters whose
+// glyph is the missing-glyph box in both layouts. Pure functions over the embedded font; never
+// fail, whatever the bytes.
+
 #include <string>
 #include <string_view>
 

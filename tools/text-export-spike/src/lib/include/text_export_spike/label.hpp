@@ -1,5 +1,7 @@
 #pragma once
 
+// The label: one text to measure, as the harvest gives it to the on-screen layout.
+
 #include <optional>
 #include <string>
 

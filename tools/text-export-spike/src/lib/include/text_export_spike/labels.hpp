@@ -1,5 +1,17 @@
 #pragma once
 
+// The harvest: the labels of draw lists and of the built-in samples, each once, in the order
+// first met, each with where it came from.
+//
+// Contract
+// - Two labels are the same one when their text bytes and the bit patterns of their size and
+//   wrap width are equal (LabelKey); the first one met is kept, with its origin.
+// - Draw lists are read whole, one after another, each checked before the next; the first one
+//   that cannot be read or is malformed ends the harvest with a message that names its path. A
+//   draw list larger than the settings' limit is refused as soon as its bytes pass it, so a
+//   device or a pipe without end never fills memory.
+// - Labels are taken as the draw list holds them: their size is not checked here.
+
 #include <compare>
 #include <cstddef>
 #include <cstdint>

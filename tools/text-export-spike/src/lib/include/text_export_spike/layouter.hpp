@@ -1,5 +1,11 @@
 #pragma once
 
+// The on-screen layout: how the product lays a label out into rows with its text layout engine
+// and the embedded font.
+//
+// Contract: a Layouter is used by one thread at a time (each audit worker makes its own); the
+// rows it returns are plain values that outlive it. Equal labels and settings give equal rows.
+
 #include <vector>
 
 #include <text_layout/engine.hpp>

@@ -1,5 +1,9 @@
 #pragma once
 
+// The two ways in which the tool writes a 32-bit float: as SVG markup takes it, and in the debug
+// form of debug_row's line. Both give the shortest digits that read back to the same float.
+// Pure functions; never fail.
+
 #include <string>
 
 namespace text_export_spike {

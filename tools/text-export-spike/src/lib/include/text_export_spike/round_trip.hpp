@@ -1,5 +1,16 @@
 #pragma once
 
+// One row's round trip: export it as an SVG document, have a reader lay the document out, and
+// compare where the reader put each cluster with where the on-screen layout put it.
+//
+// Contract
+// - Positions are compared per cluster, at its first character, relative to the row's first
+//   character on screen and to the element's x in the reader; distances are in points.
+// - A document's own problem (refused, nothing laid out, the embedded font not used, an index
+//   past the row) stays with its row's measurement; only a failure of the reader ends a batch.
+// - Clusters that the embedded font lacks are measured and marked, never counted in a row's
+//   deviation.
+
 #include <cstddef>
 #include <optional>
 #include <span>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The row: one line of a laid-out label, as the on-screen layout placed its characters.
+
 #include <string>
 #include <vector>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The built-in sample texts that the harvest adds after the draw lists, and the wrap widths over
+// which their wrapped rows are swept. Constants only.
+
 #include <array>
 #include <optional>
 #include <string_view>

@@ -1,5 +1,9 @@
 #pragma once
 
+// The SVG export: a row written as one `text` element in one of the export forms, inside a
+// one-line document that embeds the font. Never fails; the same row and settings give the same
+// bytes.
+
 #include <string>
 #include <string_view>
 

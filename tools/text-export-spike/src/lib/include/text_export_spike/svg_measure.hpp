@@ -1,5 +1,8 @@
 #pragma once
 
+// Reading glyph positions back from a tree that the built-in SVG reader made of an exported
+// document. What it returns owns its text and never refers to the tree.
+
 #include <cstddef>
 #include <string>
 #include <vector>

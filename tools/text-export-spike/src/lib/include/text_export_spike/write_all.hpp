@@ -1,5 +1,7 @@
 #pragma once
 
+// Writing to a descriptor whole, as the programs write their output.
+
 #include <optional>
 #include <string_view>
 
