@@ -3,6 +3,7 @@
 // document; reading the same bytes again must give the same result. A broken promise aborts, so
 // that libFuzzer keeps the input.
 #include <korvane_paint/record.hpp>
+#include <utf8/utf8.hpp>
 
 #include <algorithm>
 #include <cstddef>
@@ -57,52 +58,11 @@ bool has_valid_position(std::string_view message, std::string_view document) {
   return line >= 1 && line <= lines + 1 && column <= fuzz_check::line_of(document, line).size();
 }
 
-// Well-formed UTF-8 as Unicode defines it (Table 3-7): no overlong forms, no surrogates, nothing
-// above U+10FFFF, no truncated sequence.
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead < 0x80) {
-      length = 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      low = lead == 0xE0 ? 0xA0 : 0x80;
-      high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      low = lead == 0xF0 ? 0x90 : 0x80;
-      high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-      return false;
-    }
-    if (text.size() - i < length) {
-      return false;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      const unsigned char continuation = byte(i + k);
-      const unsigned char min = k == 1 ? low : 0x80;
-      const unsigned char max = k == 1 ? high : 0xBF;
-      if (continuation < min || continuation > max) {
-        return false;
-      }
-    }
-    i += length;
-  }
-  return true;
-}
-
 bool keeps_valid_text(const korvane_paint::DrawOp& op) {
   return std::visit(
       [](const auto& content) {
         if constexpr (requires { content.text; }) {
-          return is_valid_utf8(content.text) && is_valid_utf8(content.font.family.name());
+          return utf8::is_valid(content.text) && utf8::is_valid(content.font.family.name());
         } else {
           return true;
         }

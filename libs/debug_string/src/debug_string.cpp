@@ -8,13 +8,15 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <utf8/utf8.hpp>
+
 namespace debug_string {
 namespace {
 
 // Written for each ill-formed UTF-8 sequence (one per maximal subpart, the Unicode Standard's
 // recommended practice). Escaped rather than written as the character itself, so that the
 // output tells broken input apart from a genuine U+FFFD in the text.
-constexpr UChar32 REPLACEMENT_CHARACTER = 0xFFFD;
+constexpr auto REPLACEMENT_CHARACTER = static_cast<UChar32>(utf8::REPLACEMENT);
 
 // Not printable: the general categories below, and every space separator except the plain
 // space. Grapheme_Extend characters (combining marks and the like) are escaped too: written

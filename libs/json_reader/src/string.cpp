@@ -2,6 +2,7 @@
 // skipped one is only checked for its syntax.
 #include <json_reader/messages.hpp>
 #include <json_reader/reader.hpp>
+#include <utf8/utf8.hpp>
 
 #include <algorithm>
 #include <array>
@@ -92,67 +93,6 @@ constexpr std::array<std::int8_t, 256> hex_values = [] {
   return table;
 }();
 
-constexpr bool is_continuation(unsigned char c) noexcept {
-  return (c & 0xC0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 sequence (RFC 3629 §4) that starts at `p`, a byte of 0x80 or
-// more, before `end`; 0 when it is ill-formed.
-std::size_t utf8_sequence_length(const char* p, const char* end) noexcept {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(p[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  unsigned char second_min = 0x80;
-  unsigned char second_max = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    second_min = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-    second_max = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    second_min = lead == 0xF0 ? 0x90 : 0x80;
-    second_max = lead == 0xF4 ? 0x8F : 0xBF;  // nothing past U+10FFFF
-  } else {
-    return 0;
-  }
-  if (static_cast<std::size_t>(end - p) < length || byte(1) < second_min || byte(1) > second_max) {
-    return 0;
-  }
-  for (std::size_t i = 2; i < length; ++i) {
-    if (!is_continuation(byte(i))) {
-      return 0;
-    }
-  }
-  return length;
-}
-
-// Writes the code point as UTF-8 at `out`, which has room for four bytes; returns the length.
-std::size_t write_utf8(char* out, std::uint32_t code_point) noexcept {
-  const auto byte = [](std::uint32_t value) { return static_cast<char>(value); };
-  if (code_point < 0x80) {
-    out[0] = byte(code_point);
-    return 1;
-  }
-  if (code_point < 0x800) {
-    out[0] = byte(0xC0 | (code_point >> 6));
-    out[1] = byte(0x80 | (code_point & 0x3F));
-    return 2;
-  }
-  if (code_point < 0x10000) {
-    out[0] = byte(0xE0 | (code_point >> 12));
-    out[1] = byte(0x80 | ((code_point >> 6) & 0x3F));
-    out[2] = byte(0x80 | (code_point & 0x3F));
-    return 3;
-  }
-  out[0] = byte(0xF0 | (code_point >> 18));
-  out[1] = byte(0x80 | ((code_point >> 12) & 0x3F));
-  out[2] = byte(0x80 | ((code_point >> 6) & 0x3F));
-  out[3] = byte(0x80 | (code_point & 0x3F));
-  return 4;
-}
-
 // What each single-character escape stands for; 0 where the character starts no such escape.
 constexpr std::array<char, 256> simple_escapes = [] {
   std::array<char, 256> table{};
@@ -167,11 +107,14 @@ constexpr std::array<char, 256> simple_escapes = [] {
   return table;
 }();
 
+// UTF-16 splits the surrogates in two halves: a leading one, then a trailing one.
+constexpr char32_t FIRST_TRAILING_SURROGATE = 0xDC00;
+
 constexpr bool is_leading_surrogate(std::uint16_t unit) noexcept {
-  return unit >= 0xD800 && unit <= 0xDBFF;
+  return unit >= utf8::FIRST_SURROGATE && unit < FIRST_TRAILING_SURROGATE;
 }
 constexpr bool is_trailing_surrogate(std::uint16_t unit) noexcept {
-  return unit >= 0xDC00 && unit <= 0xDFFF;
+  return unit >= FIRST_TRAILING_SURROGATE && unit <= utf8::LAST_SURROGATE;
 }
 
 }  // namespace
@@ -208,7 +151,7 @@ bool Reader::decode_unicode_escape(char*& out) {
     return fail(std::string(syntax::lone_leading_surrogate));
   }
   if (!is_leading_surrogate(first)) {
-    out += write_utf8(out, first);
+    out += utf8::encode(first, out);
     return true;
   }
   for (const char expected : {'\\', 'u'}) {
@@ -226,9 +169,9 @@ bool Reader::decode_unicode_escape(char*& out) {
   if (!is_trailing_surrogate(second)) {
     return fail(std::string(syntax::lone_leading_surrogate));
   }
-  const std::uint32_t code_point =
-      0x10000 + ((std::uint32_t{first} - 0xD800) << 10) + (second - 0xDC00);
-  out += write_utf8(out, code_point);
+  const char32_t code_point =
+      0x10000 + ((first - utf8::FIRST_SURROGATE) << 10U) + (second - FIRST_TRAILING_SURROGATE);
+  out += utf8::encode(code_point, out);
   return true;
 }
 
@@ -301,7 +244,7 @@ bool Reader::scan_string(std::string_view& out) {
       position_ = offset(p) + 1;
       return fail(std::string(syntax::control_character));
     } else if constexpr (Decode) {
-      const std::size_t length = utf8_sequence_length(p, end);
+      const std::size_t length = utf8::decode(p, end).length;
       ill_formed = ill_formed || length == 0;
       p += length == 0 ? 1 : length;
     } else {
@@ -379,7 +322,7 @@ bool Reader::decode_escaped_string(const char* begin, bool ill_formed, std::stri
       position_ = offset(p) + 1;
       return fail(std::string(syntax::control_character));
     } else {
-      const std::size_t length = utf8_sequence_length(p, end);
+      const std::size_t length = utf8::decode(p, end).length;
       ill_formed = ill_formed || length == 0;
       const std::size_t taken = length == 0 ? 1 : length;
       for (std::size_t i = 0; i < taken; ++i) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <utf8/utf8.hpp>
+
 #include "error_location.hpp"
 
 namespace svg_reader {
@@ -17,10 +19,7 @@ Error error_at(std::string_view source, std::size_t offset, std::string message)
       before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
   const std::size_t lines =
       static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
-  // UTF-8 continuation bytes do not start a character.
-  const std::size_t characters = static_cast<std::size_t>(
-      std::count_if(before.begin() + static_cast<std::ptrdiff_t>(line_start), before.end(),
-                    [](char c) { return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U; }));
+  const std::size_t characters = utf8::count_characters(before.substr(line_start));
   return Error{std::move(message), lines + 1, characters + 1};
 }
 

@@ -2,6 +2,7 @@
 #include <text_export_spike/sample_labels.hpp>
 
 #include <gtest/gtest.h>
+#include <utf8/utf8.hpp>
 
 #include <cmath>
 #include <limits>
@@ -11,14 +12,6 @@
 namespace text_export_spike {
 namespace {
 
-std::size_t utf8_characters(std::string_view text) {
-  std::size_t count = 0;
-  for (char byte : text) {
-    count += (static_cast<unsigned char>(byte) & 0xC0U) != 0x80U ? 1 : 0;
-  }
-  return count;
-}
-
 TEST(SampleLabels, HoldTheirExactBytes) {
   const std::vector<std::size_t> byte_lengths{29, 38, 38, 45, 37, 148, 139, 25, 15};
   ASSERT_EQ(SAMPLE_LABELS.size(), byte_lengths.size());
@@ -26,7 +19,7 @@ TEST(SampleLabels, HoldTheirExactBytes) {
     EXPECT_EQ(SAMPLE_LABELS[i].text.size(), byte_lengths[i]) << "row " << i;
   }
   EXPECT_EQ(SAMPLE_LABELS[2].text.substr(35), "\xCF\x84)");
-  EXPECT_EQ(utf8_characters(SAMPLE_LABELS[3].text), 36u);
+  EXPECT_EQ(utf8::count_characters(SAMPLE_LABELS[3].text), 36u);
   EXPECT_EQ(SAMPLE_LABELS[3].text,
             "\u00B1"
             "5 V \u2192 3.3 V \u00B7 10 \u00B5"

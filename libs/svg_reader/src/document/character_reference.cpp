@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include <utf8/utf8.hpp>
+
 namespace svg_reader {
 namespace {
 
-constexpr std::uint32_t BEYOND_UNICODE = 0x110000;
+constexpr std::uint32_t BEYOND_UNICODE = utf8::MAX_SCALAR + 1;
 
 // XML 1.0 production [2] Char.
 [[nodiscard]] bool is_xml_character(std::uint32_t c) {

@@ -5,8 +5,9 @@
 #include <cmath>
 #include <string_view>
 
+#include <utf8/utf8.hpp>
+
 #include "document/element.hpp"
-#include "text/utf8.hpp"
 #include "values/length.hpp"
 #include "values/number.hpp"
 
@@ -103,7 +104,7 @@ class Collector {
     const bool preserve = result_.elements[element].style.preserve_space;
     std::size_t position = 0;
     while (position < text.size() && result_.chars.size() <= character_limit_) {
-      char32_t code_point = utf8::decode(text, position);
+      char32_t code_point = utf8::next(text, position);
       if (code_point == '\n' || code_point == '\r') {
         if (!preserve) {
           continue;

@@ -1,8 +1,13 @@
 #pragma once
 
+// The engine's text as scalar values, decoded and encoded by the utf8 facility; the names below
+// are its own for what callers of the engine meet most.
+
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <utf8/utf8.hpp>
 
 namespace text_layout {
 
@@ -12,13 +17,12 @@ namespace text_layout {
 [[nodiscard]] std::vector<char32_t> decode_utf8(std::string_view bytes);
 
 /// Appends the UTF-8 form of `c`; a value that is not a Unicode scalar value appends U+FFFD.
-void append_utf8(std::string& out, char32_t c);
-
-/// Whether `c` is a Unicode scalar value (at most U+10FFFF and not a surrogate).
-[[nodiscard]] constexpr bool is_scalar_value(char32_t c) {
-  return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+inline void append_utf8(std::string& out, char32_t c) {
+  utf8::append(out, c);
 }
 
-inline constexpr char32_t REPLACEMENT_CHARACTER = U'\uFFFD';
+using utf8::is_scalar_value;
+
+inline constexpr char32_t REPLACEMENT_CHARACTER = utf8::REPLACEMENT;
 
 }  // namespace text_layout

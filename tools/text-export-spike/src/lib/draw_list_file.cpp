@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <utf8/utf8.hpp>
+
 namespace text_export_spike {
 namespace {
 
@@ -70,49 +72,10 @@ std::variant<std::string, FileReadError> read_utf8_file(const std::string& path,
     }
     content.append(buffer, static_cast<std::size_t>(got));
   }
-  if (!is_valid_utf8(content)) {
+  if (!utf8::is_valid(content)) {
     return FileReadError{"stream did not contain valid UTF-8"};
   }
   return content;
-}
-
-bool is_valid_utf8(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* const end = p + bytes.size();
-  const auto continuation = [](unsigned char byte) { return (byte & 0xC0U) == 0x80U; };
-  while (p < end) {
-    const unsigned char lead = *p;
-    if (lead < 0x80U) {
-      ++p;
-      continue;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80U;
-    unsigned char high = 0xBFU;
-    if (lead >= 0xC2U && lead <= 0xDFU) {
-      length = 2;
-    } else if (lead >= 0xE0U && lead <= 0xEFU) {
-      length = 3;
-      low = lead == 0xE0U ? 0xA0U : 0x80U;   // no overlong forms
-      high = lead == 0xEDU ? 0x9FU : 0xBFU;  // no surrogates
-    } else if (lead >= 0xF0U && lead <= 0xF4U) {
-      length = 4;
-      low = lead == 0xF0U ? 0x90U : 0x80U;   // no overlong forms
-      high = lead == 0xF4U ? 0x8FU : 0xBFU;  // nothing above U+10FFFF
-    } else {
-      return false;
-    }
-    if (static_cast<std::size_t>(end - p) < length || p[1] < low || p[1] > high) {
-      return false;
-    }
-    for (std::size_t k = 2; k < length; ++k) {
-      if (!continuation(p[k])) {
-        return false;
-      }
-    }
-    p += length;
-  }
-  return true;
 }
 
 }  // namespace text_export_spike

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <variant>
 
 namespace text_export_spike {
@@ -18,9 +17,5 @@ struct FileReadError {
 /// passes the limit.
 [[nodiscard]] std::variant<std::string, FileReadError> read_utf8_file(const std::string& path,
                                                                       std::uint64_t max_size);
-
-/// True when `bytes` is well-formed UTF-8 (Unicode 15 §3.9, table 3-7: no overlong forms, no
-/// surrogates, nothing above U+10FFFF).
-[[nodiscard]] bool is_valid_utf8(std::string_view bytes);
 
 }  // namespace text_export_spike

@@ -6,8 +6,7 @@
 #include <korvane_paint/font.hpp>
 #include <text_export_spike/base64.hpp>
 #include <text_export_spike/number_format.hpp>
-
-#include "character_count.hpp"
+#include <utf8/utf8.hpp>
 
 namespace text_export_spike {
 namespace {
@@ -89,7 +88,7 @@ std::string escaped(std::string_view text) {
 
 std::string text_element(const Row& row, ExportForm form, float x, float y, float font_size) {
   const std::string_view text = without_trailing_spaces_and_line_feeds(row.text);
-  const std::size_t kept_characters = character_count(text);
+  const std::size_t kept_characters = utf8::count_characters(text);
 
   std::string x_text = svg_number(x);
   std::string length_attribute;
