@@ -6,12 +6,18 @@
 //   cpu_per_row  CPU time of the whole process per row, in seconds (flat as the scene grows)
 //   faults_per_row page faults of the process per row, while the audit runs
 //   peak_rss_MiB the process's peak resident memory so far
+// Then the harvest of the large scene (reading the file, its text operations and the labels)
+// beside korvane_paint's read_draw_list alone on the same bytes, already in memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <variant>
+
+#include <korvane_paint/record.hpp>
 
 #include <text_export_audit/audit.hpp>
 #include <text_export_spike/labels.hpp>
@@ -91,6 +97,35 @@ BENCHMARK(BM_AuditScene100)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+
+void BM_HarvestScene100(benchmark::State& state) {
+  const std::string path = AUDIT_BENCH_SCENE_X100;
+  text_export_spike::HarvestSettings settings;
+  settings.samples = false;
+  for (auto _ : state) {
+    auto result = text_export_spike::harvest({&path, 1}, settings);
+    if (auto* error = std::get_if<text_export_spike::HarvestError>(&result)) {
+      state.SkipWithError(error->message.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(BM_HarvestScene100)->Unit(benchmark::kMillisecond);
+
+void BM_ReadDrawListScene100(benchmark::State& state) {
+  std::ifstream file(AUDIT_BENCH_SCENE_X100, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  for (auto _ : state) {
+    auto result = korvane_paint::read_draw_list(text);
+    if (auto* error = std::get_if<korvane_paint::DrawListError>(&result)) {
+      state.SkipWithError(error->message.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(BM_ReadDrawListScene100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

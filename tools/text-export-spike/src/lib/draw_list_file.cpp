@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace text_export_spike {
@@ -81,6 +82,18 @@ bool is_valid_utf8(std::string_view bytes) {
   const auto* const end = p + bytes.size();
   const auto continuation = [](unsigned char byte) { return (byte & 0xC0U) == 0x80U; };
   while (p < end) {
+    // Draw lists are mostly ASCII: eight bytes at a time while none has its high bit set.
+    while (end - p >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, p, sizeof word);
+      if ((word & 0x8080808080808080U) != 0) {
+        break;
+      }
+      p += sizeof word;
+    }
+    if (p == end) {
+      break;
+    }
     const unsigned char lead = *p;
     if (lead < 0x80U) {
       ++p;
