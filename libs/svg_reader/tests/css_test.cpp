@@ -83,6 +83,29 @@ TEST(ScannerTest, StepsOverNestedBlocksStringsAndUrls) {
   EXPECT_EQ(find_at_top_level("xurl(;);", 0, ";"), 7u);
 }
 
+TEST(ScannerTest, FindsTheEndOfALongUrlWhereverItsEscapesAndCloserFall) {
+  // Long runs are searched many bytes at a time: put the escape and the closer before, on and
+  // after the edges of such steps (32 and 128 bytes).
+  for (const std::size_t length : {0, 1, 30, 31, 32, 33, 95, 127, 128, 129, 160, 300, 1000}) {
+    for (const std::size_t escape_at : {std::size_t{0}, length / 3, length == 0 ? 0 : length - 1}) {
+      std::string payload(length, 'A');
+      if (length > 0) {
+        // An escaped ")" does not end the url; an escaped "\\" does not escape what follows it.
+        payload[escape_at] = '\\';
+        payload.insert(escape_at + 1, escape_at % 2 == 0 ? ")" : "\\");
+      }
+      const std::string text = "{ url(" + payload + ") }x";
+      const BlockEnd end = skip_block(text, 0);
+      EXPECT_EQ(end.end, text.size() - 1) << "length " << length << " escape at " << escape_at;
+      EXPECT_TRUE(end.closed) << "length " << length << " escape at " << escape_at;
+      // Without its closer the url runs to the end of the text, taking the block with it.
+      const std::string unclosed = "{ url(" + payload;
+      EXPECT_EQ(skip_block(unclosed, 0).end, unclosed.size()) << "length " << length;
+      EXPECT_FALSE(skip_block(unclosed, 0).closed) << "length " << length;
+    }
+  }
+}
+
 [[nodiscard]] std::vector<std::string> declaration_texts(const StyleSheet& sheet) {
   std::vector<std::string> texts;
   for (const auto& rule : sheet.rules()) {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "byte_set.hpp"
 #include "document/xml_source.hpp"
 #include "parse_with.hpp"
 #include "roboto_fixture.hpp"
@@ -124,6 +125,36 @@ TEST(PlainCharacterDataEnd, FindsTheFirstByteXmlWouldChange) {
       const std::size_t from = size == 0 ? 0 : random() % (expected + 1);
       EXPECT_EQ(plain_character_data_end(text, from), expected)
           << "size " << size << " round " << round << " from " << from;
+    }
+  }
+}
+
+TEST(ByteSet, FindsEveryMemberAndNothingElseAtAnyPlace) {
+  // NUL and bytes with a high bit set among the members, and sets that leave the low nibble of
+  // NUL free, whose empty entries must match nothing.
+  struct Case {
+    std::string_view members;
+    ByteSet set;
+  };
+  constexpr Case cases[] = {
+      {")\\", byte_set(")\\")},
+      {std::string_view("<&\r\0", 4), byte_set(std::string_view("<&\r\0", 4))},
+      {"a", byte_set("a")},
+      {"\x80\xfe", byte_set("\x80\xfe")},
+  };
+  for (const auto& [members, set] : cases) {
+    const char filler = members.find('b') == std::string_view::npos ? 'b' : 'c';
+    for (int byte = 0; byte < 256; ++byte) {
+      const char c = static_cast<char>(byte);
+      const bool member = members.find(c) != std::string_view::npos;
+      ASSERT_EQ(set.contains(c), member) << "byte " << byte;
+      for (const std::size_t at : {0, 31, 32, 127, 128, 200, 299}) {
+        std::string text(300, filler);
+        text[at] = c;
+        EXPECT_EQ(find_first_in(text, 0, set), member ? at : text.size())
+            << "byte " << byte << " at " << at;
+        EXPECT_EQ(find_first_in(text, at + 1, set), text.size()) << "byte " << byte;
+      }
     }
   }
 }

@@ -1,6 +1,8 @@
 #include <utf8/utf8.hpp>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace utf8 {
 
@@ -13,6 +15,19 @@ bool is_valid(std::string_view bytes) noexcept {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   while (p < end) {
+    // Most texts checked whole (draw lists, documents) are mostly ASCII: eight bytes at a time
+    // while none has its high bit set.
+    while (end - p >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, p, sizeof word);
+      if ((word & 0x8080808080808080U) != 0) {
+        break;
+      }
+      p += sizeof word;
+    }
+    if (p == end) {
+      break;
+    }
     const std::size_t length = decode(p, end).length;
     if (length == 0) {
       return false;

@@ -1,17 +1,27 @@
 // The audit end to end (harvest, layout, export, the built-in reader, comparison) on the recorded
-// scene and on a scene 100 times as large with distinct labels, with 1 and 2 jobs. Reported:
+// scene, on the scene with the built-in samples (every label of both kept), and on a scene 100
+// times as large with distinct labels, with 1 and 2 jobs. The benchmark keeps freed memory as the
+// program does. Reported:
 //   rows_per_s   rows measured per second of wall time
 //   cpu_per_row  CPU time of the whole process per row, in seconds (flat as the scene grows)
+//   faults_per_row page faults of the process per row, while the audit runs
 //   peak_rss_MiB the process's peak resident memory so far
+// Then the harvest of the large scene (reading the file, its text operations and the labels)
+// beside korvane_paint's read_draw_list alone on the same bytes, already in memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <variant>
 
+#include <korvane_paint/record.hpp>
+
 #include <text_export_audit/audit.hpp>
 #include <text_export_spike/labels.hpp>
+#include <text_export_spike/process_memory.hpp>
 
 namespace {
 
@@ -29,18 +39,27 @@ std::size_t rows_of(const text_export_audit::AuditResult& result) {
   return rows;
 }
 
-void run(benchmark::State& state, const std::string& scene) {
+long page_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
+void run(benchmark::State& state, const std::string& scene, bool samples) {
   text_export_audit::AuditSettings settings;
   settings.files = {scene};
-  settings.harvest.samples = false;
+  settings.harvest.samples = samples;
   settings.readers = {text_export_audit::known_readers().front()};  // the built-in reader
   settings.jobs = static_cast<unsigned>(state.range(0));
   std::size_t rows = 0;
   double cpu = 0.0;
+  long faults = 0;
   for (auto _ : state) {
     const double cpu_before = process_cpu_seconds();
+    const long faults_before = page_faults();
     auto result = text_export_audit::run_audit(settings, {});
     cpu += process_cpu_seconds() - cpu_before;
+    faults += page_faults() - faults_before;
     if (auto* failure = std::get_if<text_export_audit::AuditFailure>(&result)) {
       state.SkipWithError(failure->message.c_str());
       return;
@@ -53,18 +72,24 @@ void run(benchmark::State& state, const std::string& scene) {
   state.counters["rows_per_s"] =
       benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
   state.counters["cpu_per_row"] = cpu / static_cast<double>(rows);
+  state.counters["faults_per_row"] = static_cast<double>(faults) / static_cast<double>(rows);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 void BM_AuditRecordedScene(benchmark::State& state) {
-  run(state, std::string(text_export_spike::DRAW_LIST_PATH));
+  run(state, std::string(text_export_spike::DRAW_LIST_PATH), false);
 }
 BENCHMARK(BM_AuditRecordedScene)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_AuditSceneAndSamples(benchmark::State& state) {
+  run(state, std::string(text_export_spike::DRAW_LIST_PATH), true);
+}
+BENCHMARK(BM_AuditSceneAndSamples)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_AuditScene100(benchmark::State& state) {
-  run(state, AUDIT_BENCH_SCENE_X100);
+  run(state, AUDIT_BENCH_SCENE_X100, false);
 }
 BENCHMARK(BM_AuditScene100)
     ->Arg(1)
@@ -73,4 +98,44 @@ BENCHMARK(BM_AuditScene100)
     ->UseRealTime()
     ->Iterations(1);
 
+void BM_HarvestScene100(benchmark::State& state) {
+  const std::string path = AUDIT_BENCH_SCENE_X100;
+  text_export_spike::HarvestSettings settings;
+  settings.samples = false;
+  for (auto _ : state) {
+    auto result = text_export_spike::harvest({&path, 1}, settings);
+    if (auto* error = std::get_if<text_export_spike::HarvestError>(&result)) {
+      state.SkipWithError(error->message.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(BM_HarvestScene100)->Unit(benchmark::kMillisecond);
+
+void BM_ReadDrawListScene100(benchmark::State& state) {
+  std::ifstream file(AUDIT_BENCH_SCENE_X100, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  for (auto _ : state) {
+    auto result = korvane_paint::read_draw_list(text);
+    if (auto* error = std::get_if<korvane_paint::DrawListError>(&result)) {
+      state.SkipWithError(error->message.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(BM_ReadDrawListScene100)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  text_export_spike::keep_freed_memory();  // as text-export-audit runs
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -160,6 +160,15 @@ TEST(Labels, FailuresNameThePathAndTheReason) {
   };
   EXPECT_EQ(message_for("[\"\xC3\x28\"]"), "stream did not contain valid UTF-8");
   EXPECT_EQ(message_for("\xED\xA0\x80"), "stream did not contain valid UTF-8");
+  // Long ASCII runs are checked many bytes at a time: a bad byte on either side of such a step,
+  // or a sequence cut off by the end of the file, is still found.
+  for (std::size_t ascii = 0; ascii <= 17; ++ascii) {
+    for (const std::string_view bad : {"\xC3\x28", "\xF0\x80\x80\x80", "\xE2\x82", "\xFF"}) {
+      EXPECT_EQ(message_for("[\"" + std::string(ascii, 'a') + std::string(bad)),
+                "stream did not contain valid UTF-8")
+          << ascii << " ASCII bytes before " << bad.size() << " bad bytes";
+    }
+  }
   const std::string refused = R"({"Text": 1})";
   EXPECT_EQ(message_for(refused),
             std::get<korvane_paint::DrawListError>(korvane_paint::read_draw_list(refused)).message);

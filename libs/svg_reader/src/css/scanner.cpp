@@ -1,9 +1,9 @@
 #include "css/scanner.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
+#include "byte_set.hpp"
 #include "values/keyword.hpp"
 #include "values/number.hpp"
 
@@ -35,21 +35,20 @@ struct Unit {
   return text.size();
 }
 
-// CSS Syntax 3 §4.3.6: an unquoted url ends at ")" unless the ")" is escaped. The content is found
-// with memchr, since a data URL may be hundreds of kilobytes long.
+// CSS Syntax 3 §4.3.6: an unquoted url ends at ")" unless the ")" is escaped. A data URL may be
+// hundreds of kilobytes long, so its content is searched for either byte in one pass.
 [[nodiscard]] std::size_t skip_unquoted_url(std::string_view text, std::size_t from) {
+  constexpr ByteSet URL_STOPS = byte_set(")\\");
   std::size_t i = from;
   while (i < text.size()) {
-    const char* start = text.data() + i;
-    const std::size_t length = text.size() - i;
-    const void* close = std::memchr(start, ')', length);
-    const std::size_t close_at =
-        close ? static_cast<const char*>(close) - text.data() : text.size();
-    const void* escape = std::memchr(start, '\\', close_at - i);
-    if (!escape) {
-      return close ? close_at + 1 : text.size();
+    const std::size_t stop = find_first_in(text, i, URL_STOPS);
+    if (stop >= text.size()) {
+      return text.size();
     }
-    i = static_cast<std::size_t>(static_cast<const char*>(escape) - text.data()) + 2;
+    if (text[stop] == ')') {
+      return stop + 1;
+    }
+    i = stop + 2;
   }
   return text.size();
 }

@@ -1,16 +1,12 @@
 #include "document/xml_source.hpp"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "byte_set.hpp"
 #include "document/character_reference.hpp"
 #include "error_location.hpp"
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace svg_reader {
 namespace {
@@ -18,71 +14,14 @@ namespace {
 // White-space-only character data is kept because it counts inside text elements.
 constexpr unsigned PARSE_OPTIONS = pugi::parse_default | pugi::parse_ws_pcdata;
 
-[[nodiscard]] bool ends_plain_character_data(char c) {
-  return c == '<' || c == '&' || c == '\r' || c == '\0';
-}
-
-[[nodiscard]] std::size_t plain_end_bytewise(std::string_view text, std::size_t from) {
-  std::size_t i = from;
-  while (i < text.size() && !ends_plain_character_data(text[i])) {
-    ++i;
-  }
-  return i;
-}
-
-#if defined(__x86_64__)
-// The four bytes differ in their low nibble, so a table lookup on a byte's low nibble gives the
-// only one of them the byte could be; where none has that nibble, the table holds zero, whose low
-// nibble is never the one looked up.
-__attribute__((target("avx2"))) inline __m256i plain_end_matches(__m256i bytes) {
-  const __m256i candidates =
-      _mm256_setr_epi8('\0', 0, 0, 0, 0, 0, '&', 0, 0, 0, 0, 0, '<', '\r', 0, 0,  //
-                       '\0', 0, 0, 0, 0, 0, '&', 0, 0, 0, 0, 0, '<', '\r', 0, 0);
-  const __m256i low_nibble = _mm256_set1_epi8(0x0F);
-  return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(candidates, _mm256_and_si256(bytes, low_nibble)),
-                           bytes);
-}
-
-__attribute__((target("avx2"))) inline __m256i plain_end_matches_at(const char* data,
-                                                                    std::size_t at) {
-  return plain_end_matches(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at)));
-}
-
-__attribute__((target("avx2"))) std::size_t plain_end_avx2(std::string_view text,
-                                                           std::size_t from) {
-  const char* data = text.data();
-  std::size_t i = from;
-  // 128 bytes a step keep the loop from being bound by its own branch.
-  for (; i + 128 <= text.size(); i += 128) {
-    const __m256i a = plain_end_matches_at(data, i);
-    const __m256i b = plain_end_matches_at(data, i + 32);
-    const __m256i c = plain_end_matches_at(data, i + 64);
-    const __m256i d = plain_end_matches_at(data, i + 96);
-    const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
-    if (!_mm256_testz_si256(any, any)) {
-      break;
-    }
-  }
-  for (; i + 32 <= text.size(); i += 32) {
-    const auto mask =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(plain_end_matches_at(data, i)));
-    if (mask != 0) {
-      return i + static_cast<std::size_t>(__builtin_ctz(mask));
-    }
-  }
-  return plain_end_bytewise(text, i);
-}
-#endif
+// What ends plain character data: markup, a reference, a carriage return (which XML turns into
+// a line feed) and NUL (which pugixml takes for the end of the document).
+constexpr ByteSet PLAIN_CHARACTER_DATA_ENDS = byte_set(std::string_view("<&\r\0", 4));
 
 }  // namespace
 
 std::size_t plain_character_data_end(std::string_view text, std::size_t from) {
-#if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2")) {
-    return plain_end_avx2(text, from);
-  }
-#endif
-  return plain_end_bytewise(text, from);
+  return find_first_in(text, from, PLAIN_CHARACTER_DATA_ENDS);
 }
 
 namespace {

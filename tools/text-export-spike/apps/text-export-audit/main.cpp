@@ -21,6 +21,7 @@
 #include <text_export_audit/summary.hpp>
 #include <text_export_report/html_report.hpp>
 #include <text_export_spike/labels.hpp>
+#include <text_export_spike/process_memory.hpp>
 #include <text_export_spike/write_all.hpp>
 #include <text_layout/engine.hpp>
 
@@ -298,6 +299,7 @@ int audit(const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  text_export_spike::keep_freed_memory();
   // A closed pipe must become a write error with a message, not a silent death by signal.
   std::signal(SIGPIPE, SIG_IGN);
   CLI::App app(
