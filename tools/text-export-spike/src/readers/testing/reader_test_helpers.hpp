@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -24,6 +25,11 @@
   } while (false)
 
 namespace text_export_spike::testing {
+
+/// A browser in a test's description: its name.
+inline void PrintTo(const BrowserCase& browser, std::ostream* out) {
+  *out << browser.name;
+}
 
 /// The browser's reader with `options`, or nothing with a failure recorded.
 inline std::unique_ptr<BrowserReader> start(const BrowserCase& browser,

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <ostream>
 
 #include <browser_test_support.hpp>
 #include <reader_test_helpers.hpp>
@@ -27,6 +28,10 @@ struct ReaderCase {
   bool kerns_after_space;
   Missing missing;
 };
+
+void PrintTo(const ReaderCase& reader_case, std::ostream* out) {
+  *out << reader_case.name;
+}
 
 std::vector<ReaderCase> reader_cases() {
   std::vector<ReaderCase> cases = {
