@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace text_export_spike::readers {
@@ -287,6 +288,12 @@ void ChildProcess::stop() {
       waited = ::waitpid(pid_, &status, 0);
     } while (waited < 0 && errno == EINTR);
     end_ = waited == pid_ ? end_text(status) : std::string("ended");
+  }
+  // A killed helper takes a moment to exit, longer on a loaded machine: the group is gone only
+  // once none of it runs. Orphans are reaped by init, so the wait is bounded.
+  const auto deadline = Clock::now() + std::chrono::seconds(2);
+  while (::kill(-pid_, 0) == 0 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   pid_ = -1;
 }

@@ -12,19 +12,11 @@
 #include <nlohmann/json.hpp>
 #include <text_export_spike/readers/child_process.hpp>
 
+#include "transport.hpp"
+
 namespace text_export_spike::chromium {
 
-/// Why a command got no answer.
-struct CallError {
-  enum class Kind {
-    timed_out,  // no answer before the deadline
-    closed,     // the browser closed the pipe (it exited or was killed)
-    crashed,    // the page that the command addressed crashed
-    refused,    // the browser answered with an error
-  };
-  Kind kind;
-  std::string message;
-};
+using browser::CallError;
 
 class DevToolsPipe {
  public:

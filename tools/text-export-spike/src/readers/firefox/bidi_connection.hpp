@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -12,18 +13,11 @@
 #include <nlohmann/json.hpp>
 #include <text_export_spike/readers/child_process.hpp>
 
+#include "transport.hpp"
+
 namespace text_export_spike::firefox {
 
-/// Why a command got no answer.
-struct CallError {
-  enum class Kind {
-    timed_out,  // no answer before the deadline
-    closed,     // the connection ended (the browser exited or was killed)
-    refused,    // the browser answered with an error
-  };
-  Kind kind;
-  std::string message;
-};
+using browser::CallError;
 
 class BidiConnection {
  public:

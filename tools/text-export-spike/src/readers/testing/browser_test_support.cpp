@@ -4,10 +4,62 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include <text_export_spike/chromium_reader.hpp>
+#include <text_export_spike/firefox_reader.hpp>
+#include <text_export_spike/svg_export.hpp>
 
 namespace text_export_spike::testing {
+namespace {
+
+// Each browser's own options, with the shared settings of `options`.
+template <class Options, class Make>
+MadeBrowser make_with(const BrowserOptions& options, Make make) {
+  Options own;
+  static_cast<BrowserOptions&>(own) = options;
+  return make(own);
+}
+
+}  // namespace
+
+std::vector<BrowserCase> browsers() {
+  return {
+      BrowserCase{"chromium", "chromium", ChromiumOptions(), 1.0 / 64,
+                  [](const BrowserOptions& options) {
+                    return make_with<ChromiumOptions>(options, [](const ChromiumOptions& own) {
+                      return make_chromium_reader(own);
+                    });
+                  }},
+      BrowserCase{"firefox", "firefox-esr", FirefoxOptions(), 1.0 / 60,
+                  [](const BrowserOptions& options) {
+                    return make_with<FirefoxOptions>(options, [](const FirefoxOptions& own) {
+                      return make_firefox_reader(own);
+                    });
+                  }},
+  };
+}
+
+BrowserCase browser_named(std::string_view name) {
+  for (BrowserCase& browser : browsers()) {
+    if (browser.name == name) {
+      return std::move(browser);
+    }
+  }
+  std::abort();
+}
+
+std::string case_name(const BrowserCase& browser) {
+  return browser.name;
+}
+
+std::optional<std::string> missing(const BrowserCase& browser) {
+  if (std::filesystem::exists(browser.defaults.executable)) {
+    return std::nullopt;
+  }
+  return browser.name + " is not installed (" + browser.defaults.executable.string() +
+         " is missing); install the Debian package \"" + browser.package + "\"";
+}
 
 bool in_ci() {
   const char* ci = std::getenv("CI");
@@ -16,6 +68,12 @@ bool in_ci() {
 
 double advance_per_em(std::string_view text) {
   return embedded_advance_per_em(text);
+}
+
+std::string text_document(std::string_view text, std::string_view length_attributes) {
+  return svg("<text x=\"10\" y=\"20\" font-size=\"10\" " + std::string(length_attributes) +
+                 " xml:space=\"preserve\">" + std::string(text) + "</text>",
+             200, 40);
 }
 
 std::vector<std::string> live_processes(pid_t group, const std::filesystem::path& profile) {

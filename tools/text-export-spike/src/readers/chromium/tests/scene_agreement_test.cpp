@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <map>
 #include <string>
 
+#include <reader_test_helpers.hpp>
 #include <text_export_audit/audit.hpp>
 #include <text_export_spike/builtin_reader.hpp>
 #include <text_export_spike/labels.hpp>
@@ -20,16 +19,14 @@
 namespace text_export_spike {
 namespace {
 
+const testing::BrowserCase& chromium() {
+  static const testing::BrowserCase found = testing::browser_named("chromium");
+  return found;
+}
+
 TEST(ChromiumReader, AgreesWithTheBuiltInReaderOnTheRecordedScene) {
+  SPIKE_REQUIRE_BROWSER(chromium());
   const ChromiumOptions options;
-  if (!std::filesystem::exists(options.executable)) {
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string_view(ci) == "true") {
-      FAIL() << "chromium is required under CI but " << options.executable << " is missing";
-    }
-    GTEST_SKIP() << "chromium is not installed (" << options.executable
-                 << " is missing); install the Debian package \"chromium\"";
-  }
   auto made = make_chromium_reader(options);
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<ChromiumReader>>(made))
       << std::get<ReaderFailure>(made).message;
@@ -97,13 +94,7 @@ TEST(ChromiumReader, AgreesWithTheBuiltInReaderOnTheRecordedScene) {
 // The same through the audit with both readers, as `text-export-audit --reader builtin,chromium`
 // measures: every row of the recorded scene, each reader on the same rows.
 TEST(ChromiumReader, AuditWithBothReadersAgreesOnTheRecordedScene) {
-  if (!std::filesystem::exists(ChromiumOptions().executable)) {
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string_view(ci) == "true") {
-      FAIL() << "chromium is required under CI";
-    }
-    GTEST_SKIP() << "chromium is not installed; install the Debian package \"chromium\"";
-  }
+  SPIKE_REQUIRE_BROWSER(chromium());
   text_export_audit::AuditSettings settings;
   settings.files = {std::string(DRAW_LIST_PATH)};
   for (auto& known : text_export_audit::known_readers()) {

@@ -1,4 +1,4 @@
-#include <text_export_spike/chromium_reader.hpp>
+#include <text_export_spike/browser_reader.hpp>
 
 #include <hb.h>
 #include <korvane_paint/font.hpp>

@@ -2,19 +2,37 @@
 
 #include <utility>
 
-namespace text_export_spike {
+namespace text_export_spike::browser {
 
 using Json = nlohmann::json;
 
-std::string documents_text(std::size_t first, std::size_t count) {
-  return count == 1
-             ? "document " + std::to_string(first)
-             : "documents " + std::to_string(first) + " to " + std::to_string(first + count - 1);
+std::string documents_text(std::span<const std::size_t> indices) {
+  if (indices.size() == 1) {
+    return "document " + std::to_string(indices.front());
+  }
+  bool contiguous = true;
+  for (std::size_t i = 1; i < indices.size(); ++i) {
+    contiguous = contiguous && indices[i] == indices[i - 1] + 1;
+  }
+  if (contiguous && !indices.empty()) {
+    return "documents " + std::to_string(indices.front()) + " to " +
+           std::to_string(indices.back());
+  }
+  std::string text = "documents";
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    text += (i == 0 ? " " : ", ") + std::to_string(indices[i]);
+  }
+  return text;
 }
 
 std::string seconds_text(std::chrono::milliseconds limit) {
   const auto ms = limit.count();
   return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+std::string failure_text(const CallError& error, std::chrono::milliseconds limit) {
+  return error.kind == CallError::Kind::timed_out ? "no answer within " + seconds_text(limit)
+                                                  : error.message;
 }
 
 DocumentReading problem_reading(std::string problem) {
@@ -63,4 +81,4 @@ DocumentReading reading_of(const Json& value) {
   return reading;
 }
 
-}  // namespace text_export_spike
+}  // namespace text_export_spike::browser

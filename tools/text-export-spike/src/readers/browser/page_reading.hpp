@@ -5,18 +5,25 @@
 
 #include <chrono>
 #include <cstddef>
+#include <span>
 #include <string>
 
 #include <nlohmann/json.hpp>
 #include <text_export_spike/reader.hpp>
 
-namespace text_export_spike {
+#include "transport.hpp"
 
-/// "document N" or "documents N to M", for messages about a run of a batch.
-[[nodiscard]] std::string documents_text(std::size_t first, std::size_t count);
+namespace text_export_spike::browser {
+
+/// "document N", "documents N to M" when they follow each other, else "documents N, M, ...":
+/// documents that share a style need not be neighbours.
+[[nodiscard]] std::string documents_text(std::span<const std::size_t> indices);
 
 /// A time limit as people write it: "2 s", or "1500 ms" when not whole seconds.
 [[nodiscard]] std::string seconds_text(std::chrono::milliseconds limit);
+
+/// Why a command failed, for a message: a command that ran out of time names the limit.
+[[nodiscard]] std::string failure_text(const CallError& error, std::chrono::milliseconds limit);
 
 /// A reading that holds nothing but the document's problem.
 [[nodiscard]] DocumentReading problem_reading(std::string problem);
@@ -24,4 +31,4 @@ namespace text_export_spike {
 /// One reading as the page script returned it; anything else is the document's problem.
 [[nodiscard]] DocumentReading reading_of(const nlohmann::json& value);
 
-}  // namespace text_export_spike
+}  // namespace text_export_spike::browser

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
-namespace text_export_spike::chromium {
+namespace text_export_spike::browser {
 namespace {
 
 bool is_style(const pugi::xml_node& node) {
@@ -97,4 +97,4 @@ SplitDocument split_style(std::string_view document) {
   return split;
 }
 
-}  // namespace text_export_spike::chromium
+}  // namespace text_export_spike::browser

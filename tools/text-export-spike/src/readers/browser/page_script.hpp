@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace text_export_spike::chromium {
+namespace text_export_spike::browser {
 
 /// (styleText) => Promise: declares the documents' shared style once for the whole page and
 /// loads every font face it declares, so that no later document waits for or reloads them.
@@ -20,4 +20,4 @@ extern const std::string_view INSTALL_STYLE_SCRIPT;
 /// document was loaded as the page itself.
 [[nodiscard]] std::string read_page_script();
 
-}  // namespace text_export_spike::chromium
+}  // namespace text_export_spike::browser

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace text_export_spike::chromium {
+namespace text_export_spike::browser {
 namespace {
 
 struct SplitCase {
@@ -71,4 +71,4 @@ TEST(IsUtf8, AcceptsUtf8AndRejectsEverythingElse) {
 }
 
 }  // namespace
-}  // namespace text_export_spike::chromium
+}  // namespace text_export_spike::browser

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace text_export_spike::chromium {
+namespace text_export_spike::browser {
 
 struct SplitDocument {
   /// The text of the document's style elements, joined; empty when it has none or when they
@@ -25,4 +25,4 @@ struct SplitDocument {
 /// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 [[nodiscard]] bool is_utf8(std::string_view text);
 
-}  // namespace text_export_spike::chromium
+}  // namespace text_export_spike::browser

@@ -1,6 +1,6 @@
 #include "page_script.hpp"
 
-namespace text_export_spike::chromium {
+namespace text_export_spike::browser {
 namespace {
 
 // Shared by both ways of reading. A reading is {refused} when the browser would not take the
@@ -134,4 +134,4 @@ std::string read_page_script() {
 })JS";
 }
 
-}  // namespace text_export_spike::chromium
+}  // namespace text_export_spike::browser

@@ -1,0 +1,87 @@
+// Documents per second that each browser reader lays out, batched (many documents to a page, the
+// font declared and loaded once per page) against the plain way (every document loaded as a page
+// of its own, as a browser opens an exported file). Wall-clock time: the work happens in the
+// browser, not in this process. The browser's start is not timed. A browser that is not
+// installed is reported as skipped, with the reason.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <browser_test_support.hpp>
+#include <text_export_spike/labels.hpp>
+#include <text_export_spike/layouter.hpp>
+#include <text_export_spike/svg_export.hpp>
+
+namespace {
+
+using text_export_spike::BrowserOptions;
+using text_export_spike::ReaderFailure;
+using text_export_spike::testing::BrowserCase;
+
+// Exported documents of the recorded scene's rows, as the audit writes them.
+std::vector<std::string> scene_documents(std::size_t count) {
+  auto harvest = text_export_spike::labels();
+  text_export_spike::Layouter layouter(true);
+  std::vector<std::string> documents;
+  for (const text_export_spike::Label& label :
+       std::get<std::vector<text_export_spike::Label>>(harvest)) {
+    for (const text_export_spike::Row& row : layouter.lay(label, 1.0F, 8.0F)) {
+      if (documents.size() == count) {
+        return documents;
+      }
+      documents.push_back(text_export_spike::svg(
+          text_export_spike::text_element(row, false, 10.0F, 20.0F, label.size), 400.0F, 40.0F));
+    }
+  }
+  return documents;
+}
+
+void read_documents(benchmark::State& state, const BrowserCase& browser, bool one_page_each) {
+  if (const auto why_not = text_export_spike::testing::missing(browser)) {
+    state.SkipWithError(why_not->c_str());
+    return;
+  }
+  const std::vector<std::string> documents =
+      scene_documents(static_cast<std::size_t>(state.range(0)));
+  BrowserOptions options = browser.defaults;
+  options.one_page_per_document = one_page_each;
+  auto made = browser.make(options);
+  if (const auto* failure = std::get_if<ReaderFailure>(&made)) {
+    state.SkipWithError(failure->message.c_str());
+    return;
+  }
+  auto& reader = *std::get<std::unique_ptr<text_export_spike::BrowserReader>>(made);
+  for (auto _ : state) {
+    auto result = reader.read(documents);
+    if (const auto* failure = std::get_if<ReaderFailure>(&result)) {
+      state.SkipWithError(failure->message.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["documents_per_second"] = benchmark::Counter(
+      static_cast<double>(documents.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Per browser: 200 documents batched, three times; 20 documents a page each, once.
+const bool REGISTERED = [] {
+  for (const BrowserCase& browser : text_export_spike::testing::browsers()) {
+    for (const bool one_page_each : {false, true}) {
+      const std::string name =
+          std::string(one_page_each ? "BM_OnePagePerDocument/" : "BM_Batched/") + browser.name;
+      benchmark::RegisterBenchmark(name.c_str(),
+                                   [browser, one_page_each](benchmark::State& state) {
+                                     read_documents(state, browser, one_page_each);
+                                   })
+          ->Arg(one_page_each ? 20 : 200)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->Iterations(one_page_each ? 1 : 3);
+    }
+  }
+  return true;
+}();
+
+}  // namespace

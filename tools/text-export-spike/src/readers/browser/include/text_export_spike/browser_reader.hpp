@@ -1,0 +1,57 @@
+#pragma once
+
+// What every reader that drives a real browser shares: its settings, what it tells about the
+// browser it started, and the font probe by which it tells whether the embedded font was used.
+// Each browser adds only how it is started and spoken to (see chromium_reader.hpp and
+// firefox_reader.hpp).
+//
+// A browser reader starts one headless browser, with a fresh temporary profile and no network,
+// and keeps it for every batch it is given. Documents that share a style (and so the embedded
+// font) are read many to a page, the font loaded once per page. A browser that does not start
+// within `start_time_limit`, or that crashes, is killed or gives no answer to a page of
+// documents within `batch_time_limit`, fails the reader with a message that names the documents
+// and the reason; the browser and everything it started are then killed and reaped, and the
+// profile is removed.
+
+#include <sys/types.h>
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <string_view>
+
+#include <text_export_spike/reader.hpp>
+
+namespace text_export_spike {
+
+struct BrowserOptions {
+  /// The browser program itself (each browser's options name its Debian path).
+  std::filesystem::path executable;
+  /// From the program's start until it answers: a cold start of either browser takes seconds,
+  /// on a loaded machine tens of them.
+  std::chrono::milliseconds start_time_limit{120'000};
+  /// For one page of documents (`documents_per_page` of them, or one document alone), from the
+  /// request until the browser's answer.
+  std::chrono::milliseconds batch_time_limit{60'000};
+  /// Documents laid out in one page at a time.
+  std::size_t documents_per_page = 200;
+  /// Loads every document as a page of its own, as a browser opens an exported file: the
+  /// reference the batched way is checked against, and far slower.
+  bool one_page_per_document = false;
+};
+
+/// A reader that drives a browser. Besides the contract it tells which process and profile it
+/// uses, so that a caller can watch them.
+class BrowserReader : public Reader {
+ public:
+  [[nodiscard]] virtual pid_t browser_process() const = 0;
+  [[nodiscard]] virtual std::filesystem::path profile_directory() const = 0;
+};
+
+/// The probe text the reader lays out to tell whether the embedded font was used.
+inline constexpr std::string_view FONT_PROBE = "Hamburgefonstiv";
+
+/// The advance of `text` in the embedded font per unit of font size, shaped with HarfBuzz
+/// without hinting: what a reader that uses the font must give, up to its rounding.
+[[nodiscard]] double embedded_advance_per_em(std::string_view text);
+
+}  // namespace text_export_spike

@@ -1,0 +1,180 @@
+#include "page_batch.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include <text_export_spike/base64.hpp>
+
+#include "page_reading.hpp"
+#include "page_script.hpp"
+#include "shared_style.hpp"
+
+namespace text_export_spike::browser {
+namespace {
+
+using Json = nlohmann::json;
+using readers::Clock;
+
+// Each page holds its own copy of a font: a run with many distinct styles keeps no more than a
+// few pages open at a time.
+constexpr std::size_t MAX_OPEN_PAGES = 8;
+
+}  // namespace
+
+PageBatch::PageBatch(std::string_view name, const BrowserOptions& options, Transport& transport)
+    : name_(name),
+      options_(options),
+      transport_(transport),
+      probe_arguments_(Json(std::string(FONT_PROBE)).dump() + "," +
+                       Json(embedded_advance_per_em(FONT_PROBE)).dump()) {}
+
+std::variant<std::vector<DocumentReading>, std::string> PageBatch::read(
+    std::span<const std::string> documents) {
+  std::vector<DocumentReading> readings(documents.size());
+  // Documents by shared style, in the order each style first appears.
+  std::vector<std::string> styles;
+  std::unordered_map<std::string, Chunk> groups;
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    if (!is_utf8(documents[i])) {
+      readings[i] = problem_reading("the document is not valid UTF-8");
+      continue;
+    }
+    SplitDocument split = options_.one_page_per_document ? SplitDocument{{}, documents[i]}
+                                                         : split_style(documents[i]);
+    auto [group, added] = groups.try_emplace(split.style);
+    if (added) {
+      styles.push_back(split.style);
+    }
+    group->second.push_back(Member{i, std::move(split.body)});
+  }
+  const std::size_t per_page =
+      options_.one_page_per_document ? 1 : std::max<std::size_t>(1, options_.documents_per_page);
+  for (const std::string& style : styles) {
+    const Chunk& members = groups.at(style);
+    for (std::size_t first = 0; first < members.size(); first += per_page) {
+      const std::size_t count = std::min(per_page, members.size() - first);
+      const Chunk chunk(members.begin() + static_cast<std::ptrdiff_t>(first),
+                        members.begin() + static_cast<std::ptrdiff_t>(first + count));
+      if (auto failed = read_chunk(style, chunk, readings)) {
+        return std::move(*failed);
+      }
+    }
+  }
+  return readings;
+}
+
+// A document alone that fails is tried once more in a fresh page (`retried`), since a page
+// process that was already dying may have been given to it.
+std::optional<std::string> PageBatch::read_chunk(const std::string& style, const Chunk& chunk,
+                                                 std::vector<DocumentReading>& readings,
+                                                 bool retried) {
+  const auto deadline = Clock::now() + options_.batch_time_limit;
+  auto answer = options_.one_page_per_document ? read_alone(chunk.front().body, deadline)
+                                               : read_together(style, chunk, deadline);
+  if (const auto* error = std::get_if<CallError>(&answer)) {
+    if (error->kind == CallError::Kind::crashed || error->kind == CallError::Kind::refused) {
+      forget_page(style, deadline);
+      if (chunk.size() > 1) {
+        // One document brought the page down: each is read again alone to find which.
+        for (const Member& member : chunk) {
+          if (auto failed = read_chunk(style, {member}, readings)) {
+            return failed;
+          }
+        }
+        return std::nullopt;
+      }
+      if (!retried) {
+        return read_chunk(style, chunk, readings, true);
+      }
+      readings[chunk.front().index] =
+          problem_reading("the browser could not lay the document out: " + error->message);
+      return std::nullopt;
+    }
+    std::vector<std::size_t> indices;
+    for (const Member& member : chunk) {
+      indices.push_back(member.index);
+    }
+    return name_ + " failed while reading " + documents_text(indices) + ": " +
+           failure_text(*error, options_.batch_time_limit);
+  }
+  const Json& value = std::get<Json>(answer);
+  if (options_.one_page_per_document) {
+    readings[chunk.front().index] = reading_of(value);
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < chunk.size(); ++i) {
+    readings[chunk[i].index] = value.is_array() && i < value.size()
+                                   ? reading_of(value[i])
+                                   : problem_reading("the browser gave no reading of the document");
+  }
+  return std::nullopt;
+}
+
+std::variant<Json, CallError> PageBatch::read_together(const std::string& style, const Chunk& chunk,
+                                                       Clock::time_point deadline) {
+  auto page = page_for(style, deadline);
+  if (const auto* error = std::get_if<CallError>(&page)) {
+    return *error;
+  }
+  Json bodies = Json::array();
+  for (const Member& member : chunk) {
+    bodies.push_back(member.body);
+  }
+  return transport_.evaluate(std::get<PageId>(page), read_documents_script(),
+                             bodies.dump() + "," + probe_arguments_, deadline);
+}
+
+// The document as a page of its own, as a browser opens an exported file.
+std::variant<Json, CallError> PageBatch::read_alone(const std::string& document,
+                                                    Clock::time_point deadline) {
+  auto page = page_for({}, deadline);
+  if (const auto* error = std::get_if<CallError>(&page)) {
+    return *error;
+  }
+  const PageId& id = std::get<PageId>(page);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(document.data());
+  if (auto failed = transport_.navigate(
+          id, "data:image/svg+xml;base64," + base64_encode({bytes, document.size()}), deadline)) {
+    if (failed->kind == CallError::Kind::refused) {
+      return Json{{"refused", "the browser could not load the document: " + failed->message}};
+    }
+    return *failed;
+  }
+  return transport_.evaluate(id, read_page_script(), probe_arguments_, deadline);
+}
+
+std::variant<PageId, CallError> PageBatch::page_for(const std::string& style,
+                                                    Clock::time_point deadline) {
+  if (const auto found = pages_.find(style); found != pages_.end()) {
+    return found->second;
+  }
+  while (pages_.size() >= MAX_OPEN_PAGES) {
+    forget_page(pages_.begin()->first, deadline);
+  }
+  auto opened = transport_.open_page(deadline);
+  if (std::holds_alternative<CallError>(opened)) {
+    return opened;
+  }
+  const PageId page = std::get<PageId>(opened);
+  if (!style.empty()) {
+    auto installed = transport_.evaluate(page, INSTALL_STYLE_SCRIPT, Json(style).dump(), deadline);
+    if (const auto* error = std::get_if<CallError>(&installed)) {
+      transport_.close_page(page, deadline);
+      return *error;
+    }
+  }
+  pages_.emplace(style, page);
+  return page;
+}
+
+void PageBatch::forget_page(const std::string& style, Clock::time_point deadline) {
+  const auto found = pages_.find(style);
+  if (found == pages_.end()) {
+    return;
+  }
+  transport_.close_page(found->second, deadline);
+  pages_.erase(found);
+}
+
+}  // namespace text_export_spike::browser
