@@ -276,7 +276,7 @@ TEST(ReaderComparison, SummaryAndReportsShowEveryReaderAndEveryPair) {
   settings.readers = {KnownReader{"builtin", {}, false}, KnownReader{"other", {}, true},
                       KnownReader{"third", {}, true}};
   AuditResult result;
-  result.readers = {{"builtin", "1"}, {"other", "2"}, {"third", "3"}};
+  result.readers = {{"builtin", "1"}, {"other", "2", {"positions are quantized"}}, {"third", "3"}};
   result.labels.push_back(ligature_label());
   leave_out_clusters_not_placed_by_all(result.labels[0]);
   const Summary summary = summarize(result, settings, 10, 0.1F);
@@ -293,6 +293,10 @@ TEST(ReaderComparison, SummaryAndReportsShowEveryReaderAndEveryPair) {
   EXPECT_NE(text.find(": export text-length, readers builtin 1, other 2, third 3\n"),
             std::string::npos)
       << text;
+  EXPECT_NE(text.find("\nother differs from the built-in reader (as its tests measure):\n"
+                      "  positions are quantized\nbetween readers"),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("  builtin / other                  max 0.25, 95th percentile 0.25 over "
                       "2 clusters; largest in a.json operation 0 row 0 \"fix\"\n"),
             std::string::npos)
@@ -303,6 +307,11 @@ TEST(ReaderComparison, SummaryAndReportsShowEveryReaderAndEveryPair) {
       << text;
 
   const std::string json = json_report(result, summary, settings, "0");
+  EXPECT_NE(
+      json.find(
+          R"("readers":[{"name":"builtin","version":"1","differences":[]},{"name":"other","version":"2","differences":["positions are quantized"]},)"),
+      std::string::npos)
+      << json;
   EXPECT_NE(
       json.find(
           R"("between_readers":[{"row":0,"export":"text-length","readers":["builtin","other"],"clusters":2,"deviation":0.25,"index":2}])"),

@@ -321,7 +321,12 @@ std::string json_report(const AuditResult& result, const Summary& summary,
     append_string(out, result.readers[i].name);
     out += ",\"version\":";
     append_string(out, result.readers[i].version);
-    out += '}';
+    out += ",\"differences\":[";
+    for (std::size_t d = 0; d < result.readers[i].differences.size(); ++d) {
+      out += d > 0 ? "," : "";
+      append_string(out, result.readers[i].differences[d]);
+    }
+    out += "]}";
   }
   out += "],\"reader_failures\":[";
   for (std::size_t i = 0; i < result.reader_failures.size(); ++i) {

@@ -24,6 +24,20 @@ std::string reader_text(const text_export_spike::ReaderIdentity& reader) {
   return reader.version.empty() ? reader.name : reader.name + " " + reader.version;
 }
 
+// A browser's own ways with the tool's documents explain much of its deviation, so they stand
+// beside its figures rather than only in its documentation.
+void append_differences(std::string& out, const AuditResult& result) {
+  for (const text_export_spike::ReaderIdentity& reader : result.readers) {
+    if (reader.differences.empty()) {
+      continue;
+    }
+    out += reader.name + " differs from the built-in reader (as its tests measure):\n";
+    for (const std::string& difference : reader.differences) {
+      out += "  " + difference + "\n";
+    }
+  }
+}
+
 void append_skipped(std::string& out, const AuditResult& result, const Summary& summary) {
   out += "skipped: " + std::to_string(summary.skipped.size()) + "\n";
   for (const Skipped& skipped : summary.skipped) {
@@ -159,6 +173,7 @@ std::string text_report(const AuditResult& result, const Summary& summary,
   append_histogram(out, summary);
   append_missing(out, summary);
   append_breakdowns(out, result, summary);
+  append_differences(out, result);
   append_readers_apart(out, result, summary, settings);
   append_worst(out, result, summary);
   for (const std::string& failure : result.reader_failures) {

@@ -14,9 +14,10 @@ using readers::TemporaryDirectory;
 
 class RunningBrowser final : public BrowserReader {
  public:
-  RunningBrowser(std::string_view name, const BrowserOptions& options, TemporaryDirectory profile,
-                 ChildProcess child)
-      : name_(name),
+  RunningBrowser(const Launcher& launcher, const BrowserOptions& options,
+                 TemporaryDirectory profile, ChildProcess child)
+      : name_(launcher.name()),
+        differences_(launcher.differences().begin(), launcher.differences().end()),
         options_(options),
         profile_(std::move(profile)),
         child_(std::make_unique<ChildProcess>(std::move(child))) {}
@@ -50,7 +51,7 @@ class RunningBrowser final : public BrowserReader {
     return std::nullopt;
   }
 
-  [[nodiscard]] ReaderIdentity identity() const override { return {name_, version_}; }
+  [[nodiscard]] ReaderIdentity identity() const override { return {name_, version_, differences_}; }
   [[nodiscard]] pid_t browser_process() const override { return child_->pid(); }
   [[nodiscard]] std::filesystem::path profile_directory() const override { return profile_.path(); }
 
@@ -88,6 +89,7 @@ class RunningBrowser final : public BrowserReader {
   }
 
   std::string name_;
+  std::vector<std::string> differences_;
   BrowserOptions options_;
   TemporaryDirectory profile_;
   std::unique_ptr<ChildProcess> child_;
@@ -128,7 +130,7 @@ std::variant<std::unique_ptr<BrowserReader>, ReaderFailure> launch(const Launche
   if (const auto* error = std::get_if<std::string>(&child)) {
     return ReaderFailure{name + " cannot start: " + *error + "; " + hint};
   }
-  auto browser = std::make_unique<RunningBrowser>(name, options, std::move(directory),
+  auto browser = std::make_unique<RunningBrowser>(launcher, options, std::move(directory),
                                                   std::move(std::get<ChildProcess>(child)));
   if (auto failed = browser->connect(launcher)) {
     return ReaderFailure{std::move(*failed)};

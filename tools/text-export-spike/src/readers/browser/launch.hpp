@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -38,6 +39,8 @@ class Launcher {
   [[nodiscard]] virtual std::string_view name() const = 0;
   /// The Debian package that installs it.
   [[nodiscard]] virtual std::string_view package() const = 0;
+  /// What it does differently from the built-in reader, for the reader's identity.
+  [[nodiscard]] virtual std::span<const std::string_view> differences() const = 0;
 
   /// Fills the fresh profile before the browser starts; the message says why it could not.
   [[nodiscard]] virtual std::optional<std::string> prepare_profile(

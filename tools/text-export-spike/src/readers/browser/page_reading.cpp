@@ -15,8 +15,7 @@ std::string documents_text(std::span<const std::size_t> indices) {
     contiguous = contiguous && indices[i] == indices[i - 1] + 1;
   }
   if (contiguous && !indices.empty()) {
-    return "documents " + std::to_string(indices.front()) + " to " +
-           std::to_string(indices.back());
+    return "documents " + std::to_string(indices.front()) + " to " + std::to_string(indices.back());
   }
   std::string text = "documents";
   for (std::size_t i = 0; i < indices.size(); ++i) {

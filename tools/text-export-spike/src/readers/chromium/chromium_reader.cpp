@@ -130,6 +130,9 @@ class ChromiumLauncher final : public browser::Launcher {
  public:
   [[nodiscard]] std::string_view name() const override { return "chromium"; }
   [[nodiscard]] std::string_view package() const override { return "chromium"; }
+  [[nodiscard]] std::span<const std::string_view> differences() const override {
+    return CHROMIUM_DIFFERENCES;
+  }
 
   [[nodiscard]] std::vector<std::string> arguments(
       const BrowserOptions& options, const std::filesystem::path& profile) const override {

@@ -118,6 +118,9 @@ class FirefoxLauncher final : public browser::Launcher {
  public:
   [[nodiscard]] std::string_view name() const override { return "firefox"; }
   [[nodiscard]] std::string_view package() const override { return "firefox-esr"; }
+  [[nodiscard]] std::span<const std::string_view> differences() const override {
+    return FIREFOX_DIFFERENCES;
+  }
 
   [[nodiscard]] std::optional<std::string> prepare_profile(
       const std::filesystem::path& profile) const override {

@@ -7,6 +7,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +72,11 @@ TEST_P(InstalledBrowserTest, ReportsItsNameAndVersion) {
   EXPECT_EQ(identity.name, browser().name);
   EXPECT_FALSE(identity.version.empty());
   EXPECT_NE(identity.version.find('.'), std::string::npos) << identity.version;
+  // What it shows of itself names the grid its positions are measured on.
+  const std::string grid =
+      "positions are quantized to 1/" + std::to_string(std::lround(1.0 / unit())) + " px";
+  EXPECT_NE(std::find(identity.differences.begin(), identity.differences.end(), grid),
+            identity.differences.end());
 }
 
 // Known answers at font size 10, element x 10, every glyph on the browser's grid.

@@ -26,6 +26,10 @@ namespace text_export_spike {
 struct ReaderIdentity {
   std::string name;
   std::string version;
+  /// What the reader is known to do differently from the built-in reader with the tool's
+  /// documents, each measured by its tests and ready to show beside its results; empty for the
+  /// built-in reader itself.
+  std::vector<std::string> differences = {};
 };
 
 /// What one reader made of one document.
