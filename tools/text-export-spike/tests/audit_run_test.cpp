@@ -6,6 +6,7 @@
 #include <text_export_audit/summary.hpp>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -75,8 +76,12 @@ KnownReader counted(const std::shared_ptr<ReaderLog>& log, bool one_per_run,
 class AuditRun : public ::testing::Test {
  protected:
   void SetUp() override {
+    // ctest runs each case as a process of its own, several at once: each writes its own file.
     const std::filesystem::path path =
-        std::filesystem::path(::testing::TempDir()) / "audit_run_labels.json";
+        std::filesystem::path(::testing::TempDir()) /
+        ("audit_run_labels_" +
+         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+         std::to_string(::getpid()) + ".json");
     // Twelve labels, two of them wrapped onto several rows, one too large to draw.
     std::string list = "[";
     for (int i = 0; i < 12; ++i) {
