@@ -37,8 +37,12 @@ const svg_reader::Options& fuzz_options() {
 // inside; a line never holds more characters than bytes.
 bool lies_inside(const svg_reader::Error& error, std::string_view document) {
   const auto lines = static_cast<std::size_t>(std::count(document.begin(), document.end(), '\n'));
-  return error.line >= 1 && error.line <= lines + 1 && error.column >= 1 &&
-         error.column <= fuzz_check::line_of(document, error.line).size() + 1;
+  if (!error.offset || *error.offset > document.size()) {
+    return false;
+  }
+  const text_error::Position position = svg_reader::locate(document, error);
+  return position.line >= 1 && position.line <= lines + 1 && position.column >= 1 &&
+         position.column <= fuzz_check::line_of(document, position.line).size() + 1;
 }
 
 // An exact record of a tree, numbers by their bits, so that two trees compare equal only when
@@ -139,10 +143,11 @@ void Fingerprint::group(const svg_reader::Group& group) {
   }
 }
 
-std::string fingerprint(const std::variant<svg_reader::Tree, svg_reader::Error>& result) {
+std::string fingerprint(std::string_view document,
+                        const std::variant<svg_reader::Tree, svg_reader::Error>& result) {
   Fingerprint print;
   if (const auto* error = std::get_if<svg_reader::Error>(&result)) {
-    print.string(describe(*error));
+    print.string(svg_reader::describe(document, *error));
   } else {
     const auto& tree = std::get<svg_reader::Tree>(result);
     print.number(tree.width());
@@ -180,7 +185,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (!glyphs_land_at_finite_x(std::get<svg_reader::Tree>(result).root())) {
     fuzz_check::fail(HARNESS, "a glyph whose x is not finite");
   }
-  if (fingerprint(result) != fingerprint(svg_reader::parse(document, fuzz_options()))) {
+  if (fingerprint(document, result) !=
+      fingerprint(document, svg_reader::parse(document, fuzz_options()))) {
     fuzz_check::fail(HARNESS, "a second parse that differs from the first");
   }
   return 0;

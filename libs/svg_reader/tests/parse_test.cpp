@@ -151,11 +151,12 @@ TEST_P(ParseErrorTest, SaysWhatAndWhere) {
   ASSERT_TRUE(std::holds_alternative<Error>(result));
   const Error& error = std::get<Error>(result);
   EXPECT_EQ(error.message, GetParam().message);
+  const text_error::Position position = locate(GetParam().document, error);
   if (GetParam().line != 0) {
-    EXPECT_EQ(error.line, GetParam().line);
+    EXPECT_EQ(position.line, GetParam().line);
   }
   if (GetParam().column != 0) {
-    EXPECT_EQ(error.column, GetParam().column);
+    EXPECT_EQ(position.column, GetParam().column);
   }
 }
 
@@ -163,14 +164,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseErrorTest, ::testing::ValuesIn(error_cases(
                          [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(ParseError, DescribeGivesMessageLineAndColumn) {
-  EXPECT_EQ(describe(Error{"bad thing", 3, 14}), "bad thing at line 3 column 14");
+  // Offset 17 is the fourteenth character of the third line.
+  EXPECT_EQ(describe("1\n2\n0123456789abcdef", Error{"bad thing", 17}),
+            "bad thing at line 3 column 14");
 }
 
 TEST(ParseError, ColumnsCountCharactersNotBytes) {
-  const auto result = parse("<svg>\n<é>é</x></svg>", Options{});
+  const std::string_view document = "<svg>\n<é>é</x></svg>";
+  const auto result = parse(document, Options{});
   ASSERT_TRUE(std::holds_alternative<Error>(result));
-  EXPECT_EQ(std::get<Error>(result).line, 2U);
-  EXPECT_EQ(std::get<Error>(result).column, 7U);
+  EXPECT_EQ(locate(document, std::get<Error>(result)).line, 2U);
+  EXPECT_EQ(locate(document, std::get<Error>(result)).column, 7U);
 }
 
 TEST(ParseError, ReferencesToCharactersAndLookalikesOutsideContentAreFine) {
@@ -180,9 +184,10 @@ TEST(ParseError, ReferencesToCharactersAndLookalikesOutsideContentAreFine) {
            "<!-- &#0; --><text><![CDATA[&#0;]]></text><?pi &#1;?>",
            "<text>&#; &#x; &#12 &#xG;</text>",
        }) {
-    const auto result = parse("<svg>" + body + "</svg>", testing::roboto_options());
+    const std::string document = "<svg>" + body + "</svg>";
+    const auto result = parse(document, testing::roboto_options());
     EXPECT_TRUE(std::holds_alternative<Tree>(result))
-        << body << ": " << describe(std::get<Error>(result));
+        << body << ": " << describe(document, std::get<Error>(result));
   }
 }
 

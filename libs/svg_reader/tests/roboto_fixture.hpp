@@ -83,7 +83,7 @@ inline ReferenceRun reference_run(std::string_view text, double font_size, doubl
 inline Tree parse_ok(std::string_view document, const Options& options) {
   auto result = parse(document, options);
   if (const Error* error = std::get_if<Error>(&result)) {
-    ADD_FAILURE() << describe(*error);
+    ADD_FAILURE() << describe(document, *error);
     return Tree(0, 0, Group({}, Transform{}, 1, {}));
   }
   return std::get<Tree>(std::move(result));

@@ -39,7 +39,7 @@ void collect_fills(const Group& group, std::vector<Rgba>& fills) {
 std::vector<Rgba> fills_of(const std::string& document) {
   auto result = parse(document, Options{});
   if (const Error* error = std::get_if<Error>(&result)) {
-    ADD_FAILURE() << describe(*error);
+    ADD_FAILURE() << describe(document, *error);
     return {};
   }
   std::vector<Rgba> fills;
@@ -144,8 +144,8 @@ TEST(StyleSheetBudget, RefusesAtTheElementWhereTheWorkRanOut) {
   ASSERT_TRUE(std::holds_alternative<Error>(result));
   const Error& error = std::get<Error>(result);
   EXPECT_EQ(error.message, "matching the style sheets takes more than 500 steps");
-  EXPECT_EQ(error.line, 3U);
-  EXPECT_EQ(error.column, 3U);
+  EXPECT_EQ(locate(document, error).line, 3U);
+  EXPECT_EQ(locate(document, error).column, 3U);
 }
 
 TEST(StyleSheetBudget, TheSameDocumentPassesUnderTheDefaultBudget) {

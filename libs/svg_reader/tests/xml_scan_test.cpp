@@ -59,11 +59,11 @@ void describe_group(const Group& group, std::ostringstream& out) {
 }
 
 /// Everything a caller can see of a result, as text, so that two results compare as strings.
-std::string describe_result(const std::variant<Tree, Error>& result) {
+std::string describe_result(std::string_view document, const std::variant<Tree, Error>& result) {
   std::ostringstream out;
   out.precision(17);
   if (const Error* error = std::get_if<Error>(&result)) {
-    out << "error: " << describe(*error);
+    out << "error: " << describe(document, *error);
   } else {
     const Tree& tree = std::get<Tree>(result);
     out << tree.width() << 'x' << tree.height() << ' ';
@@ -73,8 +73,8 @@ std::string describe_result(const std::variant<Tree, Error>& result) {
 }
 
 void expect_same_either_way(const std::string& document, const std::string& label) {
-  EXPECT_EQ(describe_result(parse_with(document, options(), Scan::SetAsideStyleSheets)),
-            describe_result(parse_with(document, options(), Scan::Whole)))
+  EXPECT_EQ(describe_result(document, parse_with(document, options(), Scan::SetAsideStyleSheets)),
+            describe_result(document, parse_with(document, options(), Scan::Whole)))
       << label;
 }
 
@@ -277,7 +277,8 @@ TEST(SetAside, TracesAnErrorFoundWhileBuildingTheTreeBackToTheSource) {
   ASSERT_TRUE(std::holds_alternative<Error>(result));
   EXPECT_EQ(std::get<Error>(result).message,
             "elements are nested more than 256 levels deep through use");
-  EXPECT_EQ(std::get<Error>(result).line, 2U);  // the line of the defs, past the sheet
+  // the line of the defs, past the sheet
+  EXPECT_EQ(locate(found->second, std::get<Error>(result)).line, 2U);
 }
 
 TEST(SetAside, GivesWhatTheWholeParseGivesOnEveryTruncation) {

@@ -24,21 +24,22 @@ TEST(FontData, RejectsBytesThatAreNoUsableFace) {
     const char* name;
     std::span<const std::uint8_t> bytes;
     std::uint32_t face_index;
-    FontError error;
+    const char* message;
   };
   const std::vector<Case> cases{
-      {"garbage", garbage, 0, FontError::NotAFont},
-      {"empty", {}, 0, FontError::NotAFont},
-      {"truncated", korvane_paint::ROBOTO.first(100), 0, FontError::NotAFont},
-      {"face index past the end", korvane_paint::ROBOTO, 1, FontError::FaceIndexOutOfRange},
+      {"garbage", garbage, 0, "the bytes are not a font file"},
+      {"empty", {}, 0, "the bytes are not a font file"},
+      {"truncated", korvane_paint::ROBOTO.first(100), 0, "the bytes are not a font file"},
+      {"face index past the end", korvane_paint::ROBOTO, 1,
+       "the font file has no face at that index"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto result = FontData::from_bytes(c.bytes, c.face_index);
     ASSERT_TRUE(std::holds_alternative<FontError>(result));
-    EXPECT_EQ(std::get<FontError>(result), c.error);
+    EXPECT_EQ(std::get<FontError>(result).message, c.message);
+    EXPECT_FALSE(std::get<FontError>(result).offset.has_value());
   }
-  EXPECT_STREQ(describe(FontError::FaceIndexOutOfRange), "the font file has no face at that index");
 }
 
 TEST(FontData, BorrowsTheBytes) {

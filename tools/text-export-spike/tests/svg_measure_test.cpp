@@ -16,9 +16,10 @@ namespace {
 // Parsing is the caller's business; these tests only need a tree from a valid document.
 std::vector<GlyphRow> rows_of(std::string_view body) {
   const svg_reader::Options options = svg_options();
-  const auto result = svg_reader::parse(svg(body, 400, 40), options);
+  const std::string document = svg(body, 400, 40);
+  const auto result = svg_reader::parse(document, options);
   if (const auto* error = std::get_if<svg_reader::Error>(&result)) {
-    ADD_FAILURE() << describe(*error);
+    ADD_FAILURE() << svg_reader::describe(document, *error);
     return {};
   }
   return svg_rows(std::get<svg_reader::Tree>(result));

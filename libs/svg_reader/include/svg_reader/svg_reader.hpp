@@ -9,7 +9,7 @@
 //   is not `svg`, nesting deeper than MAX_NESTING elements (in the file or through `use`) and
 //   `use` elements that would instantiate more than MAX_USE_EXPANSION elements and characters,
 //   text of more than MAX_TEXT_CHARACTERS characters in all, and style sheets whose matching
-//   takes more than Options::max_style_steps steps give an Error with the line and column where
+//   takes more than Options::max_style_steps steps give an Error with the offset where
 //   it was found. Selectors are matched as browsers do (rules filed by their rightmost compound,
 //   ancestors rejected through a Bloom filter, a run of siblings scanned once), so that budget is
 //   a last resort that ordinary documents never meet.

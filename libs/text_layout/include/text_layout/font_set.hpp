@@ -7,16 +7,15 @@
 #include <variant>
 #include <vector>
 
+#include <text_error/text_error.hpp>
+
 namespace text_layout {
 
-/// Why bytes could not serve as font data.
-enum class FontError : std::uint8_t {
-  NotAFont,             ///< FreeType does not recognise the bytes as a font file
-  FaceIndexOutOfRange,  ///< the file holds fewer faces than the index asks for
-  NotScalable           ///< a bitmap-only face, which cannot be laid out at any size
-};
-
-[[nodiscard]] const char* describe(FontError error);
+/// Why bytes could not serve as font data, with no offset: the refusal concerns the whole file.
+/// The message is one of "the bytes are not a font file" (FreeType does not recognise them),
+/// "the font file has no face at that index" (it holds fewer faces than the index asks for) and
+/// "the face has no scalable outlines" (a bitmap-only face cannot be laid out at any size).
+using FontError = text_error::Error;
 
 /// A face inside font bytes that the caller keeps alive and unchanged for as long as any font
 /// set or engine holds it: the bytes are borrowed, never copied.

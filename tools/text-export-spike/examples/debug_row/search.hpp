@@ -4,14 +4,14 @@
 #include <string_view>
 #include <variant>
 
+#include <text_error/text_error.hpp>
+
 #include "worst_row.hpp"
 
 namespace debug_row {
 
-/// Why the search stopped; the text goes to standard error as it stands.
-struct Failure {
-  std::string message;
-};
+/// Why the search stopped, with no offset; the message goes to standard error as it stands.
+using Failure = text_error::Error;
 
 /// Harvests the labels of the draw list at `draw_list_path`, lays out every label whose text
 /// contains "acceler" (and whose size can be drawn), round-trips each row through the built-in

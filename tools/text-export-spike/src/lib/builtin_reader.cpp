@@ -18,7 +18,7 @@ DocumentReading BuiltinReader::read_one(const std::string& document) const {
   DocumentReading reading;
   const auto parsed = svg_reader::parse(document, options_);
   if (const auto* error = std::get_if<svg_reader::Error>(&parsed)) {
-    reading.problems.push_back(svg_reader::describe(*error));
+    reading.problems.push_back(svg_reader::describe(document, *error));
     return reading;
   }
   for (const GlyphRow& glyphs : svg_rows(std::get<svg_reader::Tree>(parsed))) {

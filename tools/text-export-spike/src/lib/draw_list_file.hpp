@@ -4,13 +4,14 @@
 #include <string>
 #include <variant>
 
+#include <text_error/text_error.hpp>
+
 namespace text_export_spike {
 
-/// Why a file could not be read as text: the operating system's description with
-/// " (os error N)", or "stream did not contain valid UTF-8".
-struct FileReadError {
-  std::string reason;
-};
+/// Why a file could not be read as text, with no offset: the operating system's description
+/// with " (os error N)", "larger than the limit of N bytes", or "stream did not contain valid
+/// UTF-8".
+using FileReadError = text_error::Error;
 
 /// The whole content of the file at `path`, checked to be UTF-8. A file, device or pipe that
 /// holds more than `max_size` bytes is refused as soon as its size is known or its content

@@ -36,7 +36,7 @@ std::optional<HarvestError> add_draw_list(LabelHarvest& harvest, const std::stri
                                           std::uint64_t max_input_size) {
   auto content = read_utf8_file(path, max_input_size);
   if (const auto* error = std::get_if<FileReadError>(&content)) {
-    return HarvestError{path + ": " + error->reason};
+    return HarvestError{path + ": " + error->message};
   }
   auto text_ops = korvane_paint::read_text_ops(std::get<std::string>(content));
   if (const auto* error = std::get_if<korvane_paint::DrawListError>(&text_ops)) {

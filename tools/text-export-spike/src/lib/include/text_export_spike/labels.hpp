@@ -23,6 +23,8 @@
 #include <variant>
 #include <vector>
 
+#include <text_error/text_error.hpp>
+
 #include <text_export_spike/label.hpp>
 
 namespace text_export_spike {
@@ -89,10 +91,9 @@ class LabelHarvest {
 /// over the wrap widths 60, 63, ..., 399.
 void add_sample_labels(LabelHarvest& harvest);
 
-/// Why the harvest could not build its list: "{path}: {reason}", ready to show.
-struct HarvestError {
-  std::string message;
-};
+/// Why the harvest could not build its list: "{path}: {reason}", ready to show, so with no
+/// offset (a malformed draw list's reason already names its line and column).
+using HarvestError = text_error::Error;
 
 using HarvestResult = std::variant<std::vector<Label>, HarvestError>;
 
