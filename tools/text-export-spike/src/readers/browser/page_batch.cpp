@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <text_export_spike/base64.hpp>
+#include <utf8/utf8.hpp>
 
 #include "page_reading.hpp"
 #include "page_script.hpp"
@@ -36,7 +37,8 @@ std::variant<std::vector<DocumentReading>, std::string> PageBatch::read(
   std::vector<std::string> styles;
   std::unordered_map<std::string, Chunk> groups;
   for (std::size_t i = 0; i < documents.size(); ++i) {
-    if (!is_utf8(documents[i])) {
+    // The pages are sent as JSON, which carries only well-formed UTF-8.
+    if (!utf8::is_valid(documents[i])) {
       readings[i] = problem_reading("the document is not valid UTF-8");
       continue;
     }

@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
 namespace text_export_spike::browser {
@@ -47,16 +46,6 @@ void collect(const pugi::xml_node& node, std::vector<StyleText>& found) {
 }
 
 }  // namespace
-
-bool is_utf8(std::string_view text) {
-  // The DevTools messages are JSON, whose serializer checks UTF-8 as Unicode's table 3-7 does.
-  try {
-    (void)nlohmann::json(std::string(text)).dump();
-    return true;
-  } catch (const nlohmann::json::type_error&) {
-    return false;
-  }
-}
 
 SplitDocument split_style(std::string_view document) {
   SplitDocument whole{{}, std::string(document)};

@@ -22,7 +22,4 @@ struct SplitDocument {
 /// refuse in its own words.
 [[nodiscard]] SplitDocument split_style(std::string_view document);
 
-/// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-[[nodiscard]] bool is_utf8(std::string_view text);
-
 }  // namespace text_export_spike::browser

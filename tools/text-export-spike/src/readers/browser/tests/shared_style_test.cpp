@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <utf8/utf8.hpp>
+
 namespace text_export_spike::browser {
 namespace {
 
@@ -52,10 +54,11 @@ TEST(SplitStyle, LeavesWholeWhatItCannotTakeOutVerbatim) {
   }
 }
 
-TEST(IsUtf8, AcceptsUtf8AndRejectsEverythingElse) {
-  EXPECT_TRUE(is_utf8(""));
-  EXPECT_TRUE(is_utf8("plain ASCII"));
-  EXPECT_TRUE(is_utf8("\xC2\xB1 \xE2\x8C\x80 \xF0\x9F\x98\x80"));  // ± ⌀ 😀
+// What the page batch refuses before anything reaches the browser.
+TEST(PageText, AcceptsUtf8AndRejectsEverythingElse) {
+  EXPECT_TRUE(utf8::is_valid(""));
+  EXPECT_TRUE(utf8::is_valid("plain ASCII"));
+  EXPECT_TRUE(utf8::is_valid("\xC2\xB1 \xE2\x8C\x80 \xF0\x9F\x98\x80"));  // ± ⌀ 😀
   const char* const bad[] = {
       "\x80",              // a continuation byte first
       "\xC0\xAF",          // overlong
@@ -66,7 +69,7 @@ TEST(IsUtf8, AcceptsUtf8AndRejectsEverythingElse) {
       "\xC2 ",             // a lead byte without its continuation
   };
   for (const char* text : bad) {
-    EXPECT_FALSE(is_utf8(text)) << text;
+    EXPECT_FALSE(utf8::is_valid(text)) << text;
   }
 }
 
