@@ -3,7 +3,7 @@
 //   harvest   reading and de-duplicating the labels
 //   layout    laying out every kept label (one Layouter, as the program does)
 //   export    text_element and svg for every row
-//   parse     the SVG reader on every row's document
+//   parse     the SVG reader on every row's document, beside a plain XML parse of the same bytes
 //   measure   svg_rows and the comparison for every row
 // Each stage reports rows and the time per row (counter "per_row", in seconds); the end-to-end
 // run also its page faults per row ("faults_per_row"). The benchmark keeps freed memory as the
@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <pugixml.hpp>
 
 #include <cerrno>
 #include <string>
@@ -164,6 +165,29 @@ void BM_Parse(benchmark::State& state) {
   report_rows(state, rows.size());
 }
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same documents through a plain XML parse, the peer that BM_Parse is measured against.
+void BM_PugixmlParse(benchmark::State& state) {
+  const auto& rows = scene_rows();
+  for (auto _ : state) {
+    for (const LaidRow& laid : rows) {
+      state.PauseTiming();
+      const std::string document = text_export_spike::svg(element_of(laid), 400.0F, 40.0F);
+      state.ResumeTiming();
+      pugi::xml_document xml;
+      const pugi::xml_parse_result result =
+          xml.load_buffer(document.data(), document.size(),
+                          pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
+      if (!result) {
+        state.SkipWithError("a row's document is not well-formed XML");
+        return;
+      }
+      benchmark::DoNotOptimize(xml);
+    }
+  }
+  report_rows(state, rows.size());
+}
+BENCHMARK(BM_PugixmlParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Measure(benchmark::State& state) {
   const auto& rows = scene_rows();
