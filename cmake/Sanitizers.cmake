@@ -1,8 +1,15 @@
 # Sanitizers apply to the whole tree, so that the libraries the tests link are instrumented too.
 set(_spike_c_like "$<COMPILE_LANGUAGE:C,CXX>")
 if(SPIKE_SANITIZE)
-  add_compile_options("$<${_spike_c_like}:-fsanitize=address,undefined;-fno-sanitize-recover=all;-fno-omit-frame-pointer>")
-  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+  # Without AddressSanitizer a fuzz target runs about six times as many inputs a second; long runs
+  # use that, and every build replays what they found under both sanitizers.
+  if(SPIKE_SANITIZE_ADDRESS)
+    set(_spike_sanitizers address,undefined)
+  else()
+    set(_spike_sanitizers undefined)
+  endif()
+  add_compile_options("$<${_spike_c_like}:-fsanitize=${_spike_sanitizers};-fno-sanitize-recover=all;-fno-omit-frame-pointer>")
+  add_link_options(-fsanitize=${_spike_sanitizers} -fno-sanitize-recover=all)
 endif()
 if(SPIKE_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

@@ -5,6 +5,9 @@
 # (SPIKE_FUZZ_BUILD_DIR, default build-fuzz), runs it as one process for MINUTES from its seed
 # corpus, then merges the inputs that reach new code into the corpus in the source tree, so that
 # every build replays them. A failing input is left in the build tree and the script exits 1.
+# With SPIKE_FUZZ_ADDRESS=OFF the tree (default build-fuzz-ubsan) is an optimised one with
+# UndefinedBehaviorSanitizer alone, which runs about six times as many inputs a minute; the
+# harnesses' own checks still abort on a broken promise.
 # Targets: korvane_paint_draw_list_fuzz, text_layout_fuzz, svg_reader_fuzz,
 # text_export_spike_round_trip_fuzz.
 set -euo pipefail
@@ -16,7 +19,15 @@ fi
 target=$1
 minutes=$2
 cd "$(dirname "$0")/.."
-build_dir=${SPIKE_FUZZ_BUILD_DIR:-build-fuzz}
+address=${SPIKE_FUZZ_ADDRESS:-ON}
+case $address in
+  ON) build_dir=${SPIKE_FUZZ_BUILD_DIR:-build-fuzz} build_type=RelWithDebInfo ;;
+  OFF) build_dir=${SPIKE_FUZZ_BUILD_DIR:-build-fuzz-ubsan} build_type=Release ;;
+  *)
+    echo "$0: SPIKE_FUZZ_ADDRESS must be ON or OFF, not '$address'" >&2
+    exit 2
+    ;;
+esac
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "$0: clang++ not found; install the Debian packages clang and libclang-rt-14-dev" >&2
@@ -27,7 +38,8 @@ if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DSPIKE_SANITIZE=ON -DSPIKE_FUZZ=ON -DSPIKE_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
+  -DCMAKE_BUILD_TYPE="$build_type" -DSPIKE_SANITIZE=ON -DSPIKE_SANITIZE_ADDRESS="$address" \
+  -DSPIKE_FUZZ=ON -DSPIKE_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
 settings="$build_dir/fuzz/$target.cmake"
 if [[ ! -f $settings ]]; then
   echo "$0: no fuzz target named '$target'; the targets are:" >&2
