@@ -1,7 +1,7 @@
 # Sanitizers apply to the whole tree, so that the libraries the tests link are instrumented too.
 set(_spike_c_like "$<COMPILE_LANGUAGE:C,CXX>")
 if(SPIKE_SANITIZE)
-  # Without AddressSanitizer a fuzz target runs about six times as many inputs a second; long runs
+  # Without AddressSanitizer a fuzz target runs four to ten times as many inputs a second; long runs
   # use that, and every build replays what they found under both sanitizers.
   if(SPIKE_SANITIZE_ADDRESS)
     set(_spike_sanitizers address,undefined)

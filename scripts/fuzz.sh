@@ -6,7 +6,7 @@
 # corpus, then merges the inputs that reach new code into the corpus in the source tree, so that
 # every build replays them. A failing input is left in the build tree and the script exits 1.
 # With SPIKE_FUZZ_ADDRESS=OFF the tree (default build-fuzz-ubsan) is an optimised one with
-# UndefinedBehaviorSanitizer alone, which runs about six times as many inputs a minute; the
+# UndefinedBehaviorSanitizer alone, which runs four to ten times as many inputs a minute; the
 # harnesses' own checks still abort on a broken promise.
 # Targets: korvane_paint_draw_list_fuzz, text_layout_fuzz, svg_reader_fuzz,
 # text_export_spike_round_trip_fuzz.
