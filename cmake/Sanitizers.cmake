@@ -2,7 +2,7 @@
 set(_spike_c_like "$<COMPILE_LANGUAGE:C,CXX>")
 if(SPIKE_SANITIZE)
   # Without AddressSanitizer a fuzz target runs four to ten times as many inputs a second; long runs
-  # use that, and every build replays what they found under both sanitizers.
+  # use that, and the fuzzing tree of .ci/run runs what they found under both sanitizers.
   if(SPIKE_SANITIZE_ADDRESS)
     set(_spike_sanitizers address,undefined)
   else()
