@@ -167,7 +167,8 @@ TEST(SetAside, TakesTheStyleSheetOfAToolDocumentOutOfPugixmlsBuffer) {
   ASSERT_EQ(xml.set_aside().size(), 1U);
   EXPECT_EQ(xml.set_aside()[0].text, sheet);
   const pugi::xml_node style = xml.xml().document_element().child("style");
-  EXPECT_EQ(xml.set_aside_text(style.first_child().value()), sheet);
+  // The sheet is the style element's leading character data, which the parse keeps as its value.
+  EXPECT_EQ(xml.set_aside_text(style.value()), sheet);
   // The text element after it is traced back to where it is in the source.
   const pugi::xml_node text = xml.xml().document_element().child("g").child("text");
   EXPECT_EQ(xml.source_offset(static_cast<std::size_t>(text.offset_debug())),

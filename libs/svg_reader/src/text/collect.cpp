@@ -65,6 +65,9 @@ class Collector {
     content.first_char = result_.chars.size();
     result_.elements.push_back(std::move(content));
 
+    // The parse keeps the leading character data as the element's value; it comes before any
+    // child node.
+    add_characters(element.value(), index);
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
       if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
         add_characters(child.value(), index);
