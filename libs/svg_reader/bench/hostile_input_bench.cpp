@@ -12,6 +12,8 @@
 //     megabyte_style_sheet                a 1 MB sheet of descendant, child and sibling rules
 //                                         against a thousand elements
 //     marks/500000                        a base letter with 1 MB of combining marks
+//     one_long_text                       one text of MAX_TEXT_CHARACTERS letters (1 MB, measured
+//                                         for its time and, alone, for its memory)
 //     many_small_texts                    1,000,000 `<text>a</text>` (14 MB, well beyond a
 //                                         megabyte: measured for its time and, with
 //                                         /usr/bin/time -v, its memory)
@@ -117,6 +119,12 @@ void marks(benchmark::State& state) {
   parse_document(state, "<svg><text>a" + repeated("\xCC\x81", count) + "</text></svg>");
 }
 BENCHMARK(marks)->Arg(40000)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+void one_long_text(benchmark::State& state) {
+  parse_document(state,
+                 "<svg><text>" + repeated("a", svg_reader::MAX_TEXT_CHARACTERS) + "</text></svg>");
+}
+BENCHMARK(one_long_text)->Unit(benchmark::kMillisecond);
 
 void many_small_texts(benchmark::State& state) {
   parse_document(state, "<svg>" + repeated("<text>a</text>", 1'000'000) + "</svg>");
