@@ -122,7 +122,8 @@ class Collector {
       }
       const std::size_t begin = result_.utf8.size();
       utf8::append(result_.utf8, code_point);
-      result_.chars.push_back(TextChar{code_point, element, begin, result_.utf8.size()});
+      result_.chars.push_back(TextChar{code_point, static_cast<std::uint32_t>(begin),
+                                       static_cast<std::uint32_t>(result_.utf8.size()), element});
     }
   }
 
