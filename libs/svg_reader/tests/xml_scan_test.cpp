@@ -334,5 +334,24 @@ TEST(SetAside, GivesWhatTheWholeParseGivesOnTheFuzzCorpus) {
   EXPECT_GT(documents, 0U) << "no corpus at " << SVG_READER_FUZZ_CORPUS;
 }
 
+TEST(XmlSource, KeepsAnElementsLeadingCharacterDataWithoutANodeOfItsOwn) {
+  // What a document of many small texts costs: one XML node per text element, not two.
+  const std::string document = "<svg><text>a</text><text>b<tspan>c</tspan>d</text></svg>";
+  XmlSource xml;
+  ASSERT_FALSE(xml.load(document, Scan::Whole).has_value());
+  const pugi::xml_node first = xml.xml().document_element().first_child();
+  EXPECT_STREQ(first.value(), "a");
+  EXPECT_FALSE(first.first_child());
+  // Character data after a child element still comes as a node of its own, in its place.
+  const pugi::xml_node second = first.next_sibling();
+  EXPECT_STREQ(second.value(), "b");
+  ASSERT_TRUE(second.first_child());
+  EXPECT_STREQ(second.first_child().name(), "tspan");
+  EXPECT_STREQ(second.first_child().value(), "c");
+  ASSERT_TRUE(second.first_child().next_sibling());
+  EXPECT_EQ(second.first_child().next_sibling().type(), pugi::node_pcdata);
+  EXPECT_STREQ(second.first_child().next_sibling().value(), "d");
+}
+
 }  // namespace
 }  // namespace svg_reader
