@@ -34,16 +34,11 @@
 #include <korvane_paint/font.hpp>
 #include <svg_reader/svg_reader.hpp>
 
+#include "repeated.hpp"
+
 namespace {
 
-std::string repeated(const std::string& text, std::size_t count) {
-  std::string out;
-  out.reserve(text.size() * count);
-  for (std::size_t i = 0; i < count; ++i) {
-    out += text;
-  }
-  return out;
-}
+using svg_reader::testing::repeated;
 
 svg_reader::Options roboto_options() {
   svg_reader::Options options;

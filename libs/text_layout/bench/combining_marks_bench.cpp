@@ -14,21 +14,12 @@
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <variant>
 
-#include <korvane_paint/font.hpp>
 #include <text_layout/engine.hpp>
 
-namespace {
+#include "roboto_engine.hpp"
 
-text_layout::Engine roboto_engine() {
-  text_layout::FontSet fonts;
-  fonts.register_font("roboto", std::get<text_layout::FontData>(
-                                    text_layout::FontData::from_bytes(korvane_paint::ROBOTO, 0)));
-  fonts.bind_family(text_layout::FontFamily::Proportional, {"roboto"});
-  return std::get<text_layout::Engine>(
-      text_layout::Engine::create(text_layout::EngineOptions{}, std::move(fonts)));
-}
+namespace {
 
 void marks(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
@@ -39,7 +30,7 @@ void marks(benchmark::State& state) {
   text += "b";
   text_layout::TextFormat format;
   format.size = 12.0F;
-  text_layout::Engine engine = roboto_engine();
+  text_layout::Engine engine = text_layout::testing::roboto_engine(text_layout::EngineOptions{});
   for (auto _ : state) {
     // A pass keeps what the previous one used: two empty passes leave nothing cached.
     engine.begin_pass(text_layout::EngineOptions{});
