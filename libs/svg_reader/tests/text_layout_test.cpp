@@ -499,6 +499,18 @@ TEST(TextLayout, CharacterDataKeepsItsOrderAroundCommentsCdataAndTspans) {
     }
     EXPECT_EQ(drawn, expected) << content;
   }
+  // A text drawn through use is laid out from the referenced element again.
+  const Tree used = testing::parse_ok(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\"><defs><text id=\"t\" font-size=\"16\">"
+      "a<tspan>b</tspan>c</text></defs><use href=\"#t\"/></svg>",
+      options);
+  const auto texts = testing::texts_of(used);
+  ASSERT_EQ(texts.size(), 1U);
+  std::string drawn;
+  for (const PositionedGlyph* glyph : testing::glyphs_of(*texts[0])) {
+    drawn += glyph->text();
+  }
+  EXPECT_EQ(drawn, "abc");
 }
 
 TEST(TextLayout, StyleSheetsReadTheirCharacterDataInOrder) {

@@ -1,6 +1,6 @@
 // Setting large style sheets aside before pugixml parses a document must change nothing but the
 // time: every document gives the same tree, or the same error at the same place, as a parse in
-// which pugixml reads every byte.
+// which pugixml reads every byte. And the XML tree of a text element costs one node, not two.
 
 #include <algorithm>
 #include <cstddef>
