@@ -10,20 +10,15 @@
 
 #include <svg_reader/svg_reader.hpp>
 
+#include "repeated.hpp"
+
 namespace svg_reader {
 namespace {
 
 constexpr Rgba BLACK{0, 0, 0, 255};
 constexpr Rgba BLUE{0, 0, 255, 255};
 
-std::string repeated(const std::string& text, std::size_t count) {
-  std::string out;
-  out.reserve(text.size() * count);
-  for (std::size_t i = 0; i < count; ++i) {
-    out += text;
-  }
-  return out;
-}
+using testing::repeated;
 
 /// The fill of every path of the tree, in document order.
 void collect_fills(const Group& group, std::vector<Rgba>& fills) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -470,6 +471,66 @@ TEST(TextLayout, ALigatureAcrossElementsTakesThePaintAndVisibilityOfItsFirstChar
   ASSERT_EQ(glyphs.size(), 3U);
   EXPECT_EQ(glyphs[1]->text(), "c");
   EXPECT_EQ(glyphs[1]->char_index(), 4U);
+}
+
+TEST(TextLayout, CharacterDataKeepsItsOrderAroundCommentsCdataAndTspans) {
+  const Options options = testing::roboto_options();
+  // The first piece of character data is kept apart from the rest by the XML parse, so each case
+  // puts something else first or between.
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"a<!-- x -->b<![CDATA[c]]><tspan>d</tspan>e", "abcde"},
+      {"<![CDATA[a]]>b<tspan>c</tspan>", "abc"},
+      {"<tspan>a</tspan>b<!-- x -->c", "abc"},
+      {"<!-- x -->a<tspan>b<!-- y -->c<tspan>d</tspan></tspan>e", "abcde"},
+      {"a&amp;b", "a&b"},
+  };
+  for (const auto& [content, expected] : cases) {
+    const Tree tree =
+        testing::parse_ok("<svg xmlns=\"http://www.w3.org/2000/svg\"><text font-size=\"16\">" +
+                              content + "</text></svg>",
+                          options);
+    const auto texts = testing::texts_of(tree);
+    ASSERT_EQ(texts.size(), 1U) << content;
+    const auto glyphs = testing::glyphs_of(*texts[0]);
+    std::string drawn;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      drawn += glyphs[i]->text();
+      EXPECT_EQ(glyphs[i]->char_index(), i) << content;
+    }
+    EXPECT_EQ(drawn, expected) << content;
+  }
+  // A text drawn through use is laid out from the referenced element again.
+  const Tree used = testing::parse_ok(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\"><defs><text id=\"t\" font-size=\"16\">"
+      "a<tspan>b</tspan>c</text></defs><use href=\"#t\"/></svg>",
+      options);
+  const auto texts = testing::texts_of(used);
+  ASSERT_EQ(texts.size(), 1U);
+  std::string drawn;
+  for (const PositionedGlyph* glyph : testing::glyphs_of(*texts[0])) {
+    drawn += glyph->text();
+  }
+  EXPECT_EQ(drawn, "abc");
+}
+
+TEST(TextLayout, StyleSheetsReadTheirCharacterDataInOrder) {
+  const Options options = testing::roboto_options();
+  // The later rule wins, so blue shows that both pieces were read and in document order.
+  const std::vector<std::string> sheets{
+      "text{fill:#f00}<![CDATA[text{fill:#00f}]]>",
+      "<![CDATA[text{fill:#f00}]]>text{fill:#00f}",
+      "text{fill:#f00}<!-- x -->text{fill:#00f}",
+  };
+  for (const std::string& sheet : sheets) {
+    const Tree tree = testing::parse_ok("<svg xmlns=\"http://www.w3.org/2000/svg\"><style>" +
+                                            sheet + "</style><text font-size=\"16\">a</text></svg>",
+                                        options);
+    const auto texts = testing::texts_of(tree);
+    ASSERT_EQ(texts.size(), 1U) << sheet;
+    ASSERT_EQ(texts[0]->spans().size(), 1U) << sheet;
+    ASSERT_TRUE(texts[0]->spans()[0].fill().has_value()) << sheet;
+    EXPECT_EQ(texts[0]->spans()[0].fill()->color, (Rgba{0, 0, 255, 255})) << sheet;
+  }
 }
 
 TEST(TextLayout, TextWithNothingLeftAfterWhiteSpaceIsNoTextNode) {

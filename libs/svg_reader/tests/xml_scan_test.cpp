@@ -1,6 +1,6 @@
 // Setting large style sheets aside before pugixml parses a document must change nothing but the
 // time: every document gives the same tree, or the same error at the same place, as a parse in
-// which pugixml reads every byte.
+// which pugixml reads every byte. And the XML tree of a text element costs one node, not two.
 
 #include <algorithm>
 #include <cstddef>
@@ -167,7 +167,8 @@ TEST(SetAside, TakesTheStyleSheetOfAToolDocumentOutOfPugixmlsBuffer) {
   ASSERT_EQ(xml.set_aside().size(), 1U);
   EXPECT_EQ(xml.set_aside()[0].text, sheet);
   const pugi::xml_node style = xml.xml().document_element().child("style");
-  EXPECT_EQ(xml.set_aside_text(style.first_child().value()), sheet);
+  // The sheet is the style element's leading character data, which the parse keeps as its value.
+  EXPECT_EQ(xml.set_aside_text(style.value()), sheet);
   // The text element after it is traced back to where it is in the source.
   const pugi::xml_node text = xml.xml().document_element().child("g").child("text");
   EXPECT_EQ(xml.source_offset(static_cast<std::size_t>(text.offset_debug())),
@@ -331,6 +332,25 @@ TEST(SetAside, GivesWhatTheWholeParseGivesOnTheFuzzCorpus) {
     ++documents;
   }
   EXPECT_GT(documents, 0U) << "no corpus at " << SVG_READER_FUZZ_CORPUS;
+}
+
+TEST(XmlSource, KeepsAnElementsLeadingCharacterDataWithoutANodeOfItsOwn) {
+  // What a document of many small texts costs: one XML node per text element, not two.
+  const std::string document = "<svg><text>a</text><text>b<tspan>c</tspan>d</text></svg>";
+  XmlSource xml;
+  ASSERT_FALSE(xml.load(document, Scan::Whole).has_value());
+  const pugi::xml_node first = xml.xml().document_element().first_child();
+  EXPECT_STREQ(first.value(), "a");
+  EXPECT_FALSE(first.first_child());
+  // Character data after a child element still comes as a node of its own, in its place.
+  const pugi::xml_node second = first.next_sibling();
+  EXPECT_STREQ(second.value(), "b");
+  ASSERT_TRUE(second.first_child());
+  EXPECT_STREQ(second.first_child().name(), "tspan");
+  EXPECT_STREQ(second.first_child().value(), "c");
+  ASSERT_TRUE(second.first_child().next_sibling());
+  EXPECT_EQ(second.first_child().next_sibling().type(), pugi::node_pcdata);
+  EXPECT_STREQ(second.first_child().next_sibling().value(), "d");
 }
 
 }  // namespace

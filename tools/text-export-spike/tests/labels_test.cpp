@@ -1,14 +1,24 @@
 #include <text_export_spike/labels.hpp>
 #include <text_export_spike/sample_labels.hpp>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include <korvane_paint/record.hpp>
@@ -256,6 +266,131 @@ TEST(Harvest, ReadsAPipe) {
       << std::get<HarvestError>(got).message;
   ASSERT_EQ(std::get<std::vector<HarvestedLabel>>(got).size(), 1u);
   EXPECT_EQ(std::get<std::vector<HarvestedLabel>>(got)[0].label.text, "piped");
+}
+
+// A named FIFO in a temporary directory of the test's own, removed with it.
+class Fifo {
+ public:
+  Fifo() {
+    std::string dir = (std::filesystem::path(::testing::TempDir()) / "fifo-XXXXXX").string();
+    if (::mkdtemp(dir.data()) == nullptr) {
+      ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+      return;
+    }
+    dir_ = dir;
+    path_ = (dir_ / "draw-list").string();
+    if (::mkfifo(path_.c_str(), 0600) != 0) {
+      ADD_FAILURE() << "mkfifo: " << std::strerror(errno);
+    }
+  }
+  Fifo(const Fifo&) = delete;
+  Fifo& operator=(const Fifo&) = delete;
+  ~Fifo() {
+    if (!dir_.empty()) {
+      std::filesystem::remove_all(dir_);
+    }
+  }
+  [[nodiscard]] const std::string& path() const { return path_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::string path_;
+};
+
+// Opens the FIFO for writing only once a reader has it open: a non-blocking open for writing
+// fails with ENXIO until then. The descriptor it returns blocks, as a writer's usually does. If no
+// reader comes within a generous time, it opens and closes the FIFO for reading and writing, which
+// lets a reader that comes late see an empty stream rather than wait for ever, and gives -1.
+int open_once_read(const std::string& path) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return fd;
+    }
+    if (errno != ENXIO || std::chrono::steady_clock::now() > give_up) {
+      ::close(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+bool write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t wrote = ::write(fd, data.data(), data.size());
+    if (wrote < 0 && errno == EINTR) {
+      continue;
+    }
+    if (wrote <= 0) {
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return true;
+}
+
+TEST(Harvest, AFifoWaitsForItsWriter) {
+  const Fifo fifo;
+  const std::string document = "[" + text_op("Text", "from a fifo", "10") + "]";
+  bool opened_after_the_reader = false;
+  bool written = false;
+  // The writer comes only after the harvest has opened the FIFO, and then keeps it open and empty
+  // a while before each half of the document: the reader must wait both for the writer and for
+  // data, not take the empty FIFO for the end of the stream or for an error.
+  std::thread writer([&] {
+    const int fd = open_once_read(fifo.path());
+    opened_after_the_reader = fd >= 0;
+    if (fd < 0) {
+      return;
+    }
+    const std::size_t half = document.size() / 2;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    written = write_all(fd, std::string_view(document).substr(0, half));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    written = written && write_all(fd, std::string_view(document).substr(half));
+    ::close(fd);
+  });
+  const std::string paths[] = {fifo.path()};
+  auto got = harvest(paths, HarvestSettings{.samples = false});
+  writer.join();
+  EXPECT_TRUE(opened_after_the_reader);
+  EXPECT_TRUE(written);
+  ASSERT_TRUE(std::holds_alternative<std::vector<HarvestedLabel>>(got))
+      << std::get<HarvestError>(got).message;
+  ASSERT_EQ(std::get<std::vector<HarvestedLabel>>(got).size(), 1u);
+  EXPECT_EQ(std::get<std::vector<HarvestedLabel>>(got)[0].label.text, "from a fifo");
+}
+
+TEST(Harvest, AFifoWithAnEndlessWriterIsRefusedAtTheLimit) {
+  const Fifo fifo;
+  constexpr std::uint64_t LIMIT = 1U << 20U;
+  std::size_t wrote = 0;
+  std::thread writer([&] {
+    // The reader closes the FIFO at the limit; the writer then gets EPIPE, and SIGPIPE, held
+    // back in this thread, never reaches the test program.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+    const int fd = open_once_read(fifo.path());
+    if (fd < 0) {
+      return;
+    }
+    const std::string chunk = "[" + std::string((1U << 16U) - 1, ' ');
+    while (write_all(fd, chunk)) {
+      wrote += chunk.size();
+    }
+    ::close(fd);
+  });
+  const std::string paths[] = {fifo.path()};
+  auto got = harvest(paths, HarvestSettings{.samples = false, .max_input_size = LIMIT});
+  writer.join();
+  EXPECT_GE(wrote, LIMIT);
+  ASSERT_TRUE(std::holds_alternative<HarvestError>(got));
+  EXPECT_EQ(std::get<HarvestError>(got).message,
+            fifo.path() + ": larger than the limit of 1048576 bytes");
 }
 
 TEST(Labels, ReadsTheRecordedScene) {

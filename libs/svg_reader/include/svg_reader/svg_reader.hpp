@@ -24,12 +24,13 @@
 // - A returned Tree is a plain value: it refers neither to the document nor to the options, and
 //   never changes. Glyphs name their face by index into the options' font database.
 // - Memory: a parse holds, besides the document, a copy of it and its XML tree (64 bytes per
-//   element and character-data node, 40 per attribute), and builds a Tree of 48 bytes per node,
-//   64 per span and 88 per glyph on 64-bit targets (a cluster's text beyond 15 bytes, a path's
-//   segments, and ids, transforms, opacities and strokes where they are set come on top). Laying
-//   a text out takes about 180 bytes per character more until its glyphs are made. So one million
-//   `<text>a</text>` (14 MB) peak at about 380 MB, 27 times the document, and one text of
-//   MAX_TEXT_CHARACTERS characters (1 MB) at about 270 MB.
+//   element and per character-data node, 40 per attribute; an element's leading character data
+//   rides on the element and takes no node), and builds a Tree of 48 bytes per node, 64 per span
+//   and 88 per glyph on 64-bit targets (a cluster's text beyond 15 bytes, a path's segments, and
+//   ids, transforms, opacities and strokes where they are set come on top). Laying a text out
+//   takes about 120 bytes per character more until its glyphs are made. So one million
+//   `<text>a</text>` (14 MB) peak at about 310 MB, 22 times the document, and one text of
+//   MAX_TEXT_CHARACTERS characters (1 MB) at about 215 MB.
 // - Nothing is printed, no file is read and no system font is consulted.
 //
 // Assumes: the document is UTF-8 (malformed sequences read as U+FFFD). Outside what the reader

@@ -10,16 +10,25 @@
 namespace svg_reader {
 namespace {
 
+void add_character_data(const char* text, bool css, SourceDocument& document) {
+  const auto set_aside = document.xml.set_aside_text(text);
+  document.set_aside_found += set_aside ? 1 : 0;
+  if (css) {
+    document.sheet.add(set_aside.value_or(text));
+  }
+}
+
 void add_style_sheet(const pugi::xml_node& style, SourceDocument& document) {
   const std::string_view type = style.attribute("type").value();
   const bool css = type.empty() || type == "text/css";
+  // The parse keeps the leading character data as the element's value; it comes before any
+  // child node.
+  if (*style.value() != '\0') {
+    add_character_data(style.value(), css, document);
+  }
   for (pugi::xml_node child = style.first_child(); child; child = child.next_sibling()) {
     if (child.type() == pugi::node_pcdata) {
-      const auto set_aside = document.xml.set_aside_text(child.value());
-      document.set_aside_found += set_aside ? 1 : 0;
-      if (css) {
-        document.sheet.add(set_aside.value_or(child.value()));
-      }
+      add_character_data(child.value(), css, document);
     } else if (child.type() == pugi::node_cdata && css) {
       document.sheet.add(child.value());
     }

@@ -11,8 +11,12 @@
 namespace svg_reader {
 namespace {
 
-// White-space-only character data is kept because it counts inside text elements.
-constexpr unsigned PARSE_OPTIONS = pugi::parse_default | pugi::parse_ws_pcdata;
+// White-space-only character data is kept because it counts inside text elements. An element's
+// leading character data is kept as the element's value rather than as a node of its own, which
+// saves a node per text element (a document of many small texts holds half the nodes): whatever
+// reads character data looks at the element's value first.
+constexpr unsigned PARSE_OPTIONS =
+    pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_embed_pcdata;
 
 // What ends plain character data: markup, a reference, a carriage return (which XML turns into
 // a line feed) and NUL (which pugixml takes for the end of the document).

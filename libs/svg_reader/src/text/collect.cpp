@@ -65,6 +65,9 @@ class Collector {
     content.first_char = result_.chars.size();
     result_.elements.push_back(std::move(content));
 
+    // The parse keeps the leading character data as the element's value; it comes before any
+    // child node.
+    add_characters(element.value(), index);
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
       if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
         add_characters(child.value(), index);
@@ -119,7 +122,8 @@ class Collector {
       }
       const std::size_t begin = result_.utf8.size();
       utf8::append(result_.utf8, code_point);
-      result_.chars.push_back(TextChar{code_point, element, begin, result_.utf8.size()});
+      result_.chars.push_back(TextChar{code_point, static_cast<std::uint32_t>(begin),
+                                       static_cast<std::uint32_t>(result_.utf8.size()), element});
     }
   }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,12 +30,14 @@ struct TextContentElement {
   std::size_t end_char = 0;
 };
 
-/// One addressable character: a Unicode scalar value that white-space processing kept.
+/// One addressable character: a Unicode scalar value that white-space processing kept. A long
+/// text holds one per character while it is laid out, so positions in the text are held narrow:
+/// a text has at most MAX_TEXT_CHARACTERS characters of at most 4 bytes each.
 struct TextChar {
   char32_t code_point;
-  std::size_t element;     // the innermost element that holds it
-  std::size_t byte_begin;  // where it lies in CollectedText::utf8
-  std::size_t byte_end;
+  std::uint32_t byte_begin;  // where it lies in CollectedText::utf8
+  std::uint32_t byte_end;
+  std::size_t element;  // the innermost element that holds it
 };
 
 /// The characters of a text element in document order. `elements` lists the text element first,

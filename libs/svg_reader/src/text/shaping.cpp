@@ -50,10 +50,9 @@ void shape_piece(const CollectedText& text, const ShapingRun& run, std::size_t f
   for (unsigned i = 0; i < count; ++i) {
     const auto found = std::partition_point(
         chars_begin, chars_end, [&](const TextChar& c) { return c.byte_end <= infos[i].cluster; });
-    glyphs.push_back(ShapedGlyph{
-        infos[i].codepoint, static_cast<std::size_t>(found - text.chars.begin()),
-        static_cast<double>(positions[i].x_advance), static_cast<double>(positions[i].x_offset),
-        static_cast<double>(positions[i].y_offset)});
+    glyphs.push_back(
+        ShapedGlyph{infos[i].codepoint, static_cast<std::uint32_t>(found - text.chars.begin()),
+                    positions[i].x_advance, positions[i].x_offset, positions[i].y_offset});
   }
 }
 

@@ -11,13 +11,15 @@ namespace svg_reader {
 
 struct LoadedFace;
 
-/// One glyph as HarfBuzz placed it, in font units.
+/// One glyph as HarfBuzz placed it, in font units. A long text holds one per character while it
+/// is laid out, so it keeps HarfBuzz's own integers, and a character index below
+/// MAX_TEXT_CHARACTERS.
 struct ShapedGlyph {
   std::uint32_t id;
-  std::size_t cluster_char;  // index of the first character of its cluster
-  double x_advance;
-  double x_offset;
-  double y_offset;
+  std::uint32_t cluster_char;  // index of the first character of its cluster
+  std::int32_t x_advance;
+  std::int32_t x_offset;
+  std::int32_t y_offset;
 };
 
 /// Characters [first_char, end_char) set with one face. They may come from several elements, whose

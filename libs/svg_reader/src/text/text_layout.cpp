@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -25,19 +26,21 @@ struct CharPosition {
   double rotate = 0;
 };
 
-/// One typographic character: a cluster of characters drawn by one or more glyphs.
+/// One typographic character: a cluster of characters drawn by one or more glyphs. A long text
+/// holds one per character while it is laid out, so the indices that count characters (and runs
+/// and glyphs, which a run of characters makes a bounded number of) are held narrow.
 struct Cluster {
-  std::size_t first_char = 0;
-  std::size_t end_char = 0;
-  std::size_t element = 0;  // that of its first character, whose paint and visibility it takes
-  std::size_t run = 0;
-  std::size_t glyph_begin = 0;  // into the glyphs of its run
-  std::size_t glyph_end = 0;
   double x = 0;
   double y = 0;
   double advance = 0;  // pen movement, spacing included
   double rotate = 0;
   double horizontal_scale = 1;
+  std::size_t element = 0;  // that of its first character, whose paint and visibility it takes
+  std::uint32_t first_char = 0;
+  std::uint32_t end_char = 0;
+  std::uint32_t run = 0;
+  std::uint32_t glyph_begin = 0;  // into the glyphs of its run
+  std::uint32_t glyph_end = 0;
   bool chunk_start = false;
 };
 
@@ -198,18 +201,19 @@ std::vector<Cluster> place_clusters(const CollectedText& text, const std::vector
     std::size_t g = 0;
     while (g < shaped.glyphs.size()) {
       Cluster cluster;
-      cluster.run = r;
-      cluster.glyph_begin = g;
+      cluster.run = static_cast<std::uint32_t>(r);
+      cluster.glyph_begin = static_cast<std::uint32_t>(g);
       cluster.first_char = shaped.glyphs[g].cluster_char;
       double glyph_advance = 0;
       while (g < shaped.glyphs.size() && shaped.glyphs[g].cluster_char == cluster.first_char) {
-        glyph_advance += shaped.glyphs[g].x_advance;
+        glyph_advance += static_cast<double>(shaped.glyphs[g].x_advance);
         ++g;
       }
-      cluster.glyph_end = g;
+      cluster.glyph_end = static_cast<std::uint32_t>(g);
       const std::size_t next =
           g < shaped.glyphs.size() ? shaped.glyphs[g].cluster_char : shaped.run.end_char;
-      cluster.end_char = std::clamp(next, cluster.first_char + 1, shaped.run.end_char);
+      cluster.end_char = static_cast<std::uint32_t>(
+          std::clamp(next, std::size_t{cluster.first_char} + 1, shaped.run.end_char));
 
       cluster.element = text.chars[cluster.first_char].element;
 
@@ -411,9 +415,10 @@ std::vector<Span> emit_spans(const CollectedText& text, const std::vector<Shaped
       const ShapedGlyph& glyph = shaped.glyphs[g];
       const Transform transform =
           origin *
-          Transform::translate(within + glyph.x_offset * scale, -glyph.y_offset * shaped.scale) *
+          Transform::translate(within + static_cast<double>(glyph.x_offset) * scale,
+                               -static_cast<double>(glyph.y_offset) * shaped.scale) *
           Transform::scale(scale, -shaped.scale);
-      within += glyph.x_advance * scale;
+      within += static_cast<double>(glyph.x_advance) * scale;
       if (!values::fits_float(transform)) {
         continue;
       }
