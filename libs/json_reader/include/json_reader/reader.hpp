@@ -196,8 +196,7 @@ class Reader {
   [[nodiscard]] bool scan_hex_escape(std::uint16_t& out);
   [[nodiscard]] const char* decode_escape(const char* p, char*& out);
   [[nodiscard]] bool decode_unicode_escape(char*& out);
-  [[nodiscard]] bool decode_escaped_string(const char* begin, bool ill_formed,
-                                           std::string_view& out);
+  [[nodiscard]] bool decode_escaped_string(const char* begin, bool doubtful, std::string_view& out);
   void grow_scratch(std::size_t needed);
   [[nodiscard]] bool skip_scalar(Token token);
   [[nodiscard]] bool skip_key_and_colon();
