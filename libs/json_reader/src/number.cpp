@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -104,6 +106,97 @@ struct PlainNumber {
     number.is_integer = false;
   }
   number.plain = number.plain && number.digits <= mantissa_digits;
+  return p;
+}
+
+// The digits that open the eight bytes at `p`: how many there are, up to eight, and their value.
+struct WordDigits {
+  std::ptrdiff_t count = 0;
+  std::uint32_t value = 0;
+};
+
+constexpr std::uint64_t repeat(unsigned char byte) noexcept {
+  return 0x0101010101010101ULL * byte;
+}
+
+// The eight bytes as one little-endian word: the first byte is the lowest. Every test below marks
+// the high bit of a byte that is no digit; a carry or borrow only ever runs from such a byte into
+// the bytes after it, so the lowest mark, and every digit before it, are exact.
+[[gnu::always_inline]] inline WordDigits word_digits(const char* p) noexcept {
+  std::uint64_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  const std::uint64_t digits = word - repeat('0');  // below '0': the high bit is set
+  const std::uint64_t marks = ((word + repeat(0x46)) | digits) & repeat(0x80);  // above '9' too
+  const auto count = static_cast<std::ptrdiff_t>(std::countr_zero(marks) / 8);
+  if (count == 0) {
+    return {};
+  }
+  // The digits moved to the top of the word, so that the bytes below them read as leading zeros,
+  // then combined in pairs, fours and the eight (as the fast_float paper's parser of eight
+  // digits does).
+  std::uint64_t value = digits << (8 * (8 - count));
+  value = value * 10 + (value >> 8);
+  constexpr std::uint64_t pair_mask = 0x000000FF000000FF;
+  value = (((value & pair_mask) * (100 + (1000000ULL << 32))) +
+           (((value >> 16) & pair_mask) * (1 + (10000ULL << 32)))) >>
+          32;
+  return {count, static_cast<std::uint32_t>(value)};
+}
+
+constexpr std::array<std::uint32_t, 8> small_powers_of_ten = {
+    1, 10, 100, 1000, 10'000, 100'000, 1'000'000, 10'000'000};
+
+// A short plain number that lies at least `word_room` bytes before the end of the document,
+// the sign already passed: its integer part, fraction and exponent are each read a word at a
+// time, which spares a branch per digit, and it is converted at once. The byte after it, or null
+// for any number that is not that short and plain (a part of eight digits or more, a leading zero
+// before more digits, an exponent of more than four digits, a value beyond Clinger's exact path,
+// anything malformed): the general path reads those from the start.
+constexpr std::ptrdiff_t word_room = 32;
+
+[[gnu::always_inline]] inline const char* read_short_number(const char* p, bool negative,
+                                                            Number& out) {
+  const WordDigits integer = word_digits(p);
+  if (integer.count == 0 || integer.count == 8 || (integer.count > 1 && *p == '0')) {
+    return nullptr;
+  }
+  const char* const integer_end = p + integer.count;
+  p = integer_end;
+  std::uint64_t mantissa = integer.value;
+  std::int32_t exponent = 0;
+  if (*p == '.') {
+    const WordDigits fraction = word_digits(p + 1);
+    if (fraction.count == 0 || fraction.count == 8) {
+      return nullptr;
+    }
+    p += 1 + fraction.count;
+    mantissa =
+        mantissa * small_powers_of_ten[static_cast<std::size_t>(fraction.count)] + fraction.value;
+    exponent = -static_cast<std::int32_t>(fraction.count);
+  }
+  if (*p == 'e' || *p == 'E') {
+    const bool negative_exponent = p[1] == '-';
+    p += p[1] == '-' || p[1] == '+' ? 2 : 1;
+    const WordDigits written = word_digits(p);
+    if (written.count == 0 || written.count > 4) {
+      return nullptr;
+    }
+    p += written.count;
+    const auto value = static_cast<std::int32_t>(written.value);
+    exponent += negative_exponent ? -value : value;
+  }
+  // -0 has no integer form; it stays a float so that its sign survives.
+  if (p == integer_end && (!negative || mantissa != 0)) {
+    out = negative ? Number{Number::Kind::Signed, 0, -static_cast<std::int64_t>(mantissa), 0.0}
+                   : Number{Number::Kind::Unsigned, mantissa, 0, 0.0};
+    return p;
+  }
+  // At most 7 + 7 digits: the mantissa is below 2^53.
+  const std::optional<double> value = exact_decimal(mantissa, exponent, negative);
+  if (!value) {
+    return nullptr;
+  }
+  out = Number{Number::Kind::Float, 0, 0, *value};
   return p;
 }
 
@@ -295,9 +388,18 @@ bool Reader::read_number(Number& out) {
   const char* p = data + position_;
   const bool negative = *p == '-';
   p += negative ? 1 : 0;
+  const char* const end = data + document_.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    if (end - p >= word_room) {
+      if (const char* const after = read_short_number(p, negative, out)) {
+        position_ = static_cast<std::size_t>(after - data);
+        return true;
+      }
+    }
+  }
   // Too many digits make the number not plain, so an overflowed mantissa is never used.
   PlainNumber number;
-  p = scan_plain(p, data + document_.size(), number);
+  p = scan_plain(p, end, number);
   if (!number.plain) {
     return read_number_completely(out);
   }
