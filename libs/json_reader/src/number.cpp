@@ -3,12 +3,11 @@
 // other number becomes the correctly rounded 64-bit float.
 #include <json_reader/messages.hpp>
 #include <json_reader/reader.hpp>
+#include <json_reader/word_digits.hpp>
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -109,95 +108,69 @@ struct PlainNumber {
   return p;
 }
 
-// The digits that open the eight bytes at `p`: how many there are, up to eight, and their value.
-struct WordDigits {
-  std::ptrdiff_t count = 0;
-  std::uint32_t value = 0;
-};
-
-constexpr std::uint64_t repeat(unsigned char byte) noexcept {
-  return 0x0101010101010101ULL * byte;
-}
-
-// The eight bytes as one little-endian word: the first byte is the lowest. Every test below marks
-// the high bit of a byte that is no digit; a carry or borrow only ever runs from such a byte into
-// the bytes after it, so the lowest mark, and every digit before it, are exact.
-[[gnu::always_inline]] inline WordDigits word_digits(const char* p) noexcept {
-  std::uint64_t word = 0;
-  std::memcpy(&word, p, sizeof word);
-  const std::uint64_t digits = word - repeat('0');  // below '0': the high bit is set
-  const std::uint64_t marks = ((word + repeat(0x46)) | digits) & repeat(0x80);  // above '9' too
-  const auto count = static_cast<std::ptrdiff_t>(std::countr_zero(marks) / 8);
-  if (count == 0) {
-    return {};
-  }
-  // The digits moved to the top of the word, so that the bytes below them read as leading zeros,
-  // then combined in pairs, fours and the eight (as the fast_float paper's parser of eight
-  // digits does).
-  std::uint64_t value = digits << (8 * (8 - count));
-  value = value * 10 + (value >> 8);
-  constexpr std::uint64_t pair_mask = 0x000000FF000000FF;
-  value = (((value & pair_mask) * (100 + (1000000ULL << 32))) +
-           (((value >> 16) & pair_mask) * (1 + (10000ULL << 32)))) >>
-          32;
-  return {count, static_cast<std::uint32_t>(value)};
-}
-
 constexpr std::array<std::uint32_t, 8> small_powers_of_ten = {
     1, 10, 100, 1000, 10'000, 100'000, 1'000'000, 10'000'000};
 
-// A short plain number that lies at least `word_room` bytes before the end of the document,
-// the sign already passed: its integer part, fraction and exponent are each read a word at a
-// time, which spares a branch per digit, and it is converted at once. The byte after it, or null
-// for any number that is not that short and plain (a part of eight digits or more, a leading zero
-// before more digits, an exponent of more than four digits, a value beyond Clinger's exact path,
-// anything malformed): the general path reads those from the start.
+// A short plain number as read a word at a time: the value is mantissa * 10^exponent, exactly.
+struct ShortNumber {
+  const char* end = nullptr;  // the byte after it; null when the number is not short and plain
+  std::uint64_t mantissa = 0;
+  std::int32_t exponent = 0;
+  bool is_integer = false;
+};
+
+// A short plain number that lies at least `word_room` bytes before the end of the document, the
+// sign already passed: its integer part, fraction and exponent are each read a word at a time,
+// and whether there is a point or an exponent only selects values, which spares a branch per digit
+// and per part. Anything not that short and plain (a part of eight digits or more, a leading zero
+// before more digits, an exponent of more than four digits or beyond Clinger's exact path,
+// anything malformed) gives a null end: the general path reads those from the start. At most
+// 7 + 7 digits keep the mantissa below 2^53.
 constexpr std::ptrdiff_t word_room = 32;
 
-[[gnu::always_inline]] inline const char* read_short_number(const char* p, bool negative,
-                                                            Number& out) {
+[[gnu::always_inline]] inline ShortNumber scan_short_number(const char* p) {
   const WordDigits integer = word_digits(p);
   if (integer.count == 0 || integer.count == 8 || (integer.count > 1 && *p == '0')) {
-    return nullptr;
+    return {};
   }
-  const char* const integer_end = p + integer.count;
-  p = integer_end;
-  std::uint64_t mantissa = integer.value;
-  std::int32_t exponent = 0;
-  if (*p == '.') {
-    const WordDigits fraction = word_digits(p + 1);
-    if (fraction.count == 0 || fraction.count == 8) {
-      return nullptr;
-    }
-    p += 1 + fraction.count;
-    mantissa =
-        mantissa * small_powers_of_ten[static_cast<std::size_t>(fraction.count)] + fraction.value;
-    exponent = -static_cast<std::int32_t>(fraction.count);
+  p += integer.count;
+  const bool point = *p == '.';
+  const WordDigits fraction = word_digits(p + 1);  // read in any case; used after a point only
+  if (point && (fraction.count == 0 || fraction.count == 8)) {
+    return {};
   }
-  if (*p == 'e' || *p == 'E') {
-    const bool negative_exponent = p[1] == '-';
-    p += p[1] == '-' || p[1] == '+' ? 2 : 1;
-    const WordDigits written = word_digits(p);
-    if (written.count == 0 || written.count > 4) {
-      return nullptr;
-    }
-    p += written.count;
-    const auto value = static_cast<std::int32_t>(written.value);
-    exponent += negative_exponent ? -value : value;
+  const std::ptrdiff_t fraction_count = point ? fraction.count : 0;
+  const std::uint64_t mantissa =
+      std::uint64_t{integer.value} * small_powers_of_ten[static_cast<std::size_t>(fraction_count)] +
+      (point ? fraction.value : 0);
+  p += point ? 1 + fraction_count : 0;
+  const bool has_exponent = *p == 'e' || *p == 'E';
+  const bool negative_exponent = p[1] == '-';
+  const char* const exponent_digits = p + (negative_exponent || p[1] == '+' ? 2 : 1);
+  const WordDigits written = word_digits(exponent_digits);  // likewise
+  if (has_exponent && (written.count == 0 || written.count > 4)) {
+    return {};
   }
-  // -0 has no integer form; it stays a float so that its sign survives.
-  if (p == integer_end && (!negative || mantissa != 0)) {
-    out = negative ? Number{Number::Kind::Signed, 0, -static_cast<std::int64_t>(mantissa), 0.0}
-                   : Number{Number::Kind::Unsigned, mantissa, 0, 0.0};
-    return p;
+  const auto written_value = static_cast<std::int32_t>(written.value);
+  const std::int32_t exponent =
+      (has_exponent ? (negative_exponent ? -written_value : written_value) : 0) -
+      static_cast<std::int32_t>(fraction_count);
+  if (exponent < -22 || exponent > 22) {
+    return {};
   }
-  // At most 7 + 7 digits: the mantissa is below 2^53.
-  const std::optional<double> value = exact_decimal(mantissa, exponent, negative);
-  if (!value) {
-    return nullptr;
-  }
-  out = Number{Number::Kind::Float, 0, 0, *value};
-  return p;
+  return {has_exponent ? exponent_digits + written.count : p, mantissa, exponent,
+          !point && !has_exponent};
+}
+
+// The correctly rounded double of a short number: one of the two operations is by 10^0, which is
+// exact, so that only one rounding happens, as on Clinger's path, without a branch on the sign of
+// the exponent.
+[[gnu::always_inline]] inline double short_number_value(const ShortNumber& number, bool negative) {
+  const auto magnitude = static_cast<double>(number.mantissa);
+  const auto up = static_cast<std::size_t>(std::max(number.exponent, 0));
+  const auto down = static_cast<std::size_t>(std::max(-number.exponent, 0));
+  const double value = magnitude * exact_powers_of_ten[up] / exact_powers_of_ten[down];
+  return negative ? -value : value;
 }
 
 // The first 19 digits of a number, integer and fraction, gathered into one integer.
@@ -389,12 +362,18 @@ bool Reader::read_number(Number& out) {
   const bool negative = *p == '-';
   p += negative ? 1 : 0;
   const char* const end = data + document_.size();
-  if constexpr (std::endian::native == std::endian::little) {
-    if (end - p >= word_room) {
-      if (const char* const after = read_short_number(p, negative, out)) {
-        position_ = static_cast<std::size_t>(after - data);
-        return true;
+  if (end - p >= word_room) {
+    if (const ShortNumber number = scan_short_number(p); number.end != nullptr) {
+      // -0 has no integer form; it stays a float so that its sign survives.
+      if (number.is_integer && (!negative || number.mantissa != 0)) {
+        out = negative ? Number{Number::Kind::Signed, 0,
+                                -static_cast<std::int64_t>(number.mantissa), 0.0}
+                       : Number{Number::Kind::Unsigned, number.mantissa, 0, 0.0};
+      } else {
+        out = Number{Number::Kind::Float, 0, 0, short_number_value(number, negative)};
       }
+      position_ = static_cast<std::size_t>(number.end - data);
+      return true;
     }
   }
   // Too many digits make the number not plain, so an overflowed mantissa is never used.
@@ -418,6 +397,29 @@ bool Reader::read_number(Number& out) {
     return true;
   }
   return read_number_completely(out);
+}
+
+// A short number is exact in a double whether it is an integer or not (below 2^53), and an integer
+// rounds to the same float straight or through that double: the kinds of `Number` need not be
+// told apart, which spares a branch that no predictor can learn on a list of mixed numbers.
+bool Reader::read_f32(float& out) {
+  const char* const data = document_.data();
+  const char* p = data + position_;
+  const bool negative = *p == '-';
+  p += negative ? 1 : 0;
+  if (data + document_.size() - p >= word_room) {
+    if (const ShortNumber number = scan_short_number(p); number.end != nullptr) {
+      out = static_cast<float>(short_number_value(number, negative));
+      position_ = static_cast<std::size_t>(number.end - data);
+      return true;
+    }
+  }
+  Number number;
+  if (!read_number(number)) {
+    return false;
+  }
+  out = number.to_f32();
+  return true;
 }
 
 // Kept out of line, so that the one-pass path above keeps its registers to itself.
