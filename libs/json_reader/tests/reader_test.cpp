@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -293,7 +294,10 @@ TEST(Reader, NumbersOfEveryLengthReadExactly) {
       for (const std::string_view exponent : {"", "e-7"}) {
         std::string text = digits(integer, '9');
         if (fraction > 0) {
-          text += "." + digits(fraction, '3');
+          // Appended in two steps: GCC 12 at -O3 sees an impossible overlap (-Wrestrict) in
+          // `"." + std::string`.
+          text += '.';
+          text += digits(fraction, '3');
         }
         text += exponent;
         // An integer that fits 64 bits goes straight to a 32-bit float; anything else through
@@ -399,6 +403,16 @@ TEST(Reader, LongStringsAreRefusedWhereTheirFaultsLie) {
   }
 }
 
+// The pieces in one string. (Chains that start with a literal, `"x" + std::string`, make GCC 12
+// at -O3 warn of an overlap that cannot happen.)
+std::string cat(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  for (const std::string_view piece : pieces) {
+    out.append(piece);
+  }
+  return out;
+}
+
 // Numbers, small integers and strings are read a word or a chunk at a time only where that many
 // bytes follow them; the short documents of the table above are read byte by byte. The same
 // documents with room after them must read alike, refusals included, wherever the refusal does not
@@ -409,8 +423,8 @@ TEST(Reader, ReadsAlikeWithRoomAfterTheValue) {
     if (c.expected.find("EOF") != std::string_view::npos) {
       continue;
     }
-    SCOPED_TRACE(std::string(c.reads) + " of: " + std::string(c.document));
-    EXPECT_EQ(readers().at(std::string(c.reads))(std::string(c.document) + room), c.expected);
+    SCOPED_TRACE(cat({c.reads, " of: ", c.document}));
+    EXPECT_EQ(readers().at(std::string(c.reads))(cat({c.document, room})), c.expected);
   }
 }
 
@@ -426,16 +440,16 @@ std::string read_number_exactly(std::string_view document) {
   }
   switch (number.kind) {
     case json_reader::Number::Kind::Unsigned:
-      return "unsigned " + std::to_string(number.unsigned_value);
+      return cat({"unsigned ", std::to_string(number.unsigned_value)});
     case json_reader::Number::Kind::Signed:
-      return "signed " + std::to_string(number.signed_value);
+      return cat({"signed ", std::to_string(number.signed_value)});
     case json_reader::Number::Kind::Float:
       break;
   }
   char buffer[64];
   const auto end =
       std::to_chars(buffer, buffer + sizeof buffer, number.float_value, std::chars_format::hex).ptr;
-  return "float " + std::string(buffer, end);
+  return cat({"float ", std::string_view(buffer, static_cast<std::size_t>(end - buffer))});
 }
 
 // What the C library makes of the same text, in the same form; for a text that it reads whole.
@@ -445,18 +459,18 @@ std::string convert_as_the_c_library_does(const std::string& text) {
   if (integer && text[0] != '-') {
     const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
     if (errno == 0) {
-      return "unsigned " + std::to_string(value);
+      return cat({"unsigned ", std::to_string(value)});
     }
   } else if (integer && text != "-0") {
     const long long value = std::strtoll(text.c_str(), nullptr, 10);
     if (errno == 0) {
-      return "signed " + std::to_string(value);
+      return cat({"signed ", std::to_string(value)});
     }
   }
   const double value = std::strtod(text.c_str(), nullptr);
   char buffer[64];
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::hex).ptr;
-  return "float " + std::string(buffer, end);
+  return cat({"float ", std::string_view(buffer, static_cast<std::size_t>(end - buffer))});
 }
 
 // Short numbers, with room after them, are read a word of digits at a time and converted at once;
@@ -549,8 +563,8 @@ TEST(Reader, SmallIntegersReadAlikeOnEitherPath) {
     SCOPED_TRACE(text);
     EXPECT_EQ(read_as<std::uint8_t>(std::string(text) + room),
               read_as<std::uint8_t>(std::string(text) + " "));
-    EXPECT_EQ(read_as<std::vector<std::uint8_t>>("[" + std::string(text) + "]" + room),
-              read_as<std::vector<std::uint8_t>>("[" + std::string(text) + "]"));
+    EXPECT_EQ(read_as<std::vector<std::uint8_t>>(cat({"[", text, "]", room})),
+              read_as<std::vector<std::uint8_t>>(cat({"[", text, "]"})));
   }
 }
 
@@ -594,16 +608,17 @@ TEST(Reader, StringsAreRefusedExactlyWhenTheirUtf8IsIllFormed) {
       for (const std::string_view opening : {"", "\\/"}) {
         for (const std::string_view after : {"", "                                        "}) {
           const std::string head = std::string(opening) + std::string(before, 'a');
-          const std::string decoded_head = (opening.empty() ? "" : "/") + std::string(before, 'a');
+          std::string decoded_head(opening.empty() ? 0 : 1, '/');
+          decoded_head.append(before, 'a');
           for (const std::size_t tail : {std::size_t{0}, 40 - before}) {
-            const std::string document = "\"" + head + std::string(piece.written) +
-                                         std::string(tail, 'b') + "\"" + std::string(after);
+            const std::string document =
+                cat({"\"", head, piece.written, std::string(tail, 'b'), "\"", after});
             SCOPED_TRACE(document);
             EXPECT_EQ(read_as<std::string>(document),
                       piece.well_formed
                           ? show(decoded_head + std::string(piece.decoded) + std::string(tail, 'b'))
-                          : "invalid unicode code point at line 1 column " +
-                                std::to_string(document.size() - after.size()));
+                          : cat({"invalid unicode code point at line 1 column ",
+                                 std::to_string(document.size() - after.size())}));
           }
         }
       }
@@ -633,8 +648,7 @@ TEST(Reader, MalformedUnicodeEscapesAreRefusedWhereverTheyFall) {
     for (std::size_t before = 0; before < 40; ++before) {
       for (const std::string_view opening : {"", "\\/"}) {
         const std::string head = std::string(opening) + std::string(before, 'a');
-        const std::string document =
-            "\"" + head + std::string(piece.written) + "zz\"" + std::string(40, ' ');
+        const std::string document = cat({"\"", head, piece.written, "zz\"", std::string(40, ' ')});
         SCOPED_TRACE(document);
         EXPECT_EQ(read_as<std::string>(document),
                   std::string(piece.message) + " at line 1 column " +
