@@ -34,6 +34,13 @@ class Sequence {
   std::uint64_t state_ = 0x2545F4914F6CDD1DULL;
 };
 
+// GCC 12 at -O3 warns of an impossible overlap (-Wrestrict) in `"[" + std::string`. The warning is
+// silenced here rather than the expressions rewritten: the order in which they draw their random
+// numbers makes the document, which every measurement so far has read.
+#pragma GCC diagnostic push
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 class Writer {
  public:
   explicit Writer(Sequence& random) : random_(random) {}
@@ -180,6 +187,7 @@ class Writer {
  private:
   Sequence& random_;
 };
+#pragma GCC diagnostic pop
 
 // About 32 MB: every variant in both forms, in turn.
 const std::string& draw_list() {

@@ -18,8 +18,15 @@ std::string dump(const std::string& text) {
   return "<" + text + ">";
 }
 
+// Appended piece by piece: GCC 12 at -O3 warns of an impossible overlap (-Wrestrict) in
+// `"(" + std::string`.
 std::string dump(const korvane_geom::Pos2& pos) {
-  return "(" + dump(pos.x) + ", " + dump(pos.y) + ")";
+  std::string out = "(";
+  out += dump(pos.x);
+  out += ", ";
+  out += dump(pos.y);
+  out += ')';
+  return out;
 }
 
 std::string dump(const korvane_geom::Rect& rect) {

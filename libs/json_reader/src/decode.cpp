@@ -56,16 +56,6 @@ std::size_t next_struct_field(Reader& reader, const StructShape& shape, bool fir
                               std::uint64_t& seen) {
   const std::size_t count = shape.fields.size();
   for (;; first = false) {
-    // Fields are nearly always written in their declared order: the first one not yet read is
-    // looked for as it is written, which spares finding where an unknown key ends.
-    std::size_t index = static_cast<std::size_t>(std::countr_one(seen));
-    if (index < count && reader.consume_key_if(first, shape.fields[index])) {
-      seen |= std::uint64_t{1} << index;
-      return reader.read_colon() ? index : struct_failed;
-    }
-    if (index >= count && reader.consume_if('}')) {
-      return struct_closed;  // every field read, and nothing after them
-    }
     std::string_view key;
     bool present = false;
     if (!reader.next_key(first, present, key)) {
@@ -74,7 +64,8 @@ std::size_t next_struct_field(Reader& reader, const StructShape& shape, bool fir
     if (!present) {
       break;
     }
-    index = index_of(shape.fields, key, [](std::string_view field) { return field; });
+    const std::size_t index =
+        index_of(shape.fields, key, [](std::string_view field) { return field; });
     if (index == count) {
       if (!reader.read_colon() || !reader.skip_value()) {
         return struct_failed;
@@ -157,6 +148,22 @@ bool fail_short_tuple(Reader& reader, std::size_t expected, std::size_t length) 
 }
 
 }  // namespace detail
+
+bool Decoder<std::uint8_t>::read_any_number(Reader& reader, std::uint8_t& out) {
+  constexpr std::string_view expecting = "u8";
+  if (reader.peek() != Token::Number) {
+    return reader.fail_invalid_type(expecting);
+  }
+  Number number;
+  if (!reader.read_number(number)) {
+    return false;
+  }
+  if (number.kind == Number::Kind::Unsigned && number.unsigned_value <= 0xFF) {
+    out = static_cast<std::uint8_t>(number.unsigned_value);
+    return true;
+  }
+  return fail_channel(reader, number);
+}
 
 bool Decoder<std::uint8_t>::fail_channel(Reader& reader, const Number& number) {
   constexpr std::string_view expecting = "u8";

@@ -4,50 +4,70 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 #include <debug_string/debug_string.hpp>
 
 namespace json_reader {
+namespace {
+
+// The pieces of a message in one string, sized once. Chains of `"text" + std::string(...)` also
+// make GCC 12 at -O3 warn of an overlap in the copies (-Wrestrict) that cannot happen.
+std::string concat(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) {
+    size += piece.size();
+  }
+  std::string out;
+  out.reserve(size);
+  for (const std::string_view piece : pieces) {
+    out.append(piece);
+  }
+  return out;
+}
+
+}  // namespace
 
 std::string invalid_type(std::string_view found, std::string_view expected) {
-  return "invalid type: " + std::string(found) + ", expected " + std::string(expected);
+  return concat({"invalid type: ", found, ", expected ", expected});
 }
 
 std::string invalid_value(std::string_view found, std::string_view expected) {
-  return "invalid value: " + std::string(found) + ", expected " + std::string(expected);
+  return concat({"invalid value: ", found, ", expected ", expected});
 }
 
 std::string invalid_length(std::size_t length, std::string_view expected) {
-  return "invalid length " + std::to_string(length) + ", expected " + std::string(expected);
+  return concat({"invalid length ", std::to_string(length), ", expected ", expected});
 }
 
 std::string missing_field(std::string_view field) {
-  return "missing field `" + std::string(field) + "`";
+  return concat({"missing field `", field, "`"});
 }
 
 std::string duplicate_field(std::string_view field) {
-  return "duplicate field `" + std::string(field) + "`";
+  return concat({"duplicate field `", field, "`"});
 }
 
 std::string unknown_variant(std::string_view name, std::span<const std::string_view> variants) {
-  return "unknown variant `" + std::string(name) + "`, expected " + variant_list(variants);
+  return concat({"unknown variant `", name, "`, expected ", variant_list(variants)});
 }
 
 std::string variant_list(std::span<const std::string_view> variants) {
-  const auto quoted = [](std::string_view name) { return "`" + std::string(name) + "`"; };
+  const auto quoted = [](std::string_view name) { return concat({"`", name, "`"}); };
   switch (variants.size()) {
     case 0:
       return "nothing";
     case 1:
       return quoted(variants[0]);
     case 2:
-      return quoted(variants[0]) + " or " + quoted(variants[1]);
+      return concat({quoted(variants[0]), " or ", quoted(variants[1])});
     default:
       break;
   }
   std::string list = "one of ";
   for (std::size_t i = 0; i < variants.size(); ++i) {
-    list += (i == 0 ? "" : ", ") + quoted(variants[i]);
+    list += i == 0 ? "" : ", ";
+    list += quoted(variants[i]);
   }
   return list;
 }
@@ -59,17 +79,17 @@ std::string describe_bool(bool value) {
 std::string describe_number(const Number& number) {
   switch (number.kind) {
     case Number::Kind::Unsigned:
-      return "integer `" + std::to_string(number.unsigned_value) + "`";
+      return concat({"integer `", std::to_string(number.unsigned_value), "`"});
     case Number::Kind::Signed:
-      return "integer `" + std::to_string(number.signed_value) + "`";
+      return concat({"integer `", std::to_string(number.signed_value), "`"});
     case Number::Kind::Float:
       break;
   }
-  return "floating point `" + format_float(number.float_value) + "`";
+  return concat({"floating point `", format_float(number.float_value), "`"});
 }
 
 std::string describe_string(std::string_view text) {
-  return "string " + debug_string::quoted(text);
+  return concat({"string ", debug_string::quoted(text)});
 }
 
 std::string format_float(double value) {
@@ -84,7 +104,7 @@ std::string format_float(double value) {
   if (e == std::string_view::npos) {
     return std::string(shortest);  // inf or nan, which a JSON number never reads as
   }
-  std::string sign;
+  std::string_view sign;
   std::string digits;
   for (const char c : shortest.substr(0, e)) {
     if (c == '-') {
@@ -98,17 +118,20 @@ std::string format_float(double value) {
   const int length = static_cast<int>(digits.size());
   const int point = exponent + 1;
   if (length <= point && point <= 16) {
-    return sign + digits + std::string(static_cast<std::size_t>(point - length), '0') + ".0";
+    return concat({sign, digits, std::string(static_cast<std::size_t>(point - length), '0'), ".0"});
   }
   if (0 < point && point <= 16) {
-    return sign + digits.substr(0, static_cast<std::size_t>(point)) + "." +
-           digits.substr(static_cast<std::size_t>(point));
+    const std::string_view all = digits;
+    return concat({sign, all.substr(0, static_cast<std::size_t>(point)), ".",
+                   all.substr(static_cast<std::size_t>(point))});
   }
   if (-5 < point && point <= 0) {
-    return sign + "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+    return concat({sign, "0.", std::string(static_cast<std::size_t>(-point), '0'), digits});
   }
-  const std::string mantissa = length == 1 ? digits : digits.substr(0, 1) + "." + digits.substr(1);
-  return sign + mantissa + "e" + std::to_string(exponent);
+  const std::string_view all = digits;
+  const std::string mantissa =
+      length == 1 ? digits : concat({all.substr(0, 1), ".", all.substr(1)});
+  return concat({sign, mantissa, "e", std::to_string(exponent)});
 }
 
 }  // namespace json_reader

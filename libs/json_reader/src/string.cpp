@@ -16,26 +16,63 @@
 namespace json_reader {
 namespace {
 
+// The bytes that end a plain run of string content: the quote, the backslash and the control
+// characters. Bytes from 0x80 up are plain: a run does not stop at them.
 constexpr bool ends_run(unsigned char c) noexcept {
-  return c == '"' || c == '\\' || c < 0x20 || c >= 0x80;
+  return c == '"' || c == '\\' || c < 0x20;
 }
 
-// How many of the bytes from `p` on are plain string content, up to one chunk of them: the first
-// quote, backslash, control character or byte of a multi-byte UTF-8 sequence ends the count. The
-// caller guarantees a whole chunk is readable. Sixteen bytes at a time where SSE2 is there (every
-// x86-64 has it), else eight; in both, no byte before the first match is ever marked, so the
-// lowest mark is exact.
+// What the scan of a string has seen of its bytes from 0x80 up. Most such bytes in real text are
+// two-byte UTF-8 sequences (accented Latin, Greek and Cyrillic letters, signs such as the micro
+// sign): the scan proves those well-formed itself, a chunk at a time, and leaves every other
+// sequence, and anything it cannot prove, to one full check once the string has closed.
+struct Utf8Watch {
+  unsigned pending = 0;   // 1 when the run so far ends with the lead byte of a two-byte sequence
+  bool doubtful = false;  // the full check is due
+};
+
+// How many of the bytes from `p` on are plain string content, up to one chunk of them; `watch`
+// takes in those plain bytes. The caller guarantees a whole chunk is readable. Sixteen bytes at a
+// time where SSE2 is there (every x86-64 has it), else eight; in both, no byte before the first
+// match is ever marked, so the lowest mark is exact.
 #if defined(__SSE2__)
 constexpr std::ptrdiff_t chunk_size = 16;
 
-[[gnu::always_inline]] inline std::ptrdiff_t plain_bytes(const char* p) noexcept {
+// The plain bytes of a chunk hold a byte from 0x80 up, or a sequence from the chunk before still
+// wants its second byte. Bit i of each mask stands for byte i; `plain` has the bits of the plain
+// bytes, which the run ends after unless they are the whole chunk.
+inline void watch_chunk(__m128i bytes, unsigned plain, unsigned high, Utf8Watch& watch) noexcept {
+  const auto bits = [plain](__m128i marks) {
+    return static_cast<unsigned>(_mm_movemask_epi8(marks)) & plain;
+  };
+  // As signed bytes, the continuation bytes 0x80-0xBF are those below -64 and the two-byte leads
+  // 0xC2-0xDF those from -62 to -33.
+  const unsigned continuation = bits(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64)));
+  const unsigned lead = bits(_mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63)),
+                                           _mm_cmplt_epi8(bytes, _mm_set1_epi8(-32))));
+  const unsigned wanted = (lead << 1) | watch.pending;  // where a continuation byte is due
+  const bool run_goes_on = plain == (1U << chunk_size) - 1;
+  // When the run ends in this chunk, the byte that ends it is never a continuation byte.
+  const unsigned checked = run_goes_on ? plain : (plain << 1) | 1;
+  watch.doubtful =
+      watch.doubtful || high != (lead | continuation) || (wanted & checked) != continuation;
+  watch.pending = run_goes_on ? lead >> (chunk_size - 1) : 0;
+}
+
+[[gnu::always_inline]] inline std::ptrdiff_t plain_bytes(const char* p, Utf8Watch& watch) noexcept {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  // Bytes below 0x20 or from 0x80 up are exactly those that are signed-less-than 0x20.
+  // The control characters are the bytes that the unsigned minimum with 0x1F leaves unchanged.
+  const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
   const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
                                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
-                                     _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
-  const auto mask = static_cast<unsigned>(_mm_movemask_epi8(marks));
-  return std::countr_zero(mask | (1U << chunk_size));
+                                     controls);
+  const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(marks)) | (1U << chunk_size);
+  const unsigned plain = (mask & (0U - mask)) - 1;  // the bits below the lowest mark
+  const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes)) & plain;
+  if ((high | watch.pending) != 0) {
+    watch_chunk(bytes, plain, high, watch);
+  }
+  return std::countr_zero(mask);
 }
 #else
 constexpr std::ptrdiff_t chunk_size = 8;
@@ -44,7 +81,8 @@ constexpr std::uint64_t repeat(unsigned char byte) noexcept {
   return 0x0101010101010101ULL * byte;
 }
 
-[[gnu::always_inline]] inline std::ptrdiff_t plain_bytes(const char* p) noexcept {
+// Without SSE2 the scan proves nothing itself: any byte from 0x80 up makes the full check due.
+[[gnu::always_inline]] inline std::ptrdiff_t plain_bytes(const char* p, Utf8Watch& watch) noexcept {
   if constexpr (std::endian::native == std::endian::little) {
     // Each test marks the high bit of every byte that matches.
     constexpr std::uint64_t highs = repeat(0x80);
@@ -52,11 +90,14 @@ constexpr std::uint64_t repeat(unsigned char byte) noexcept {
     std::uint64_t bytes = 0;
     std::memcpy(&bytes, p, sizeof bytes);
     const std::uint64_t marks = zero_bytes(bytes ^ repeat('"')) | zero_bytes(bytes ^ repeat('\\')) |
-                                ((bytes - repeat(0x20)) & ~bytes & highs) | (bytes & highs);
+                                ((bytes - repeat(0x20)) & ~bytes & highs);
+    const std::uint64_t plain = (marks & (0 - marks)) - 1;  // the bits below the lowest mark
+    watch.doubtful = watch.doubtful || (bytes & highs & plain) != 0;
     return std::countr_zero(marks) / 8;
   } else {
     std::ptrdiff_t plain = 0;
     while (plain < chunk_size && !ends_run(static_cast<unsigned char>(p[plain]))) {
+      watch.doubtful = watch.doubtful || static_cast<unsigned char>(p[plain]) >= 0x80;
       ++plain;
     }
     return plain;
@@ -65,15 +106,20 @@ constexpr std::uint64_t repeat(unsigned char byte) noexcept {
 #endif
 
 // The first byte from `p` on that ends a plain run of string content; `end` if none does.
-[[gnu::always_inline]] inline const char* find_run_end(const char* p, const char* end) noexcept {
+[[gnu::always_inline]] inline const char* find_run_end(const char* p, const char* end,
+                                                       Utf8Watch& watch) noexcept {
   while (end - p >= chunk_size) {
-    const std::ptrdiff_t plain = plain_bytes(p);
+    const std::ptrdiff_t plain = plain_bytes(p, watch);
     p += plain;
     if (plain < chunk_size) {
       return p;
     }
   }
+  // The last bytes of the document, fewer than a chunk: no proof is tried on them.
+  watch.doubtful = watch.doubtful || watch.pending != 0;
+  watch.pending = 0;
   while (p < end && !ends_run(static_cast<unsigned char>(*p))) {
+    watch.doubtful = watch.doubtful || static_cast<unsigned char>(*p) >= 0x80;
     ++p;
   }
   return p;
@@ -115,6 +161,52 @@ constexpr bool is_leading_surrogate(std::uint16_t unit) noexcept {
 }
 constexpr bool is_trailing_surrogate(std::uint16_t unit) noexcept {
   return unit >= FIRST_TRAILING_SURROGATE && unit <= utf8::LAST_SURROGATE;
+}
+
+constexpr char32_t combine_surrogates(std::uint16_t leading, std::uint16_t trailing) noexcept {
+  return 0x10000 + ((leading - utf8::FIRST_SURROGATE) << 10U) +
+         (trailing - FIRST_TRAILING_SURROGATE);
+}
+
+// The code unit that the four hexadecimal digits at `p` write, or -1 when one of them is none.
+[[gnu::always_inline]] inline std::int32_t hex_unit(const char* p) noexcept {
+  const auto digit = [p](int i) {
+    return std::int32_t{hex_values[static_cast<unsigned char>(p[i])]};
+  };
+  const std::int32_t digits[4] = {digit(0), digit(1), digit(2), digit(3)};
+  return (digits[0] | digits[1] | digits[2] | digits[3]) < 0
+             ? -1
+             : digits[0] << 12 | digits[1] << 8 | digits[2] << 4 | digits[3];
+}
+
+// The "\u" escape whose backslash is at `p`, or the surrogate pair written as two such escapes,
+// when it is well-formed and lies whole before `end`: written at `out` as UTF-8, with its length
+// in `written`, giving how many bytes of the document it took. 0 for anything else, which the
+// careful path then reads or refuses.
+[[gnu::always_inline]] inline std::ptrdiff_t decode_unicode_escape_quickly(
+    const char* p, const char* end, char* out, std::size_t& written) noexcept {
+  if (end - p < 6 || p[1] != 'u') {
+    return 0;
+  }
+  const std::int32_t first = hex_unit(p + 2);
+  if (first < 0 || is_trailing_surrogate(static_cast<std::uint16_t>(first))) {
+    return 0;
+  }
+  if (!is_leading_surrogate(static_cast<std::uint16_t>(first))) {
+    written = utf8::encode(static_cast<char32_t>(first), out);
+    return 6;
+  }
+  if (end - p < 12 || p[6] != '\\' || p[7] != 'u') {
+    return 0;
+  }
+  const std::int32_t second = hex_unit(p + 8);
+  if (second < 0 || !is_trailing_surrogate(static_cast<std::uint16_t>(second))) {
+    return 0;
+  }
+  written = utf8::encode(
+      combine_surrogates(static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(second)),
+      out);
+  return 12;
 }
 
 }  // namespace
@@ -169,9 +261,7 @@ bool Reader::decode_unicode_escape(char*& out) {
   if (!is_trailing_surrogate(second)) {
     return fail(std::string(syntax::lone_leading_surrogate));
   }
-  const char32_t code_point =
-      0x10000 + ((first - utf8::FIRST_SURROGATE) << 10U) + (second - FIRST_TRAILING_SURROGATE);
-  out += utf8::encode(code_point, out);
+  out += utf8::encode(combine_surrogates(first, second), out);
   return true;
 }
 
@@ -214,25 +304,28 @@ bool Reader::scan_string(std::string_view& out) {
   const char* p = data + position_ + 1;  // past the opening quote
   const char* const begin = p;
   const auto offset = [data](const char* q) { return static_cast<std::size_t>(q - data); };
-  bool ill_formed = false;
+  Utf8Watch watch;
   for (;;) {
-    p = find_run_end(p, end);
+    p = find_run_end(p, end, watch);
     if (p == end) {
       position_ = offset(end);
       return fail(std::string(syntax::eof_string));
     }
     const auto c = static_cast<unsigned char>(*p);
     if (c == '"') {
+      position_ = offset(p) + 1;
       if constexpr (Decode) {
         out = std::string_view(begin, static_cast<std::size_t>(p - begin));
+        return !watch.doubtful || utf8::is_valid(out) ||
+               fail(std::string(syntax::invalid_code_point));
+      } else {
+        return true;
       }
-      position_ = offset(p) + 1;
-      return !ill_formed || fail(std::string(syntax::invalid_code_point));
     }
     if (c == '\\') {
       position_ = offset(p);
       if constexpr (Decode) {
-        return decode_escaped_string(begin, ill_formed, out);
+        return decode_escaped_string(begin, watch.doubtful, out);
       } else {
         ++position_;
         if (!skip_escape()) {
@@ -240,30 +333,26 @@ bool Reader::scan_string(std::string_view& out) {
         }
         p = data + position_;
       }
-    } else if (c < 0x20) {
+    } else {
       position_ = offset(p) + 1;
       return fail(std::string(syntax::control_character));
-    } else if constexpr (Decode) {
-      const std::size_t length = utf8::decode(p, end).length;
-      ill_formed = ill_formed || length == 0;
-      p += length == 0 ? 1 : length;
-    } else {
-      ++p;
     }
   }
 }
 
 // From the first backslash of a string on, its content is copied to the scratch buffer as it is
 // scanned, a whole chunk at a time, before the chunk's plain bytes are counted: the buffer keeps
-// room for a chunk and then for the at most four bytes that an escape or a UTF-8 sequence gives.
-// The loop keeps its place and the buffer's in locals: going through the reader's members would
-// put a store and a load on the path from one escape to the next.
-bool Reader::decode_escaped_string(const char* begin, bool ill_formed, std::string_view& out) {
+// room for a chunk and then for the at most four bytes that an escape gives. The loop keeps its
+// place and the buffer's in locals: going through the reader's members would put a store and a
+// load on the path from one escape to the next. A full UTF-8 check, when due, is made on the copy
+// once the string has closed: an escape writes a whole well-formed sequence, never a continuation
+// byte, so the copy is well-formed exactly when every run of bytes copied from the document is.
+bool Reader::decode_escaped_string(const char* begin, bool doubtful, std::string_view& out) {
   const char* const data = document_.data();
   const char* const end = data + document_.size();
   const char* p = data + position_;
   const auto offset = [data](const char* q) { return static_cast<std::size_t>(q - data); };
-  constexpr auto room = static_cast<std::size_t>(chunk_size) + 4;
+  constexpr auto room = static_cast<std::size_t>(chunk_size) + utf8::MAX_SEQUENCE_LENGTH;
   std::size_t size = static_cast<std::size_t>(p - begin);
   if (scratch_.size() < size + room) {
     grow_scratch(size + room);
@@ -272,6 +361,7 @@ bool Reader::decode_escaped_string(const char* begin, bool ill_formed, std::stri
   std::size_t capacity =
       scratch_.size();  // a local: the bytes written below might alias the member
   std::memcpy(buffer, begin, size);
+  Utf8Watch watch{0, doubtful};
   for (;;) {
     if (capacity - size < room) {
       grow_scratch(size + room);
@@ -280,14 +370,14 @@ bool Reader::decode_escaped_string(const char* begin, bool ill_formed, std::stri
     }
     if (end - p >= chunk_size) {
       std::memcpy(buffer + size, p, static_cast<std::size_t>(chunk_size));
-      const std::ptrdiff_t plain = plain_bytes(p);
+      const std::ptrdiff_t plain = plain_bytes(p, watch);
       p += plain;
       size += static_cast<std::size_t>(plain);
       if (plain == chunk_size) {
         continue;
       }
     } else {
-      const char* const run_end = find_run_end(p, end);
+      const char* const run_end = find_run_end(p, end, watch);
       std::memcpy(buffer + size, p, static_cast<std::size_t>(run_end - p));
       size += static_cast<std::size_t>(run_end - p);
       p = run_end;
@@ -300,37 +390,36 @@ bool Reader::decode_escaped_string(const char* begin, bool ill_formed, std::stri
     if (c == '"') {
       out = std::string_view(buffer, size);
       position_ = offset(p) + 1;
-      return !ill_formed || fail(std::string(syntax::invalid_code_point));
+      return !watch.doubtful || utf8::is_valid(out) ||
+             fail(std::string(syntax::invalid_code_point));
     }
-    if (c == '\\') {
-      // The one-letter escapes, most of them, here; "\u" escapes and every refusal below.
-      if (end - p >= 2) {
-        const char decoded = simple_escapes[static_cast<unsigned char>(p[1])];
-        if (decoded != 0) {
-          buffer[size++] = decoded;
-          p += 2;
-          continue;
-        }
-      }
-      char* written = buffer + size;
-      p = decode_escape(p, written);
-      if (p == nullptr) {
-        return false;
-      }
-      size = static_cast<std::size_t>(written - buffer);
-    } else if (c < 0x20) {
+    if (c != '\\') {
       position_ = offset(p) + 1;
       return fail(std::string(syntax::control_character));
-    } else {
-      const std::size_t length = utf8::decode(p, end).length;
-      ill_formed = ill_formed || length == 0;
-      const std::size_t taken = length == 0 ? 1 : length;
-      for (std::size_t i = 0; i < taken; ++i) {
-        buffer[size + i] = p[i];
-      }
-      size += taken;
-      p += taken;
     }
+    // The one-letter escapes and the well-formed "\u" escapes, nearly all of them, here; every
+    // refusal below.
+    if (end - p >= 2) {
+      const char decoded = simple_escapes[static_cast<unsigned char>(p[1])];
+      if (decoded != 0) {
+        buffer[size++] = decoded;
+        p += 2;
+        continue;
+      }
+    }
+    std::size_t written = 0;
+    if (const std::ptrdiff_t taken = decode_unicode_escape_quickly(p, end, buffer + size, written);
+        taken != 0) {
+      size += written;
+      p += taken;
+      continue;
+    }
+    char* written_end = buffer + size;
+    p = decode_escape(p, written_end);
+    if (p == nullptr) {
+      return false;
+    }
+    size = static_cast<std::size_t>(written_end - buffer);
   }
 }
 

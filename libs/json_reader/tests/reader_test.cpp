@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ std::string show_all(const Sequence& values) {
   return out + "]";
 }
 std::string show(const std::vector<float>& values) {
+  return show_all(values);
+}
+std::string show(const std::vector<std::uint8_t>& values) {
   return show_all(values);
 }
 std::string show(const std::array<float, 2>& values) {
@@ -290,7 +294,10 @@ TEST(Reader, NumbersOfEveryLengthReadExactly) {
       for (const std::string_view exponent : {"", "e-7"}) {
         std::string text = digits(integer, '9');
         if (fraction > 0) {
-          text += "." + digits(fraction, '3');
+          // Appended in two steps: GCC 12 at -O3 sees an impossible overlap (-Wrestrict) in
+          // `"." + std::string`.
+          text += '.';
+          text += digits(fraction, '3');
         }
         text += exponent;
         // An integer that fits 64 bits goes straight to a 32-bit float; anything else through
@@ -393,6 +400,261 @@ TEST(Reader, LongStringsAreRefusedWhereTheirFaultsLie) {
               "invalid escape at line 1 column " + column(3));
     EXPECT_EQ(read_as<std::string>("\"" + head + plain),
               "EOF while parsing a string at line 1 column " + column(1 + plain.size()));
+  }
+}
+
+// The pieces in one string. (Chains that start with a literal, `"x" + std::string`, make GCC 12
+// at -O3 warn of an overlap that cannot happen.)
+std::string cat(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  for (const std::string_view piece : pieces) {
+    out.append(piece);
+  }
+  return out;
+}
+
+// Numbers, small integers and strings are read a word or a chunk at a time only where that many
+// bytes follow them; the short documents of the table above are read byte by byte. The same
+// documents with room after them must read alike, refusals included, wherever the refusal does not
+// depend on the document ending there.
+TEST(Reader, ReadsAlikeWithRoomAfterTheValue) {
+  const std::string room(40, ' ');
+  for (const Case& c : cases) {
+    if (c.expected.find("EOF") != std::string_view::npos) {
+      continue;
+    }
+    SCOPED_TRACE(cat({c.reads, " of: ", c.document}));
+    EXPECT_EQ(readers().at(std::string(c.reads))(cat({c.document, room})), c.expected);
+  }
+}
+
+// A number as `read_number` gives it, exactly: its kind and value, the float in hexadecimal.
+std::string read_number_exactly(std::string_view document) {
+  json_reader::Reader reader(document);
+  json_reader::Number number;
+  if (reader.peek() != json_reader::Token::Number) {
+    return "not a number";
+  }
+  if (!reader.read_number(number) || !reader.expect_end()) {
+    return reader.error_message();
+  }
+  switch (number.kind) {
+    case json_reader::Number::Kind::Unsigned:
+      return cat({"unsigned ", std::to_string(number.unsigned_value)});
+    case json_reader::Number::Kind::Signed:
+      return cat({"signed ", std::to_string(number.signed_value)});
+    case json_reader::Number::Kind::Float:
+      break;
+  }
+  char buffer[64];
+  const auto end =
+      std::to_chars(buffer, buffer + sizeof buffer, number.float_value, std::chars_format::hex).ptr;
+  return cat({"float ", std::string_view(buffer, static_cast<std::size_t>(end - buffer))});
+}
+
+// What the C library makes of the same text, in the same form; for a text that it reads whole.
+std::string convert_as_the_c_library_does(const std::string& text) {
+  const bool integer = text.find_first_of(".eE") == std::string::npos;
+  errno = 0;
+  if (integer && text[0] != '-') {
+    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+    if (errno == 0) {
+      return cat({"unsigned ", std::to_string(value)});
+    }
+  } else if (integer && text != "-0") {
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == 0) {
+      return cat({"signed ", std::to_string(value)});
+    }
+  }
+  const double value = std::strtod(text.c_str(), nullptr);
+  char buffer[64];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::hex).ptr;
+  return cat({"float ", std::string_view(buffer, static_cast<std::size_t>(end - buffer))});
+}
+
+// Short numbers, with room after them, are read a word of digits at a time and converted at once;
+// without room, by the general reader. Both must give the same kind and the same bits, the
+// correctly rounded value that the C library gives, and the same 32-bit float; and refuse a
+// malformed number with the same message at the same place.
+TEST(Reader, ShortNumbersReadAlikeOnEitherPath) {
+  const std::string_view well_formed[] = {"0",
+                                          "-0",
+                                          "7",
+                                          "-7",
+                                          "12",
+                                          "1234567",
+                                          "12345678",
+                                          "123456789",
+                                          "-1234567",
+                                          "0.5",
+                                          "-0.5",
+                                          "0.0",
+                                          "-0.0",
+                                          "0e0",
+                                          "-0e5",
+                                          "0.1234567",
+                                          "0.12345678",
+                                          "1234567.1234567",
+                                          "9999999.9999999",
+                                          "-9999999.9999999",
+                                          "0.0000001",
+                                          "0.00000001",
+                                          "1e22",
+                                          "1e23",
+                                          "1e-22",
+                                          "1e-23",
+                                          "9999999e22",
+                                          "9999999e-22",
+                                          "1234567.1234567e22",
+                                          "1234567.1234567e-22",
+                                          "1234567.1234567e-9",
+                                          "1E+2",
+                                          "1e-0",
+                                          "1.5e0009",
+                                          "1.5e00009",
+                                          "12e-2",
+                                          "123.456e-5",
+                                          "0.1e1",
+                                          "4.9e-324",
+                                          "1e-320",
+                                          "2.2250738585072014e-308",
+                                          "1.7976931348623157e308",
+                                          "3.4028235e38",
+                                          "3.4028236e38",
+                                          "1.17549435e-38",
+                                          "1e-45",
+                                          "7.0e-46",
+                                          "9007199254740992",
+                                          "9007199254740993",
+                                          "9007199254740993.0",
+                                          "-9223372036854775808",
+                                          "-9223372036854775809",
+                                          "18446744073709551615",
+                                          "18446744073709551616",
+                                          "1234567890123456789012345",
+                                          "0.3333333333333333333333"};
+  const std::string_view malformed[] = {"00", "01", "-01", "1.",  "1.e5",  "1e",    "1e+",
+                                        "-",  "-x", "1.x", "--1", "1e400", "-1e400"};
+  const std::string room(40, ' ');
+  const auto expect_alike = [&](std::string_view text) {
+    SCOPED_TRACE(text);
+    // One byte after the number keeps every refusal away from the end of the document.
+    const std::string general = read_number_exactly(std::string(text) + " ");
+    EXPECT_EQ(read_number_exactly(std::string(text) + room), general);
+    EXPECT_EQ(read_as<float>(std::string(text) + room), read_as<float>(std::string(text) + " "));
+    return general;
+  };
+  for (const std::string_view text : well_formed) {
+    EXPECT_EQ(expect_alike(text), convert_as_the_c_library_does(std::string(text))) << text;
+  }
+  for (const std::string_view text : malformed) {
+    EXPECT_NE(expect_alike(text).find(" at line 1 column "), std::string::npos) << text;
+  }
+}
+
+// Small integers, such as colour channels, with room after them are read a word at a time.
+TEST(Reader, SmallIntegersReadAlikeOnEitherPath) {
+  const std::string_view texts[] = {"0",   "7",    "42",   "99",  "100", "255",  "256",
+                                    "999", "1000", "01",   "00",  "-1",  "1.0",  "1e2",
+                                    "1E2", "2.5",  "12e1", "0.5", "-0",  "255.0"};
+  const std::string room(40, ' ');
+  for (const std::string_view text : texts) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(read_as<std::uint8_t>(std::string(text) + room),
+              read_as<std::uint8_t>(std::string(text) + " "));
+    EXPECT_EQ(read_as<std::vector<std::uint8_t>>(cat({"[", text, "]", room})),
+              read_as<std::vector<std::uint8_t>>(cat({"[", text, "]"})));
+  }
+}
+
+// Bytes from 0x80 up are scanned as plain content; two-byte UTF-8 sequences are proven well-formed
+// a chunk at a time and everything else is checked once the string has closed. Wherever a
+// sequence falls across a chunk's edge, before or after an escape, at the end of the document or
+// not, a string must be refused exactly when its UTF-8 is ill-formed, once it has closed.
+TEST(Reader, StringsAreRefusedExactlyWhenTheirUtf8IsIllFormed) {
+  struct Piece {
+    std::string_view written;
+    std::string_view decoded;
+    bool well_formed;
+  };
+  const Piece pieces[] = {
+      {"\xc2\xb5", "\xc2\xb5", true},
+      {"k\xce\xa9\xc3\xa9", "k\xce\xa9\xc3\xa9", true},
+      {"\xe2\x82\xac", "\xe2\x82\xac", true},
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", true},
+      {"\xc2\xb5\\n\xc2\xb5", "\xc2\xb5\n\xc2\xb5", true},
+      {"\\u00e9\xc2\xb5", "\xc3\xa9\xc2\xb5", true},
+      {"\x80", "\x80", false},
+      {"\xbf", "\xbf", false},
+      {"\xc2", "\xc2", false},
+      {"\xc2z", "\xc2z", false},
+      {"\xc2\xb5\xb5", "\xc2\xb5\xb5", false},
+      {"\xc2\xc2\xb5", "\xc2\xc2\xb5", false},
+      {"\xc0\xaf", "\xc0\xaf", false},
+      {"\xc1\xbf", "\xc1\xbf", false},
+      {"\xe0\x80\x80", "\xe0\x80\x80", false},
+      {"\xed\xa0\x80", "\xed\xa0\x80", false},
+      {"\xe2\x82", "\xe2\x82", false},
+      {"\xf5\x80\x80\x80", "\xf5\x80\x80\x80", false},
+      {"\xff", "\xff", false},
+      {"\xc3\\n", "\xc3\n", false},
+      {"\\n\xa9", "\n\xa9", false},
+      {"\\u00e9\xa9", "\xc3\xa9\xa9", false},
+      {"\xc3\\u00a9", "\xc3\xc2\xa9", false},
+  };
+  for (const Piece& piece : pieces) {
+    for (std::size_t before = 0; before < 40; ++before) {
+      for (const std::string_view opening : {"", "\\/"}) {
+        for (const std::string_view after : {"", "                                        "}) {
+          const std::string head = std::string(opening) + std::string(before, 'a');
+          std::string decoded_head(opening.empty() ? 0 : 1, '/');
+          decoded_head.append(before, 'a');
+          for (const std::size_t tail : {std::size_t{0}, 40 - before}) {
+            const std::string document =
+                cat({"\"", head, piece.written, std::string(tail, 'b'), "\"", after});
+            SCOPED_TRACE(document);
+            EXPECT_EQ(read_as<std::string>(document),
+                      piece.well_formed
+                          ? show(decoded_head + std::string(piece.decoded) + std::string(tail, 'b'))
+                          : cat({"invalid unicode code point at line 1 column ",
+                                 std::to_string(document.size() - after.size())}));
+          }
+        }
+      }
+    }
+  }
+}
+
+// A "\u" escape is decoded inline when it is well-formed and whole; every other one, wherever it
+// falls, is refused by the careful path at its exact place.
+TEST(Reader, MalformedUnicodeEscapesAreRefusedWhereverTheyFall) {
+  struct Piece {
+    std::string_view written;
+    std::string_view message;
+    std::size_t failing_byte;  // how many bytes of the piece, up to the failure
+  };
+  const Piece pieces[] = {
+      {"\\u12G4", "invalid escape", 5},
+      {"\\uG234", "invalid escape", 3},
+      {"\\udc00", "lone leading surrogate in hex escape", 6},
+      {"\\ud800\\u0041", "lone leading surrogate in hex escape", 12},
+      {"\\ud800\\udbff", "lone leading surrogate in hex escape", 12},
+      {"\\ud800x", "unexpected end of hex escape", 7},
+      {"\\ud800\\n", "unexpected end of hex escape", 8},
+      {"\\ud800\\ud", "invalid escape", 10},
+  };
+  for (const Piece& piece : pieces) {
+    for (std::size_t before = 0; before < 40; ++before) {
+      for (const std::string_view opening : {"", "\\/"}) {
+        const std::string head = std::string(opening) + std::string(before, 'a');
+        const std::string document = cat({"\"", head, piece.written, "zz\"", std::string(40, ' ')});
+        SCOPED_TRACE(document);
+        EXPECT_EQ(read_as<std::string>(document),
+                  std::string(piece.message) + " at line 1 column " +
+                      std::to_string(1 + head.size() + piece.failing_byte));
+      }
+    }
   }
 }
 

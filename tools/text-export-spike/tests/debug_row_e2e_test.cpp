@@ -135,7 +135,12 @@ TEST_F(DebugRowProgram, OrdinaryTextWithClustersNeverStopsTheRun) {
       {"a ZWJ sequence", "acceler \U0001F469\u200D\U0001F4BB", 12},
   };
   for (const Case& c : cases) {
-    const Outcome got = run("[" + text_operation(c.text, c.size) + "]");
+    // Appended piece by piece, here and below: GCC 12 at -O3 warns of an impossible overlap
+    // (-Wrestrict) in `"[" + std::string`.
+    std::string list = "[";
+    list += text_operation(c.text, c.size);
+    list += ']';
+    const Outcome got = run(list);
     EXPECT_EQ(got.status, 0) << c.what << ": " << got.err;
     EXPECT_EQ(got.err, "") << c.what;
     ASSERT_FALSE(got.out.empty()) << c.what;
@@ -146,10 +151,14 @@ TEST_F(DebugRowProgram, OrdinaryTextWithClustersNeverStopsTheRun) {
 }
 
 TEST_F(DebugRowProgram, UndrawableSizesAreSkipped) {
-  const Outcome got = run("[" + text_operation("acceler huge", 3000) + "," +
-                          R"({"Text": {"rect": [[0, 0], [9, 9]], "anchor": ["Min", "Min"], )"
-                          R"("text": "acceler lost", "font": [1e39, "Proportional"], )"
-                          R"("color": [0, 0, 0, 255]}}])");
+  std::string list = "[";
+  list += text_operation("acceler huge", 3000);
+  list +=
+      ","
+      R"({"Text": {"rect": [[0, 0], [9, 9]], "anchor": ["Min", "Min"], )"
+      R"("text": "acceler lost", "font": [1e39, "Proportional"], )"
+      R"("color": [0, 0, 0, 255]}}])";
+  const Outcome got = run(list);
   EXPECT_EQ(got.status, 0) << got.err;
   EXPECT_EQ(got.out.find("acceler huge"), std::string::npos) << got.out;
   EXPECT_EQ(got.out.find("acceler lost"), std::string::npos) << got.out;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -43,6 +44,16 @@ class DrawListFile {
  private:
   std::filesystem::path path_;
 };
+
+// The pieces in one string. (Chains that start with a literal, `"[" + std::string`, make GCC 12
+// at -O3 warn of an overlap that cannot happen.)
+std::string cat(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  for (const std::string_view piece : pieces) {
+    out.append(piece);
+  }
+  return out;
+}
 
 std::string text_op(const std::string& kind, const std::string& text, const std::string& size,
                     const std::string& extra = "") {
@@ -186,13 +197,14 @@ TEST(Labels, FailuresNameThePathAndTheReason) {
 }
 
 TEST(Harvest, GivesEachLabelItsFileAndOperationAndCanLeaveTheSamplesOut) {
-  const DrawListFile first("[" + text_op("Text", "one", "10") + "," +
-                           R"({"Circle": {"center": [0, 0], "radius": 1, "fill": [0, 0, 0, 0], )"
-                           R"("stroke": {"width": 1, "color": [0, 0, 0, 0]}}},)" +
-                           text_op("TextWrapped", "two", "12", R"(, "max_width": 50)") + "]");
+  const DrawListFile first(
+      cat({"[", text_op("Text", "one", "10"), ",",
+           R"({"Circle": {"center": [0, 0], "radius": 1, "fill": [0, 0, 0, 0], )"
+           R"("stroke": {"width": 1, "color": [0, 0, 0, 0]}}},)",
+           text_op("TextWrapped", "two", "12", R"(, "max_width": 50)"), "]"}));
   const std::string second_path = first.path() + ".second.json";
   std::ofstream(second_path, std::ios::binary)
-      << "[" + text_op("RotatedText", "one", "10") + "," + text_op("Text", "three", "9") + "]";
+      << cat({"[", text_op("RotatedText", "one", "10"), ",", text_op("Text", "three", "9"), "]"});
   const std::vector<std::string> paths{first.path(), second_path};
 
   auto without = harvest(paths, HarvestSettings{.samples = false});
@@ -218,7 +230,7 @@ TEST(Harvest, GivesEachLabelItsFileAndOperationAndCanLeaveTheSamplesOut) {
 }
 
 TEST(Harvest, RefusesADrawListLargerThanTheLimit) {
-  const std::string document = "[" + text_op("Text", "one", "10") + "]";
+  const std::string document = cat({"[", text_op("Text", "one", "10"), "]"});
   const DrawListFile file(document);
   const std::string paths[] = {file.path()};
   struct Case {
@@ -255,7 +267,7 @@ TEST(Harvest, AnEndlessDeviceIsRefusedAtTheLimit) {
 TEST(Harvest, ReadsAPipe) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  const std::string document = "[" + text_op("Text", "piped", "10") + "]";
+  const std::string document = cat({"[", text_op("Text", "piped", "10"), "]"});
   ASSERT_EQ(::write(fds[1], document.data(), document.size()),
             static_cast<ssize_t>(document.size()));
   ::close(fds[1]);

@@ -18,6 +18,15 @@ RowResult row_result(std::size_t row, std::string text, ExportForm form, std::si
   return result;
 }
 
+// A label with no rows yet, its members set one by one: from the brace form of this nested
+// aggregate GCC 12 at -O3 wrongly warns that the label's text may be used uninitialized.
+LabelResult label_result(text_export_spike::Label label, text_export_spike::LabelOrigin origin) {
+  LabelResult result;
+  result.label.label = std::move(label);
+  result.label.origin = std::move(origin);
+  return result;
+}
+
 // Two readers and two export forms; one reader fails a row, one finds a problem with another.
 struct Audited {
   AuditSettings settings;
@@ -30,10 +39,8 @@ struct Audited {
     settings.readers = {KnownReader{"builtin", {}}, KnownReader{"other", {}}};
     result.readers = {{"builtin", "1.0"}, {"other", "2.0"}};
 
-    LabelResult two_rows{
-        {{"Ab C\xE2\x8C\x80", 10.0F, 20.0F}, text_export_spike::DrawListOrigin{"a.json", 4}},
-        std::nullopt,
-        {}};
+    LabelResult two_rows = label_result({"Ab C\xE2\x8C\x80", 10.0F, 20.0F},
+                                        text_export_spike::DrawListOrigin{"a.json", 4});
     two_rows.rows.push_back(
         row_result(0, "Ab", ExportForm::TextLength, 0,
                    {{0, "A", 0.0F, 0.125F, 0.125F, false}, {1, "b", 6.0F, 6.5F, 0.5F, false}}));
@@ -60,10 +67,8 @@ struct Audited {
                     "too large",
                     {}});
 
-    LabelResult refused{
-        {{"B", 12.0F, std::nullopt}, text_export_spike::DrawListOrigin{"a.json", 7}},
-        std::nullopt,
-        {}};
+    LabelResult refused =
+        label_result({"B", 12.0F, std::nullopt}, text_export_spike::DrawListOrigin{"a.json", 7});
     RowResult problem =
         row_result(0, "B", ExportForm::TextLength, 0, {{0, "B", 0.0F, 3.0F, 3.0F, false}});
     problem.measurement.problems = {{text_export_spike::RowProblemKind::Reader, "refused"}};
@@ -73,9 +78,8 @@ struct Audited {
     result.labels.push_back(std::move(refused));
 
     // Compared by no reader: among the skipped rows only.
-    LabelResult blank{{{" ", 12.0F, std::nullopt}, text_export_spike::DrawListOrigin{"a.json", 9}},
-                      std::nullopt,
-                      {}};
+    LabelResult blank =
+        label_result({" ", 12.0F, std::nullopt}, text_export_spike::DrawListOrigin{"a.json", 9});
     RowResult empty = row_result(0, " ", ExportForm::TextLength, 0, {});
     empty.measurement.problems = {{text_export_spike::RowProblemKind::NoTextNode, "no text"}};
     blank.rows.push_back(std::move(empty));

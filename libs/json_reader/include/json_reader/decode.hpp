@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -116,9 +117,22 @@ template <class ReadField>
   reader.begin_object();
   std::uint64_t seen = 0;  // bit i: field i has been read
   for (bool first = true;; first = false) {
-    const std::size_t index = detail::next_struct_field(reader, shape, first, seen);
-    if (index >= detail::struct_failed) {
-      return index == detail::struct_closed;
+    // Fields are nearly always written in their declared order: the first one not yet read is
+    // looked for as it is written, which spares finding where an unknown key ends; the general
+    // step takes every other key, and every refusal.
+    std::size_t index = static_cast<std::size_t>(std::countr_one(seen));
+    if (index < shape.fields.size() && reader.consume_key_if(first, shape.fields[index])) {
+      seen |= std::uint64_t{1} << index;
+      if (!reader.read_colon()) {
+        return false;
+      }
+    } else if (index >= shape.fields.size() && reader.consume_if('}')) {
+      return true;  // every field read, and nothing after them
+    } else {
+      index = detail::next_struct_field(reader, shape, first, seen);
+      if (index >= detail::struct_failed) {
+        return index == detail::struct_closed;
+      }
     }
     if (!read_field(index)) {
       return false;
@@ -169,12 +183,7 @@ struct Decoder<float> {
     if (reader.peek() != Token::Number) {
       return reader.fail_invalid_type("f32");
     }
-    Number number;
-    if (!reader.read_number(number)) {
-      return false;
-    }
-    out = number.to_f32();
-    return true;
+    return reader.read_f32(out);
   }
 };
 
@@ -182,27 +191,18 @@ struct Decoder<float> {
 template <>
 struct Decoder<std::uint8_t> {
   [[nodiscard]] static bool read(Reader& reader, std::uint8_t& out) {
-    constexpr std::string_view expecting = "u8";
     std::uint32_t small = 0;
     if (reader.read_small_integer(small, 0xFF)) {
       out = static_cast<std::uint8_t>(small);
       return true;
     }
-    if (reader.peek() != Token::Number) {
-      return reader.fail_invalid_type(expecting);
-    }
-    Number number;
-    if (!reader.read_number(number)) {
-      return false;
-    }
-    if (number.kind == Number::Kind::Unsigned && number.unsigned_value <= 0xFF) {
-      out = static_cast<std::uint8_t>(number.unsigned_value);
-      return true;
-    }
-    return fail_channel(reader, number);
+    return read_any_number(reader, out);
   }
 
  private:
+  // Everything that is not a small plain integer, kept out of line so that the common case above
+  // inlines into the readers of colours.
+  [[nodiscard]] static bool read_any_number(Reader& reader, std::uint8_t& out);
   // A number outside 0-255 is a wrong value; one with a fraction or an exponent a wrong type.
   [[nodiscard]] static bool fail_channel(Reader& reader, const Number& number);
 };

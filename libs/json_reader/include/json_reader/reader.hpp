@@ -28,6 +28,7 @@
 
 #include <json_reader/error.hpp>
 #include <json_reader/messages.hpp>
+#include <json_reader/word_digits.hpp>
 
 namespace json_reader {
 
@@ -73,6 +74,8 @@ class Reader {
   [[nodiscard]] bool read_null() { return read_literal("null"); }
   [[nodiscard]] bool read_bool(bool& out);
   [[nodiscard]] bool read_number(Number& out);
+  /// `read_number`, then `Number::to_f32`, in one step.
+  [[nodiscard]] bool read_f32(float& out);
   /// Reads the next value when it is an integer of one to three digits, written plainly, that is
   /// at most `max`; otherwise consumes nothing and says false. Small integers, such as the
   /// channels of a colour, are common enough to be read without the general number reader.
@@ -196,8 +199,7 @@ class Reader {
   [[nodiscard]] bool scan_hex_escape(std::uint16_t& out);
   [[nodiscard]] const char* decode_escape(const char* p, char*& out);
   [[nodiscard]] bool decode_unicode_escape(char*& out);
-  [[nodiscard]] bool decode_escaped_string(const char* begin, bool ill_formed,
-                                           std::string_view& out);
+  [[nodiscard]] bool decode_escaped_string(const char* begin, bool doubtful, std::string_view& out);
   void grow_scratch(std::size_t needed);
   [[nodiscard]] bool skip_scalar(Token token);
   [[nodiscard]] bool skip_key_and_colon();
@@ -219,30 +221,20 @@ class Reader {
 
 inline bool Reader::read_small_integer(std::uint32_t& out, std::uint32_t max) noexcept {
   skip_whitespace();
-  if (document_.size() - position_ < 4) {
+  if (document_.size() - position_ < sizeof(std::uint64_t)) {
     return false;  // near the end the general reader places every refusal
   }
-  const auto digit = [&](std::size_t i) { return unsigned{byte_at(position_ + i)} - '0'; };
-  const unsigned first = digit(0);
-  if (first >= 10) {
+  const char* const p = document_.data() + position_;
+  const WordDigits digits = word_digits(p);
+  if (digits.count == 0 || digits.count > 3 || (digits.count > 1 && *p == '0')) {
     return false;
   }
-  std::uint32_t value = first;
-  std::size_t length = 1;
-  if (digit(1) < 10) {
-    if (first == 0) {
-      return false;
-    }
-    value = value * 10 + digit(1);
-    length = digit(2) < 10 ? 3 : 2;
-    value = length == 3 ? value * 10 + digit(2) : value;
-  }
-  const unsigned char next = byte_at(position_ + length);
-  if (next - unsigned{'0'} < 10 || next == '.' || next == 'e' || next == 'E' || value > max) {
+  const unsigned char next = byte_at(position_ + static_cast<std::size_t>(digits.count));
+  if (next == '.' || next == 'e' || next == 'E' || digits.value > max) {
     return false;
   }
-  position_ += length;
-  out = value;
+  position_ += static_cast<std::size_t>(digits.count);
+  out = digits.value;
   return true;
 }
 

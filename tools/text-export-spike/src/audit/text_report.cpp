@@ -38,15 +38,25 @@ void append_differences(std::string& out, const AuditResult& result) {
   }
 }
 
+// Appended piece by piece, here and below: GCC 12 at -O3 warns of an impossible overlap
+// (-Wrestrict) in `"text" + std::string`.
 void append_skipped(std::string& out, const AuditResult& result, const Summary& summary) {
-  out += "skipped: " + std::to_string(summary.skipped.size()) + "\n";
+  out += "skipped: ";
+  out += std::to_string(summary.skipped.size());
+  out += '\n';
   for (const Skipped& skipped : summary.skipped) {
     const LabelResult& label = result.labels[skipped.label];
-    out += "  " + origin_of(label);
+    out += "  ";
+    out += origin_of(label);
     if (skipped.row) {
-      out += " row " + std::to_string(label.rows[*skipped.row].row);
+      out += " row ";
+      out += std::to_string(label.rows[*skipped.row].row);
     }
-    out += " " + debug_quoted(label.label.label.text) + ": " + skipped.reason + "\n";
+    out += ' ';
+    out += debug_quoted(label.label.label.text);
+    out += ": ";
+    out += skipped.reason;
+    out += '\n';
   }
 }
 
@@ -119,9 +129,13 @@ void append_readers_apart(std::string& out, const AuditResult& result, const Sum
       const LabelResult& label = result.labels[*pair.worst_label];
       const auto row = std::find_if(label.rows.begin(), label.rows.end(),
                                     [&pair](const auto& r) { return r.row == pair.worst_row; });
-      out += "; largest in " + origin_of(label) + " row " + std::to_string(pair.worst_row);
+      out += "; largest in ";
+      out += origin_of(label);
+      out += " row ";
+      out += std::to_string(pair.worst_row);
       if (row != label.rows.end()) {
-        out += " " + debug_quoted(row->text);
+        out += ' ';
+        out += debug_quoted(row->text);
       }
     }
     out += "\n";
