@@ -92,9 +92,9 @@ TEST(ScannerTest, FindsTheEndOfALongUrlWhereverItsEscapesAndCloserFall) {
       if (length > 0) {
         // An escaped ")" does not end the url; an escaped "\\" does not escape what follows it.
         payload[escape_at] = '\\';
-        payload.insert(escape_at + 1, escape_at % 2 == 0 ? ")" : "\\");
+        payload.insert(escape_at + 1, 1, escape_at % 2 == 0 ? ')' : '\\');
       }
-      const std::string text = "{ url(" + payload + ") }x";
+      const std::string text = std::string("{ url(").append(payload).append(") }x");
       const BlockEnd end = skip_block(text, 0);
       EXPECT_EQ(end.end, text.size() - 1) << "length " << length << " escape at " << escape_at;
       EXPECT_TRUE(end.closed) << "length " << length << " escape at " << escape_at;
@@ -451,7 +451,7 @@ TEST(CascadeTest, AgreesWithPlainMatchingOnRandomDocumentsInAnyOrder) {
     for (int i = 0; i < 40; ++i) {
       pugi::xml_node parent = elements[next(elements.size())];
       pugi::xml_node element = parent.append_child(std::string(names[next(3)]).c_str());
-      element.append_attribute("id") = ("e" + std::to_string(i % 8)).c_str();
+      element.append_attribute("id") = std::string("e").append(std::to_string(i % 8)).c_str();
       element.append_attribute("class") = std::string(class_lists[next(3)]).c_str();
       elements.push_back(element);
     }
@@ -476,7 +476,8 @@ TEST(CascadeTest, AgreesWithPlainMatchingOnRandomDocumentsInAnyOrder) {
           best = candidate;
         }
       }
-      return best ? Cascaded{{"fill", "r" + std::to_string(best->second)}} : Cascaded{};
+      return best ? Cascaded{{"fill", std::string("r").append(std::to_string(best->second))}}
+                  : Cascaded{};
     };
     // One Cascade per order, as the tree builder keeps one for a whole document.
     Cascade forward(sheet, 1'000'000);

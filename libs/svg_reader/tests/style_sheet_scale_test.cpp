@@ -102,7 +102,7 @@ const std::vector<SheetCase>& sheet_cases() {
        [] {
          std::string sheet;
          for (int i = 0; i < 1000; ++i) {
-           sheet += "q" + std::to_string(i) + "~rect{fill:#00f}";
+           sheet.append("q").append(std::to_string(i)).append("~rect{fill:#00f}");
          }
          return "<svg><style>" + sheet + "</style>" + repeated(RECT, 2000) + "<q999/>" +
                 repeated(RECT, 2000) + "</svg>";

@@ -92,7 +92,7 @@ class DevToolsTransport final : public browser::Transport {
     if (const auto exception = result.find("exceptionDetails"); exception != result.end()) {
       std::string text = exception->value("text", std::string("an exception"));
       if (const auto thrown = exception->find("exception"); thrown != exception->end()) {
-        text += " " + thrown->value("description", std::string());
+        text.append(" ").append(thrown->value("description", std::string()));
       }
       return CallError{CallError::Kind::refused, text};
     }
