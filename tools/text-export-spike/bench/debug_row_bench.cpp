@@ -19,7 +19,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <pugixml.hpp>
 
 #include <cerrno>
 #include <string>
@@ -33,6 +32,7 @@
 #include <text_export_spike/svg_export.hpp>
 #include <text_export_spike/svg_measure.hpp>
 
+#include "plain_xml_parse.hpp"
 #include "search.hpp"
 #include "worst_row.hpp"
 
@@ -174,15 +174,10 @@ void BM_PugixmlParse(benchmark::State& state) {
       state.PauseTiming();
       const std::string document = text_export_spike::svg(element_of(laid), 400.0F, 40.0F);
       state.ResumeTiming();
-      pugi::xml_document xml;
-      const pugi::xml_parse_result result =
-          xml.load_buffer(document.data(), document.size(),
-                          pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
-      if (!result) {
+      if (!plain_xml_parse(document)) {
         state.SkipWithError("a row's document is not well-formed XML");
         return;
       }
-      benchmark::DoNotOptimize(xml);
     }
   }
   report_rows(state, rows.size());

@@ -3,7 +3,6 @@
 // is the floor: reading every byte once.
 
 #include <benchmark/benchmark.h>
-#include <pugixml.hpp>
 
 #include <cstddef>
 #include <cstring>
@@ -16,6 +15,8 @@
 #include <text_export_spike/sample_labels.hpp>
 #include <text_export_spike/svg_export.hpp>
 #include <text_export_spike/svg_measure.hpp>
+
+#include "plain_xml_parse.hpp"
 
 namespace {
 
@@ -122,15 +123,10 @@ BENCHMARK(parse_many_small_texts)->Arg(1'000'000)->Iterations(1)->Unit(benchmark
 void pugixml_parse_tool_documents(benchmark::State& state) {
   for (auto _ : state) {
     for (const std::string& document : documents()) {
-      pugi::xml_document xml;
-      const pugi::xml_parse_result result =
-          xml.load_buffer(document.data(), document.size(),
-                          pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
-      if (!result) {
+      if (!plain_xml_parse(document)) {
         state.SkipWithError("a tool document is not well-formed XML");
         return;
       }
-      benchmark::DoNotOptimize(xml);
     }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes()));
