@@ -345,7 +345,7 @@ bool write_all(int fd, std::string_view data) {
 
 TEST(Harvest, AFifoWaitsForItsWriter) {
   const Fifo fifo;
-  const std::string document = "[" + text_op("Text", "from a fifo", "10") + "]";
+  const std::string document = cat({"[", text_op("Text", "from a fifo", "10"), "]"});
   bool opened_after_the_reader = false;
   bool written = false;
   // The writer comes only after the harvest has opened the FIFO, and then keeps it open and empty
@@ -390,7 +390,7 @@ TEST(Harvest, AFifoWithAnEndlessWriterIsRefusedAtTheLimit) {
     if (fd < 0) {
       return;
     }
-    const std::string chunk = "[" + std::string((1U << 16U) - 1, ' ');
+    const std::string chunk = cat({"[", std::string((1U << 16U) - 1, ' ')});
     while (write_all(fd, chunk)) {
       wrote += chunk.size();
     }
