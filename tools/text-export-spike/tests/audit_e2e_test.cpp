@@ -80,10 +80,11 @@ class Audit : public ::testing::Test {
     const fs::path status = dir_ / "status";
     std::string command = prefix + quoted(TEXT_EXPORT_AUDIT);
     for (const std::string& argument : arguments) {
-      command += " " + quoted(argument);
+      command.append(" ").append(quoted(argument));
     }
-    const std::string sink = stdout_sink.empty() ? "> " + quoted(out.string()) : stdout_sink;
-    command = "{ " + command + " 2> " + quoted(err.string()) + "; echo $? > " +
+    const std::string sink =
+        stdout_sink.empty() ? std::string("> ") + quoted(out.string()) : stdout_sink;
+    command = std::string("{ ") + command + " 2> " + quoted(err.string()) + "; echo $? > " +
               quoted(status.string()) + "; } " + sink;
     EXPECT_NE(std::system(command.c_str()), -1);
     Outcome outcome;
@@ -99,10 +100,11 @@ class Audit : public ::testing::Test {
 // Three ordinary labels, one too large to draw, one not finite, one with a symbol the font
 // lacks, one with a combining mark at its end.
 std::string mixed_draw_list() {
-  return "[" + text_op("Connector J2 (4-pin)", "10") + ",\n" + text_op("Gain stage", "12") + ",\n" +
-         text_op("Huge title", "3000") + ",\n" + text_op("Lost", "1e39") + ",\n" +
-         text_op("\u2300 12 bore", "9") + ",\n" + text_op("High acceleration \u26A0\uFE0F", "10") +
-         ",\n" + text_op("accelerometer reading for l\u01D8", "10") + "]";
+  return std::string("[") + text_op("Connector J2 (4-pin)", "10") + ",\n" +
+         text_op("Gain stage", "12") + ",\n" + text_op("Huge title", "3000") + ",\n" +
+         text_op("Lost", "1e39") + ",\n" + text_op("\u2300 12 bore", "9") + ",\n" +
+         text_op("High acceleration \u26A0\uFE0F", "10") + ",\n" +
+         text_op("accelerometer reading for l\u01D8", "10") + "]";
 }
 
 TEST_F(Audit, HelpAndVersion) {
@@ -426,9 +428,9 @@ std::size_t occurrences(const std::string& text, const std::string& needle) {
 
 TEST_F(Audit, HtmlReportShowsWhatTheJsonGives) {
   const std::string hostile = "</script><img src=x onerror=alert(1)>";
-  const std::string file =
-      draw_list("tiny.json", "[" + text_op(hostile, "10") + ",\n" + text_op("Gain stage", "12") +
-                                 ",\n" + text_op("Huge title", "3000") + "]");
+  const std::string file = draw_list("tiny.json", std::string("[") + text_op(hostile, "10") +
+                                                      ",\n" + text_op("Gain stage", "12") + ",\n" +
+                                                      text_op("Huge title", "3000") + "]");
   const std::string page_path = (dir_ / "report.html").string();
   const Outcome got = run({"--report", page_path, "--json", "-", "--threshold", "5", file});
   ASSERT_EQ(got.status, 0) << got.err;
