@@ -82,8 +82,8 @@ void append_missing(std::string& out, const Summary& summary) {
     return;
   }
   out +=
-      "characters the embedded font lacks (drawn as a box by both layouts, left out of the "
-      "deviation):\n";
+      "characters the embedded font lacks (drawn as a box on screen, as a box or from another "
+      "font by a reader; left out of the deviation):\n";
   for (const MissingCharacter& missing : summary.missing) {
     std::string character;
     text_layout::append_utf8(character, missing.character);
