@@ -3,6 +3,7 @@
 // other number becomes the correctly rounded 64-bit float.
 #include <json_reader/messages.hpp>
 #include <json_reader/reader.hpp>
+#include <json_reader/short_number.hpp>
 #include <json_reader/word_digits.hpp>
 
 #include <algorithm>
@@ -13,6 +14,12 @@
 #include <system_error>
 
 namespace json_reader {
+using detail::exact_powers_of_ten;
+using detail::scan_short_number;
+using detail::short_number_value;
+using detail::ShortNumber;
+using detail::word_room;
+
 namespace {
 
 // Far beyond any exponent that a double can reach, yet far from overflowing while digits of an
@@ -21,10 +28,6 @@ constexpr std::int64_t exponent_cap = std::int64_t{1} << 50;
 
 // 19 decimal digits always fit 64 bits.
 constexpr std::int32_t mantissa_digits = 19;
-
-constexpr std::array<double, 23> exact_powers_of_ten = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Clinger's exact path: a mantissa up to 2^53 and a power of ten up to 10^22 are both exact
 // doubles, so one IEEE multiplication or division rounds correctly. Nothing when the number lies
@@ -106,71 +109,6 @@ struct PlainNumber {
   }
   number.plain = number.plain && number.digits <= mantissa_digits;
   return p;
-}
-
-constexpr std::array<std::uint32_t, 8> small_powers_of_ten = {
-    1, 10, 100, 1000, 10'000, 100'000, 1'000'000, 10'000'000};
-
-// A short plain number as read a word at a time: the value is mantissa * 10^exponent, exactly.
-struct ShortNumber {
-  const char* end = nullptr;  // the byte after it; null when the number is not short and plain
-  std::uint64_t mantissa = 0;
-  std::int32_t exponent = 0;
-  bool is_integer = false;
-};
-
-// A short plain number that lies at least `word_room` bytes before the end of the document, the
-// sign already passed: its integer part, fraction and exponent are each read a word at a time,
-// and whether there is a point or an exponent only selects values, which spares a branch per digit
-// and per part. Anything not that short and plain (a part of eight digits or more, a leading zero
-// before more digits, an exponent of more than four digits or beyond Clinger's exact path,
-// anything malformed) gives a null end: the general path reads those from the start. At most
-// 7 + 7 digits keep the mantissa below 2^53.
-constexpr std::ptrdiff_t word_room = 32;
-
-[[gnu::always_inline]] inline ShortNumber scan_short_number(const char* p) {
-  const WordDigits integer = word_digits(p);
-  if (integer.count == 0 || integer.count == 8 || (integer.count > 1 && *p == '0')) {
-    return {};
-  }
-  p += integer.count;
-  const bool point = *p == '.';
-  const WordDigits fraction = word_digits(p + 1);  // read in any case; used after a point only
-  if (point && (fraction.count == 0 || fraction.count == 8)) {
-    return {};
-  }
-  const std::ptrdiff_t fraction_count = point ? fraction.count : 0;
-  const std::uint64_t mantissa =
-      std::uint64_t{integer.value} * small_powers_of_ten[static_cast<std::size_t>(fraction_count)] +
-      (point ? fraction.value : 0);
-  p += point ? 1 + fraction_count : 0;
-  const bool has_exponent = *p == 'e' || *p == 'E';
-  const bool negative_exponent = p[1] == '-';
-  const char* const exponent_digits = p + (negative_exponent || p[1] == '+' ? 2 : 1);
-  const WordDigits written = word_digits(exponent_digits);  // likewise
-  if (has_exponent && (written.count == 0 || written.count > 4)) {
-    return {};
-  }
-  const auto written_value = static_cast<std::int32_t>(written.value);
-  const std::int32_t exponent =
-      (has_exponent ? (negative_exponent ? -written_value : written_value) : 0) -
-      static_cast<std::int32_t>(fraction_count);
-  if (exponent < -22 || exponent > 22) {
-    return {};
-  }
-  return {has_exponent ? exponent_digits + written.count : p, mantissa, exponent,
-          !point && !has_exponent};
-}
-
-// The correctly rounded double of a short number: one of the two operations is by 10^0, which is
-// exact, so that only one rounding happens, as on Clinger's path, without a branch on the sign of
-// the exponent.
-[[gnu::always_inline]] inline double short_number_value(const ShortNumber& number, bool negative) {
-  const auto magnitude = static_cast<double>(number.mantissa);
-  const auto up = static_cast<std::size_t>(std::max(number.exponent, 0));
-  const auto down = static_cast<std::size_t>(std::max(-number.exponent, 0));
-  const double value = magnitude * exact_powers_of_ten[up] / exact_powers_of_ten[down];
-  return negative ? -value : value;
 }
 
 // The first 19 digits of a number, integer and fraction, gathered into one integer.
@@ -399,33 +337,19 @@ bool Reader::read_number(Number& out) {
   return read_number_completely(out);
 }
 
-// A short number is exact in a double whether it is an integer or not (below 2^53), and an integer
-// rounds to the same float straight or through that double: the kinds of `Number` need not be
-// told apart, which spares a branch that no predictor can learn on a list of mixed numbers.
-bool Reader::read_f32(float& out) {
-  const char* const data = document_.data();
-  const char* p = data + position_;
-  const bool negative = *p == '-';
-  p += negative ? 1 : 0;
-  if (data + document_.size() - p >= word_room) {
-    if (const ShortNumber number = scan_short_number(p); number.end != nullptr) {
-      out = static_cast<float>(short_number_value(number, negative));
-      position_ = static_cast<std::size_t>(number.end - data);
-      return true;
-    }
-  }
+// Kept out of line, so that the one-pass path above keeps its registers to itself.
+bool Reader::read_number_completely(Number& out) {
+  NumberText text;
+  return scan_number(text) && convert_number(text, out);
+}
+
+bool Reader::read_f32_completely(float& out) {
   Number number;
   if (!read_number(number)) {
     return false;
   }
   out = number.to_f32();
   return true;
-}
-
-// Kept out of line, so that the one-pass path above keeps its registers to itself.
-bool Reader::read_number_completely(Number& out) {
-  NumberText text;
-  return scan_number(text) && convert_number(text, out);
 }
 
 }  // namespace json_reader

@@ -32,43 +32,68 @@ struct Utf8Watch {
 };
 
 // How many of the bytes from `p` on are plain string content, up to one chunk of them; `watch`
-// takes in those plain bytes. The caller guarantees a whole chunk is readable. Sixteen bytes at a
-// time where SSE2 is there (every x86-64 has it), else eight; in both, no byte before the first
-// match is ever marked, so the lowest mark is exact.
+// takes in those plain bytes. The caller guarantees a whole chunk is readable. Thirty-two bytes at
+// a time, as two SSE2 halves, where SSE2 is there (every x86-64 has it), else eight; in both, no
+// byte before the first match is ever marked, so the lowest mark is exact. A chunk wider than one
+// register pays off in text: escapes come every few words, and a run that crosses the end of a
+// chunk costs a branch that no predictor learns.
 #if defined(__SSE2__)
-constexpr std::ptrdiff_t chunk_size = 16;
+constexpr std::ptrdiff_t chunk_size = 32;
+
+// Bit i of a chunk's mask stands for byte i; one bit above the chunk stays free for a sentinel.
+using ChunkMask = std::uint64_t;
+constexpr ChunkMask whole_chunk = (ChunkMask{1} << chunk_size) - 1;
+
+struct Chunk {
+  __m128i low;
+  __m128i high;
+};
+
+[[gnu::always_inline]] inline ChunkMask marks_of(__m128i low, __m128i high) noexcept {
+  return static_cast<ChunkMask>(static_cast<unsigned>(_mm_movemask_epi8(low))) |
+         static_cast<ChunkMask>(static_cast<unsigned>(_mm_movemask_epi8(high))) << 16;
+}
 
 // The plain bytes of a chunk hold a byte from 0x80 up, or a sequence from the chunk before still
-// wants its second byte. Bit i of each mask stands for byte i; `plain` has the bits of the plain
-// bytes, which the run ends after unless they are the whole chunk.
-inline void watch_chunk(__m128i bytes, unsigned plain, unsigned high, Utf8Watch& watch) noexcept {
-  const auto bits = [plain](__m128i marks) {
-    return static_cast<unsigned>(_mm_movemask_epi8(marks)) & plain;
-  };
+// wants its second byte. `plain` has the bits of the plain bytes, which the run ends after unless
+// they are the whole chunk.
+inline void watch_chunk(const Chunk& bytes, ChunkMask plain, ChunkMask high,
+                        Utf8Watch& watch) noexcept {
   // As signed bytes, the continuation bytes 0x80-0xBF are those below -64 and the two-byte leads
   // 0xC2-0xDF those from -62 to -33.
-  const unsigned continuation = bits(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64)));
-  const unsigned lead = bits(_mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63)),
-                                           _mm_cmplt_epi8(bytes, _mm_set1_epi8(-32))));
-  const unsigned wanted = (lead << 1) | watch.pending;  // where a continuation byte is due
-  const bool run_goes_on = plain == (1U << chunk_size) - 1;
+  const auto continuation_bytes = [](__m128i half) {
+    return _mm_cmplt_epi8(half, _mm_set1_epi8(-64));
+  };
+  const auto lead_bytes = [](__m128i half) {
+    return _mm_and_si128(_mm_cmpgt_epi8(half, _mm_set1_epi8(-63)),
+                         _mm_cmplt_epi8(half, _mm_set1_epi8(-32)));
+  };
+  const ChunkMask continuation =
+      marks_of(continuation_bytes(bytes.low), continuation_bytes(bytes.high)) & plain;
+  const ChunkMask lead = marks_of(lead_bytes(bytes.low), lead_bytes(bytes.high)) & plain;
+  const ChunkMask wanted = (lead << 1) | watch.pending;  // where a continuation byte is due
+  const bool run_goes_on = plain == whole_chunk;
   // When the run ends in this chunk, the byte that ends it is never a continuation byte.
-  const unsigned checked = run_goes_on ? plain : (plain << 1) | 1;
+  const ChunkMask checked = run_goes_on ? plain : (plain << 1) | 1;
   watch.doubtful =
       watch.doubtful || high != (lead | continuation) || (wanted & checked) != continuation;
-  watch.pending = run_goes_on ? lead >> (chunk_size - 1) : 0;
+  watch.pending = run_goes_on ? static_cast<unsigned>(lead >> (chunk_size - 1)) : 0;
 }
 
 [[gnu::always_inline]] inline std::ptrdiff_t plain_bytes(const char* p, Utf8Watch& watch) noexcept {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const Chunk bytes{_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))};
   // The control characters are the bytes that the unsigned minimum with 0x1F leaves unchanged.
-  const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
-  const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
-                                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
-                                     controls);
-  const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(marks)) | (1U << chunk_size);
-  const unsigned plain = (mask & (0U - mask)) - 1;  // the bits below the lowest mark
-  const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes)) & plain;
+  const auto run_enders = [](__m128i half) {
+    const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(half, _mm_set1_epi8(0x1F)), half);
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(half, _mm_set1_epi8('"')),
+                                     _mm_cmpeq_epi8(half, _mm_set1_epi8('\\'))),
+                        controls);
+  };
+  const ChunkMask mask =
+      marks_of(run_enders(bytes.low), run_enders(bytes.high)) | (ChunkMask{1} << chunk_size);
+  const ChunkMask plain = (mask & (0 - mask)) - 1;  // the bits below the lowest mark
+  const ChunkMask high = marks_of(bytes.low, bytes.high) & plain;
   if ((high | watch.pending) != 0) {
     watch_chunk(bytes, plain, high, watch);
   }
@@ -360,7 +385,13 @@ bool Reader::decode_escaped_string(const char* begin, bool doubtful, std::string
   char* buffer = scratch_.data();
   std::size_t capacity =
       scratch_.size();  // a local: the bytes written below might alias the member
-  std::memcpy(buffer, begin, size);
+  // Most strings meet their first escape within a chunk: a copy of one whole chunk, where the
+  // document holds one, spares a call for the few bytes before it (the buffer has that room).
+  if (size <= static_cast<std::size_t>(chunk_size) && end - begin >= chunk_size) {
+    std::memcpy(buffer, begin, static_cast<std::size_t>(chunk_size));
+  } else {
+    std::memcpy(buffer, begin, size);
+  }
   Utf8Watch watch{0, doubtful};
   for (;;) {
     if (capacity - size < room) {

@@ -18,6 +18,10 @@
 
 namespace {
 
+// How far into a string the special bytes below are placed: past the edges of two of the widest
+// chunks (32 bytes) that the string scan reads at a time.
+constexpr std::size_t string_placements = 72;
+
 std::string show(float value) {
   char buffer[32];
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
@@ -359,9 +363,9 @@ TEST(Reader, LongStringsDecodeWhereverTheirSpecialBytesFall) {
       {"\xe2\x82\xac\\t", "\xe2\x82\xac\t"},
   };
   for (const Piece& piece : pieces) {
-    for (std::size_t before = 0; before < 40; ++before) {
+    for (std::size_t before = 0; before < string_placements; ++before) {
       const std::string head(before, 'a');
-      const std::string tail(40 - before, 'b');
+      const std::string tail(string_placements - before, 'b');
       SCOPED_TRACE(std::string(piece.written) + " after " + std::to_string(before) + " bytes");
       EXPECT_EQ(read_as<std::string>("\"" + head + std::string(piece.written) + tail + "\""),
                 show(head + std::string(piece.decoded) + tail));
@@ -534,8 +538,10 @@ TEST(Reader, ShortNumbersReadAlikeOnEitherPath) {
                                           "18446744073709551616",
                                           "1234567890123456789012345",
                                           "0.3333333333333333333333"};
-  const std::string_view malformed[] = {"00", "01", "-01", "1.",  "1.e5",  "1e",    "1e+",
-                                        "-",  "-x", "1.x", "--1", "1e400", "-1e400"};
+  // From "12-3" on: a short number followed at once by a byte that may belong to a number.
+  const std::string_view malformed[] = {"00",    "01",    "-01", "1.",  "1.e5",    "1e",     "1e+",
+                                        "-",     "-x",    "1.x", "--1", "1e400",   "-1e400", "12-3",
+                                        "1.5.2", "1e2e3", "3+",  "0-",  "1.5e-2-", "7e"};
   const std::string room(40, ' ');
   const auto expect_alike = [&](std::string_view text) {
     SCOPED_TRACE(text);
@@ -604,13 +610,13 @@ TEST(Reader, StringsAreRefusedExactlyWhenTheirUtf8IsIllFormed) {
       {"\xc3\\u00a9", "\xc3\xc2\xa9", false},
   };
   for (const Piece& piece : pieces) {
-    for (std::size_t before = 0; before < 40; ++before) {
+    for (std::size_t before = 0; before < string_placements; ++before) {
       for (const std::string_view opening : {"", "\\/"}) {
         for (const std::string_view after : {"", "                                        "}) {
           const std::string head = std::string(opening) + std::string(before, 'a');
           std::string decoded_head(opening.empty() ? 0 : 1, '/');
           decoded_head.append(before, 'a');
-          for (const std::size_t tail : {std::size_t{0}, 40 - before}) {
+          for (const std::size_t tail : {std::size_t{0}, string_placements - before}) {
             const std::string document =
                 cat({"\"", head, piece.written, std::string(tail, 'b'), "\"", after});
             SCOPED_TRACE(document);
@@ -645,7 +651,7 @@ TEST(Reader, MalformedUnicodeEscapesAreRefusedWhereverTheyFall) {
       {"\\ud800\\ud", "invalid escape", 10},
   };
   for (const Piece& piece : pieces) {
-    for (std::size_t before = 0; before < 40; ++before) {
+    for (std::size_t before = 0; before < string_placements; ++before) {
       for (const std::string_view opening : {"", "\\/"}) {
         const std::string head = std::string(opening) + std::string(before, 'a');
         const std::string document = cat({"\"", head, piece.written, "zz\"", std::string(40, ' ')});

@@ -179,7 +179,7 @@ struct Variant {
 /// Any number, converted to the nearest 32-bit float ("f32").
 template <>
 struct Decoder<float> {
-  [[nodiscard]] static bool read(Reader& reader, float& out) {
+  [[gnu::always_inline]] [[nodiscard]] static bool read(Reader& reader, float& out) {
     if (reader.peek() != Token::Number) {
       return reader.fail_invalid_type("f32");
     }
@@ -284,8 +284,16 @@ template <class ReadElement>
 template <class T, std::size_t N>
 struct Decoder<std::array<T, N>> {
   [[nodiscard]] static bool read(Reader& reader, std::array<T, N>& out) {
-    return read_tuple(reader, N,
-                      [&](std::size_t index) { return json_reader::read(reader, out[index]); });
+    // Read into a local first: a store of bytes (a colour's channels) through `out` might alias the
+    // reader's place in the document, which would then go to memory and back after every element.
+    std::array<T, N> elements{};
+    if (!read_tuple(reader, N, [&](std::size_t index) {
+          return json_reader::read(reader, elements[index]);
+        })) {
+      return false;
+    }
+    out = elements;
+    return true;
   }
 };
 

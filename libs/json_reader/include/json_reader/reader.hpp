@@ -28,6 +28,7 @@
 
 #include <json_reader/error.hpp>
 #include <json_reader/messages.hpp>
+#include <json_reader/short_number.hpp>
 #include <json_reader/word_digits.hpp>
 
 namespace json_reader {
@@ -188,6 +189,8 @@ class Reader {
     bool is_integer = true;
   };
   [[gnu::noinline]] [[nodiscard]] bool read_number_completely(Number& out);
+  /// `read_f32` for every number that is not short and plain.
+  [[gnu::noinline]] [[nodiscard]] bool read_f32_completely(float& out);
   [[nodiscard]] bool scan_number(NumberText& out);
   [[nodiscard]] bool convert_number(const NumberText& text, Number& out);
   /// The integer form of an integer that fits 64 bits with its sign; false for any other.
@@ -236,6 +239,27 @@ inline bool Reader::read_small_integer(std::uint32_t& out, std::uint32_t max) no
   position_ += static_cast<std::size_t>(digits.count);
   out = digits.value;
   return true;
+}
+
+// A short number is exact in a double whether it is an integer or not (below 2^53), and an integer
+// rounds to the same float straight or through that double: the kinds of `Number` need not be
+// told apart, which spares a branch that no predictor can learn on a list of mixed numbers.
+[[gnu::always_inline]] inline bool Reader::read_f32(float& out) {
+  const char* const data = document_.data();
+  const char* p = data + position_;
+  const bool negative = *p == '-';
+  p += negative ? 1 : 0;
+  if (data + document_.size() - p >= detail::word_room) {
+    const char* const end = detail::number_bytes_end(p);
+    // A short number is followed by none of those bytes, so its end is where they stop; where it
+    // is not, the general reader decides, as it always has.
+    if (const detail::ShortNumber number = detail::scan_short_number(p); number.end == end) {
+      out = static_cast<float>(detail::short_number_value(number, negative));
+      position_ = static_cast<std::size_t>(end - data);
+      return true;
+    }
+  }
+  return read_f32_completely(out);
 }
 
 inline bool Reader::next_element(bool first, bool& present) {
