@@ -4,10 +4,8 @@
 #include <json_reader/messages.hpp>
 #include <json_reader/reader.hpp>
 #include <json_reader/short_number.hpp>
-#include <json_reader/word_digits.hpp>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <limits>
 #include <optional>
