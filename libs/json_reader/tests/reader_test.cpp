@@ -559,6 +559,24 @@ TEST(Reader, ShortNumbersReadAlikeOnEitherPath) {
   }
 }
 
+// Every byte value, at every place among the sixteen, ends a number's bytes alike in the SSE2 form
+// and in the byte-at-a-time form that targets without SSE2 compile.
+TEST(Reader, NumberEndsAreFoundAlikeSixteenBytesAtATimeAndOneByOne) {
+  constexpr std::string_view number_bytes = "0123456789.eE+-";
+  for (std::size_t place = 0; place < 16; ++place) {
+    for (int value = 0; value < 256; ++value) {
+      std::array<char, 16> bytes{};
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = number_bytes[i % number_bytes.size()];
+      }
+      bytes[place] = static_cast<char>(value);
+      SCOPED_TRACE(testing::Message() << "byte " << value << " at " << place);
+      EXPECT_EQ(json_reader::detail::number_bytes_end(bytes.data()) - bytes.data(),
+                json_reader::detail::number_bytes_end_one_by_one(bytes.data()) - bytes.data());
+    }
+  }
+}
+
 // Small integers, such as colour channels, with room after them are read a word at a time.
 TEST(Reader, SmallIntegersReadAlikeOnEitherPath) {
   const std::string_view texts[] = {"0",   "7",    "42",   "99",  "100", "255",  "256",

@@ -81,6 +81,20 @@ constexpr std::ptrdiff_t word_room = 32;
 // which must all be readable; `p + 16` when they do not stop there. The reader's next step waits
 // for a number's end: found here in a few steps, it does not wait for the number's parts to be
 // read one after another, whose end it must equal for the number to be taken.
+
+/// `number_bytes_end` a byte at a time: the form for targets without SSE2, and the reference that
+/// the tests hold the SSE2 form to.
+inline const char* number_bytes_end_one_by_one(const char* p) noexcept {
+  const auto is_number_byte = [](char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+  };
+  const char* const last = p + 16;
+  while (p < last && is_number_byte(*p)) {
+    ++p;
+  }
+  return p;
+}
+
 #if defined(__SSE2__)
 [[gnu::always_inline]] inline const char* number_bytes_end(const char* p) noexcept {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -98,14 +112,7 @@ constexpr std::ptrdiff_t word_room = 32;
 }
 #else
 [[gnu::always_inline]] inline const char* number_bytes_end(const char* p) noexcept {
-  const auto is_number_byte = [](char c) {
-    return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
-  };
-  const char* const last = p + 16;
-  while (p < last && is_number_byte(*p)) {
-    ++p;
-  }
-  return p;
+  return number_bytes_end_one_by_one(p);
 }
 #endif
 
