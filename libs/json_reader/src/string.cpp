@@ -2,16 +2,13 @@
 // skipped one is only checked for its syntax.
 #include <json_reader/messages.hpp>
 #include <json_reader/reader.hpp>
+#include <json_reader/sse2.hpp>
 #include <utf8/utf8.hpp>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace json_reader {
 namespace {
@@ -37,7 +34,7 @@ struct Utf8Watch {
 // byte before the first match is ever marked, so the lowest mark is exact. A chunk wider than one
 // register pays off in text: escapes come every few words, and a run that crosses the end of a
 // chunk costs a branch that no predictor learns.
-#if defined(__SSE2__)
+#if JSON_READER_SSE2
 constexpr std::ptrdiff_t chunk_size = 32;
 
 // Bit i of a chunk's mask stands for byte i; one bit above the chunk stays free for a sentinel.

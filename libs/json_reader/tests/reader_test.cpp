@@ -559,8 +559,8 @@ TEST(Reader, ShortNumbersReadAlikeOnEitherPath) {
   }
 }
 
-// Every byte value, at every place among the sixteen, ends a number's bytes alike in the SSE2 form
-// and in the byte-at-a-time form that targets without SSE2 compile.
+// Every byte value, at every place among the sixteen, ends a number's bytes alike in the form this
+// build uses (SSE2 on x86-64) and in the byte-at-a-time form that targets without SSE2 compile.
 TEST(Reader, NumberEndsAreFoundAlikeSixteenBytesAtATimeAndOneByOne) {
   constexpr std::string_view number_bytes = "0123456789.eE+-";
   for (std::size_t place = 0; place < 16; ++place) {

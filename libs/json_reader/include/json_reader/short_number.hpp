@@ -11,10 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include <json_reader/sse2.hpp>
 #include <json_reader/word_digits.hpp>
 
 namespace json_reader::detail {
@@ -95,7 +92,7 @@ inline const char* number_bytes_end_one_by_one(const char* p) noexcept {
   return p;
 }
 
-#if defined(__SSE2__)
+#if JSON_READER_SSE2
 [[gnu::always_inline]] inline const char* number_bytes_end(const char* p) noexcept {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i from_zero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
