@@ -74,11 +74,6 @@ constexpr std::ptrdiff_t word_room = 32;
           !point && !has_exponent};
 }
 
-// Where the bytes that a number may be made of ([0-9.eE+-]) stop, among the sixteen from `p` on,
-// which must all be readable; `p + 16` when they do not stop there. The reader's next step waits
-// for a number's end: found here in a few steps, it does not wait for the number's parts to be
-// read one after another, whose end it must equal for the number to be taken.
-
 /// `number_bytes_end` a byte at a time: the form for targets without SSE2, and the reference that
 /// the tests hold the SSE2 form to.
 inline const char* number_bytes_end_one_by_one(const char* p) noexcept {
@@ -92,6 +87,10 @@ inline const char* number_bytes_end_one_by_one(const char* p) noexcept {
   return p;
 }
 
+// Where the bytes that a number may be made of ([0-9.eE+-]) stop, among the sixteen from `p` on,
+// which must all be readable; `p + 16` when they do not stop there. The reader's next step waits
+// for a number's end: found here in a few steps, it does not wait for the number's parts to be
+// read one after another, whose end it must equal for the number to be taken.
 #if JSON_READER_SSE2
 [[gnu::always_inline]] inline const char* number_bytes_end(const char* p) noexcept {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
