@@ -51,11 +51,10 @@ struct Chunk {
          static_cast<ChunkMask>(static_cast<unsigned>(_mm_movemask_epi8(high))) << 16;
 }
 
-// The plain bytes of a chunk hold a byte from 0x80 up, or a sequence from the chunk before still
-// wants its second byte. `plain` has the bits of the plain bytes, which the run ends after unless
-// they are the whole chunk.
-inline void watch_chunk(const Chunk& bytes, ChunkMask plain, ChunkMask high,
-                        Utf8Watch& watch) noexcept {
+// Takes in the plain bytes of a chunk, `plain` their bits and `high` those of them from 0x80 up;
+// the run ends after them unless they are the whole chunk.
+[[gnu::always_inline]] inline void watch_chunk(const Chunk& bytes, ChunkMask plain, ChunkMask high,
+                                               Utf8Watch& watch) noexcept {
   // As signed bytes, the continuation bytes 0x80-0xBF are those below -64 and the two-byte leads
   // 0xC2-0xDF those from -62 to -33.
   const auto continuation_bytes = [](__m128i half) {
@@ -90,10 +89,9 @@ inline void watch_chunk(const Chunk& bytes, ChunkMask plain, ChunkMask high,
   const ChunkMask mask =
       marks_of(run_enders(bytes.low), run_enders(bytes.high)) | (ChunkMask{1} << chunk_size);
   const ChunkMask plain = (mask & (0 - mask)) - 1;  // the bits below the lowest mark
-  const ChunkMask high = marks_of(bytes.low, bytes.high) & plain;
-  if ((high | watch.pending) != 0) {
-    watch_chunk(bytes, plain, high, watch);
-  }
+  // The watch runs on every chunk, whether or not its plain bytes hold one from 0x80 up: text
+  // changes script every few words, and a branch on it would miss about as often.
+  watch_chunk(bytes, plain, marks_of(bytes.low, bytes.high) & plain, watch);
   return std::countr_zero(mask);
 }
 #else
