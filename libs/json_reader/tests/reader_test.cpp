@@ -513,6 +513,10 @@ TEST(Reader, ShortNumbersReadAlikeOnEitherPath) {
                                           "1234567.1234567e22",
                                           "1234567.1234567e-22",
                                           "1234567.1234567e-9",
+                                          "0.1234567e-15",
+                                          "0.1234567e-16",
+                                          "1.5e+21",
+                                          "-12E-3",
                                           "1E+2",
                                           "1e-0",
                                           "1.5e0009",
@@ -579,9 +583,9 @@ TEST(Reader, NumberEndsAreFoundAlikeSixteenBytesAtATimeAndOneByOne) {
 
 // Small integers, such as colour channels, with room after them are read a word at a time.
 TEST(Reader, SmallIntegersReadAlikeOnEitherPath) {
-  const std::string_view texts[] = {"0",   "7",    "42",   "99",  "100", "255",  "256",
-                                    "999", "1000", "01",   "00",  "-1",  "1.0",  "1e2",
-                                    "1E2", "2.5",  "12e1", "0.5", "-0",  "255.0"};
+  const std::string_view texts[] = {
+      "0",  "7",   "42",  "99",  "100", "255",  "256", "999", "1000",  "01",       "00",
+      "-1", "1.0", "1e2", "1E2", "2.5", "12e1", "0.5", "-0",  "255.0", "12345678", "123456789"};
   const std::string room(40, ' ');
   for (const std::string_view text : texts) {
     SCOPED_TRACE(text);

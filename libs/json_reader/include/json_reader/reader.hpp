@@ -229,11 +229,13 @@ inline bool Reader::read_small_integer(std::uint32_t& out, std::uint32_t max) no
   }
   const char* const p = document_.data() + position_;
   const WordDigits digits = word_digits(p);
-  if (digits.count == 0 || digits.count > 3 || (digits.count > 1 && *p == '0')) {
-    return false;
-  }
-  const unsigned char next = byte_at(position_ + static_cast<std::size_t>(digits.count));
-  if (next == '.' || next == 'e' || next == 'E' || digits.value > max) {
+  // The byte after the digits; after eight, which are refused below anyway, the first one, so that
+  // the read stays within the eight bytes known to be there.
+  const unsigned char next = byte_at(position_ + static_cast<std::size_t>(digits.count & 7));
+  // Every refusal in one test, gathered with bitwise operators: how many digits a channel has is
+  // as random as its value, and a branch on it would often miss.
+  if ((digits.count == 0) | (digits.count > 3) | ((digits.count > 1) & (*p == '0')) |
+      (next == '.') | ((next | 0x20) == 'e') | (digits.value > max)) {
     return false;
   }
   position_ += static_cast<std::size_t>(digits.count);

@@ -5,7 +5,6 @@
 // many numbers: a call for each would send the reader's place in the document through memory
 // and back. Everything else about numbers lives in number.cpp.
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -33,45 +32,48 @@ struct ShortNumber {
 
 // A short plain number that lies at least `word_room` bytes before the end of the document, the
 // sign already passed: its integer part, fraction and exponent are each read a word at a time,
-// and whether there is a point or an exponent only selects values, which spares a branch per digit
-// and per part. Anything not that short and plain (a part of eight digits or more, a leading zero
-// before more digits, an exponent of more than four digits or beyond Clinger's exact path,
-// anything malformed) gives a null end: the general path reads those from the start. At most
-// 7 + 7 digits keep the mantissa below 2^53.
+// which spares a branch per digit. Anything not that short and plain (a part of eight digits or
+// more, a leading zero before more digits, an exponent of more than four digits or beyond Clinger's
+// exact path, anything malformed) gives a null end: the general path reads those from the start. At
+// most 7 + 7 digits keep the mantissa below 2^53.
 constexpr std::ptrdiff_t word_room = 32;
 
 [[gnu::always_inline]] inline ShortNumber scan_short_number(const char* p) {
+  // Whether there is a point only selects values, and the refusals are gathered into one test:
+  // integers and fractions come as mixed as the numbers, and a branch on which one is next, or on
+  // the length of its parts, would miss about every other time. Exponents are rarer, and the
+  // exponent's word is read only when there is one. Every byte read lies within `word_room`.
+  const auto mask = [](bool condition) { return -static_cast<std::int32_t>(condition); };
   const WordDigits integer = word_digits(p);
-  if (integer.count == 0 || integer.count == 8 || (integer.count > 1 && *p == '0')) {
-    return {};
-  }
-  p += integer.count;
-  const bool point = *p == '.';
-  const WordDigits fraction = word_digits(p + 1);  // read in any case; used after a point only
-  if (point && (fraction.count == 0 || fraction.count == 8)) {
-    return {};
-  }
-  const std::ptrdiff_t fraction_count = point ? fraction.count : 0;
+  const char* q = p + integer.count;
+  const bool point = *q == '.';
+  const WordDigits fraction = word_digits(q + 1);  // read in any case; used after a point only
+  const std::int32_t fraction_count = static_cast<std::int32_t>(fraction.count) & mask(point);
   const std::uint64_t mantissa =
       std::uint64_t{integer.value} * small_powers_of_ten[static_cast<std::size_t>(fraction_count)] +
-      (point ? fraction.value : 0);
-  p += point ? 1 + fraction_count : 0;
-  const bool has_exponent = *p == 'e' || *p == 'E';
-  const bool negative_exponent = p[1] == '-';
-  const char* const exponent_digits = p + (negative_exponent || p[1] == '+' ? 2 : 1);
-  const WordDigits written = word_digits(exponent_digits);  // likewise
-  if (has_exponent && (written.count == 0 || written.count > 4)) {
+      (fraction.value & static_cast<std::uint32_t>(mask(point)));
+  q += (1 + fraction_count) & mask(point);
+  const bool has_exponent = (*q | 0x20) == 'e';
+  const bool refused = (integer.count == 0) | (integer.count == 8) |
+                       ((integer.count > 1) & (*p == '0')) |
+                       (point & ((fraction.count == 0) | (fraction.count == 8)));
+  if (refused) {
     return {};
   }
-  const auto written_value = static_cast<std::int32_t>(written.value);
+  if (!has_exponent) {
+    return {q, mantissa, -fraction_count, !point};
+  }
+  const bool negative_exponent = q[1] == '-';
+  const char* const exponent_digits = q + 1 + static_cast<int>(negative_exponent | (q[1] == '+'));
+  const WordDigits written = word_digits(exponent_digits);
+  const std::int32_t exponent_sign = mask(negative_exponent);  // -1 or 0
   const std::int32_t exponent =
-      (has_exponent ? (negative_exponent ? -written_value : written_value) : 0) -
-      static_cast<std::int32_t>(fraction_count);
-  if (exponent < -22 || exponent > 22) {
+      ((static_cast<std::int32_t>(written.value) ^ exponent_sign) - exponent_sign) - fraction_count;
+  if ((written.count == 0) | (written.count > 4) |
+      (static_cast<std::uint32_t>(exponent + 22) > 44)) {
     return {};
   }
-  return {has_exponent ? exponent_digits + written.count : p, mantissa, exponent,
-          !point && !has_exponent};
+  return {exponent_digits + written.count, mantissa, exponent, false};
 }
 
 /// `number_bytes_end` a byte at a time: the form for targets without SSE2, and the reference that
@@ -112,15 +114,32 @@ inline const char* number_bytes_end_one_by_one(const char* p) noexcept {
 }
 #endif
 
-// The correctly rounded double of a short number: one of the two operations is by 10^0, which is
-// exact, so that only one rounding happens, as on Clinger's path, without a branch on the sign of
-// the exponent.
+// The scales of a short number's exponent, from -22 to 22: each exponent multiplies by one entry
+// and divides by the other, and one of the two is 10^0, which is exact, so that only one rounding
+// happens, as on Clinger's path, without a branch on the sign of the exponent.
+constexpr std::array<double, 45> scale_up = [] {
+  std::array<double, 45> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    table[i] = i >= 22 ? exact_powers_of_ten[i - 22] : 1.0;
+  }
+  return table;
+}();
+constexpr std::array<double, 45> scale_down = [] {
+  std::array<double, 45> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    table[i] = i < 22 ? exact_powers_of_ten[22 - i] : 1.0;
+  }
+  return table;
+}();
+
+// The correctly rounded double of a short number, its sign set as a bit.
 [[gnu::always_inline]] inline double short_number_value(const ShortNumber& number, bool negative) {
-  const auto magnitude = static_cast<double>(number.mantissa);
-  const auto up = static_cast<std::size_t>(std::max(number.exponent, 0));
-  const auto down = static_cast<std::size_t>(std::max(-number.exponent, 0));
-  const double value = magnitude * exact_powers_of_ten[up] / exact_powers_of_ten[down];
-  return negative ? -value : value;
+  // The mantissa is below 2^53: converted as a signed integer, it needs no test of its top bit.
+  const auto magnitude = static_cast<double>(static_cast<std::int64_t>(number.mantissa));
+  const auto scale = static_cast<std::size_t>(number.exponent + 22);
+  const double value = magnitude * scale_up[scale] / scale_down[scale];
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(value) |
+                               (std::uint64_t{negative} << 63));
 }
 
 }  // namespace json_reader::detail
