@@ -19,8 +19,9 @@ constexpr std::array<double, 23> exact_powers_of_ten = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-constexpr std::array<std::uint32_t, 8> small_powers_of_ten = {
-    1, 10, 100, 1000, 10'000, 100'000, 1'000'000, 10'000'000};
+// Up to 10^8: a fraction of eight digits, which is refused, is scaled before the refusal.
+constexpr std::array<std::uint32_t, 9> small_powers_of_ten = {
+    1, 10, 100, 1000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
 
 // A short plain number as read a word at a time: the value is mantissa * 10^exponent, exactly.
 struct ShortNumber {
