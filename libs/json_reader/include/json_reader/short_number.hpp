@@ -115,23 +115,23 @@ inline const char* number_bytes_end_one_by_one(const char* p) noexcept {
 }
 #endif
 
-// The scales of a short number's exponent, from -22 to 22: each exponent multiplies by one entry
-// and divides by the other, and one of the two is 10^0, which is exact, so that only one rounding
-// happens, as on Clinger's path, without a branch on the sign of the exponent.
-constexpr std::array<double, 45> scale_up = [] {
+// The scales of a short number's exponent, entry i for the exponent i - 22, from -22 to 22: each
+// exponent multiplies by its entry of `scale_up` and divides by its entry of `scale_down`, and one
+// of the two is 10^0, which is exact, so that only one rounding happens, as on Clinger's path,
+// without a branch on the sign of the exponent.
+constexpr std::array<double, 45> exponent_scales(bool up) {
   std::array<double, 45> table{};
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    table[i] = i >= 22 ? exact_powers_of_ten[i - 22] : 1.0;
+  for (int exponent = -22; exponent <= 22; ++exponent) {
+    const bool own_side = up ? exponent >= 0 : exponent < 0;
+    table[static_cast<std::size_t>(exponent + 22)] =
+        own_side
+            ? exact_powers_of_ten[static_cast<std::size_t>(exponent < 0 ? -exponent : exponent)]
+            : 1.0;
   }
   return table;
-}();
-constexpr std::array<double, 45> scale_down = [] {
-  std::array<double, 45> table{};
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    table[i] = i < 22 ? exact_powers_of_ten[22 - i] : 1.0;
-  }
-  return table;
-}();
+}
+constexpr std::array<double, 45> scale_up = exponent_scales(true);
+constexpr std::array<double, 45> scale_down = exponent_scales(false);
 
 // The correctly rounded double of a short number, its sign set as a bit.
 [[gnu::always_inline]] inline double short_number_value(const ShortNumber& number, bool negative) {
