@@ -79,6 +79,12 @@ enum class RowProblemKind {
   NoTextNode,
   /// The reader gave a character index past the row's characters.
   IndexPastRow,
+  /// The reader laid out another number of characters than the row has, and they could not be
+  /// mapped onto the row's characters; the message names the characters that did not map.
+  NotMatched,
+  /// The row holds characters that an XML 1.0 document cannot carry, so no document was
+  /// written for it; the message names them.
+  NotExportable,
 };
 
 struct RowProblem {
@@ -95,6 +101,10 @@ struct RowMeasurement {
   /// The row's characters that the embedded font lacks, in order, each as often as it occurs.
   std::u32string missing_characters;
   std::vector<RowProblem> problems;
+  /// Why a reader may show this row in another visual order than the screen's logical one (it
+  /// holds bidirectional controls or right-to-left characters), ready to show beside its
+  /// figures; nothing for a row in logical order only.
+  std::optional<std::string> reordering;
 };
 
 /// The cluster with the largest deviation among those compared (is_compared), the first of
