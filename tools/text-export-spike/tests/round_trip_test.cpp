@@ -4,12 +4,14 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <text_export_spike/builtin_reader.hpp>
 #include <text_export_spike/font_coverage.hpp>
 #include <text_export_spike/layouter.hpp>
+#include <text_export_spike/reordering.hpp>
 #include <text_layout/utf8.hpp>
 
 namespace text_export_spike {
@@ -294,6 +296,54 @@ TEST(LeaveOutMissing, ALeftOutClusterIsNeverTheWorst) {
   m.clusters[1].deviation = 0.5F;
   EXPECT_EQ(worst_cluster(m), 1u);
   EXPECT_EQ(max_deviation(m), 0.5F);
+}
+
+TEST(ReorderingReason, NamesTheBidirectionalControlsAndRightToLeftCharacters) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> reason;
+  };
+  const std::string tail =
+      ": a reader that applies the bidirectional algorithm may show it in another order than the "
+      "screen's logical one";
+  const std::vector<Case> cases{
+      {"Part 12 \u00E9\u0301 \u0394 fi", std::nullopt},
+      {"", std::nullopt},
+      {"Part \u202Eabc\u202C 12", "the text holds bidirectional controls (U+202E, U+202C)" + tail},
+      {"a\u200Fb\u200F", "the text holds bidirectional controls (U+200F)" + tail},
+      {"x \u2067y\u2069", "the text holds bidirectional controls (U+2067, U+2069)" + tail},
+      {"\u05E9\u05DC\u05D5\u05DD",
+       "the text holds right-to-left characters (U+05E9, U+05DC, "
+       "U+05D5, U+05DD)" +
+           tail},
+      {"\u0645\u0631\u062D\u0628\u0627 \u200E1",
+       "the text holds bidirectional controls (U+200E) and right-to-left characters (U+0645, "
+       "U+0631, U+062D, U+0628 and 1 more)" +
+           tail},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(reordering_reason(c.text), c.reason) << c.text;
+  }
+}
+
+TEST(MeasureRows, EveryReadingOfAReorderableRowSaysWhy) {
+  const std::vector<Row> rows{{"a\u202Eb", {0.0F, 5.0F, 5.0F}, 0.0F, 10.0F, 10.0F},
+                              {"a\u202Eb", {0.0F, 5.0F, 5.0F}, 0.0F, 10.0F, 10.0F},
+                              {"ab", {0.0F, 5.0F}, 0.0F, 10.0F, 10.0F}};
+  std::vector<DocumentReading> readings(3);
+  readings[0].text_nodes = {{{0, 10.0F, "a"}, {1, 15.0F, "\u202E"}, {2, 15.0F, "b"}}};
+  readings[1].problems = {"refused"};
+  readings[2].text_nodes = {{{0, 10.0F, "a"}, {1, 15.0F, "b"}}};
+  ScriptedReader reader(readings);
+  auto got = measure_rows(rows, 12.0F, RoundTripSettings{}, reader);
+  ASSERT_TRUE(std::holds_alternative<std::vector<RowMeasurement>>(got));
+  const auto& m = std::get<std::vector<RowMeasurement>>(got);
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_EQ(m[0].reordering, reordering_reason("\u202E"));
+  EXPECT_EQ(m[1].reordering, reordering_reason("\u202E"));
+  ASSERT_TRUE(m[0].reordering.has_value());
+  EXPECT_NE(m[0].reordering->find("U+202E"), std::string::npos);
+  EXPECT_EQ(m[2].reordering, std::nullopt);
 }
 
 TEST(MeasureBatch, EachRowInItsOwnFormAndSize) {

@@ -11,6 +11,7 @@
 
 #include <text_export_spike/font_coverage.hpp>
 #include <text_export_spike/number_format.hpp>
+#include <text_export_spike/reordering.hpp>
 #include <text_layout/engine.hpp>
 #include <text_layout/utf8.hpp>
 
@@ -175,6 +176,7 @@ RowMeasurement measurement_from(const Row& row, std::string element, const Docum
                                 const RoundTripSettings& settings) {
   RowMeasurement measurement;
   measurement.element = std::move(element);
+  measurement.reordering = reordering_reason(row.text);
   for (const std::string& problem : reading.problems) {
     measurement.problems.push_back({RowProblemKind::Reader, problem});
   }
