@@ -531,6 +531,57 @@ TEST_F(Audit, AMissingBrowserIsStatusThreeAndTheBuiltInResultsAreStillWritten) {
   }
 }
 
+// Which clusters a reader compares depends on the document alone: each browser alone gives the
+// figures it gives beside the other readers. Firefox alone once measured the second character
+// of every "fi" ligature, which it places at the ligature's start, 4.45 pt from the screen.
+TEST_F(Audit, EachBrowserAloneGivesTheFiguresItGivesInCompany) {
+  for (const fs::path& browser : {text_export_spike::ChromiumOptions().executable,
+                                  text_export_spike::FirefoxOptions().executable}) {
+    if (::access(browser.c_str(), X_OK) != 0) {
+      const char* ci = std::getenv("CI");
+      if (ci != nullptr && std::string_view(ci) == "true") {
+        FAIL() << browser << " is required under CI";
+      }
+      GTEST_SKIP() << browser << " is missing; install the Debian packages \"chromium\" and "
+                   << "\"firefox-esr\"";
+    }
+  }
+  // The figures of each reader's breakdown, by reader.
+  const auto figures = [this](const std::string& readers) {
+    const std::string json = (dir_ / "figures.json").string();
+    const Outcome got =
+        run({"--samples", "--filter", "acceler", "--reader", readers, "--json", json, "-q"});
+    EXPECT_EQ(got.status, 0) << got.err;
+    const nlohmann::json doc = nlohmann::json::parse(slurp(json));
+    EXPECT_TRUE(doc.at("reader_failures").empty()) << doc.at("reader_failures");
+    // One reader has no breakdown: its figures are the summary's own.
+    const auto& summary = doc.at("summary");
+    std::map<std::string, std::pair<float, std::size_t>> by_reader;
+    for (const auto& breakdown : summary.at("breakdowns")) {
+      by_reader[breakdown.at("reader").get<std::string>()] = {
+          breakdown.at("deviation").at("max").get<float>(),
+          breakdown.at("deviation").at("count").get<std::size_t>()};
+    }
+    if (by_reader.empty()) {
+      by_reader[readers] = {summary.at("deviation").at("max").get<float>(),
+                            summary.at("deviation").at("count").get<std::size_t>()};
+    }
+    return by_reader;
+  };
+  const auto together = figures("builtin,chromium,firefox");
+  ASSERT_EQ(together.size(), 3u);
+  for (const std::string browser : {"chromium", "firefox"}) {
+    const auto alone = figures(browser);
+    ASSERT_EQ(alone.size(), 1u) << browser;
+    EXPECT_EQ(alone.at(browser).first, together.at(browser).first) << browser;
+    EXPECT_EQ(alone.at(browser).second, together.at(browser).second) << browser;
+    EXPECT_GT(alone.at(browser).second, 10000u) << browser;
+    // A ligature's later characters are no clusters of their own, so no browser drifts by the
+    // advance of the characters before them.
+    EXPECT_LT(alone.at(browser).first, 0.5F) << browser;
+  }
+}
+
 // The acceptance run: all three readers on every row of the recorded scene. Chromium places
 // every cluster that all readers compare within 0.05 of the built-in reader; every reader
 // compares the same clusters.

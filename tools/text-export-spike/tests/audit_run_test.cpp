@@ -237,8 +237,8 @@ TEST_F(AuditRun, NothingToReadStartsNoReader) {
   EXPECT_EQ(log->made, 0);
 }
 
-// A row of two readers that cluster a ligature differently, and a third that failed the row.
-LabelResult ligature_label() {
+// A row of two readers, the second with a cluster left out, and a third that failed the row.
+LabelResult three_reader_label() {
   LabelResult label{{{"fix", 10.0F, std::nullopt}, text_export_spike::DrawListOrigin{"a.json", 0}},
                     std::nullopt,
                     {}};
@@ -250,7 +250,7 @@ LabelResult ligature_label() {
   label.rows.push_back(
       row(0, {{0, "fi", 0.0F, 0.0F, 0.0F, false}, {2, "x", 5.0F, 5.25F, 0.25F, false}}));
   label.rows.push_back(row(1, {{0, "f", 0.0F, 0.0F, 0.0F, false},
-                               {1, "i", 2.5F, 0.0F, 2.5F, false},
+                               {1, "i", 2.5F, 0.0F, 2.5F, false, true},
                                {2, "x", 5.0F, 5.0F, 0.0F, false}}));
   RowResult failed = row(2, {});
   failed.reader_failure = "gone";
@@ -258,15 +258,8 @@ LabelResult ligature_label() {
   return label;
 }
 
-TEST(ReaderComparison, EveryReaderComparesTheClustersAllOfThemPlaced) {
-  LabelResult label = ligature_label();
-  leave_out_clusters_not_placed_by_all(label);
-  EXPECT_FALSE(label.rows[1].measurement.clusters[0].left_out);
-  EXPECT_TRUE(label.rows[1].measurement.clusters[1].left_out);
-  EXPECT_FALSE(label.rows[1].measurement.clusters[2].left_out);
-  EXPECT_EQ(text_export_spike::max_deviation(label.rows[1].measurement), 0.0F);
-  EXPECT_EQ(text_export_spike::max_deviation(label.rows[0].measurement), 0.25F);
-
+TEST(ReaderComparison, ReadersAreSetSideBySideOnTheClustersBothCompared) {
+  const LabelResult label = three_reader_label();
   const std::vector<ReaderDifference> differences = reader_differences(label);
   ASSERT_EQ(differences.size(), 1u);  // the failed reader takes no part
   EXPECT_EQ(differences[0].first, 0u);
@@ -282,8 +275,7 @@ TEST(ReaderComparison, SummaryAndReportsShowEveryReaderAndEveryPair) {
                       KnownReader{"third", {}, true}};
   AuditResult result;
   result.readers = {{"builtin", "1"}, {"other", "2", {"positions are quantized"}}, {"third", "3"}};
-  result.labels.push_back(ligature_label());
-  leave_out_clusters_not_placed_by_all(result.labels[0]);
+  result.labels.push_back(three_reader_label());
   const Summary summary = summarize(result, settings, 10, 0.1F);
   ASSERT_EQ(summary.readers_apart.size(), 3u);
   EXPECT_EQ(summary.readers_apart[0].deviation.max, 0.25F);

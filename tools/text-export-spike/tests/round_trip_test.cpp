@@ -346,6 +346,54 @@ TEST(MeasureRows, EveryReadingOfAReorderableRowSaysWhy) {
   EXPECT_EQ(m[2].reordering, std::nullopt);
 }
 
+TEST(DocumentClusters, TheBuiltInReadingsClusterStartsOrNothing) {
+  struct Case {
+    const char* what;
+    DocumentReading reading;
+    std::optional<std::vector<std::size_t>> starts;
+  };
+  std::vector<Case> cases;
+  cases.push_back(
+      {"a ligature and a mark, in the reader's order",
+       {{{{0, 1, "o"}, {4, 9, "c"}, {1, 3, "ffi"}, {5, 11, "e\u0301"}, {5, 12, ""}}}, true, {}},
+       std::vector<std::size_t>{0, 1, 4, 5}});
+  cases.push_back({"refused", {{}, true, {"refused"}}, std::nullopt});
+  cases.push_back({"no text node", {}, std::nullopt});
+  cases.push_back({"an empty text node", {{GlyphRow{}}, true, {}}, std::nullopt});
+  for (const Case& c : cases) {
+    EXPECT_EQ(document_clusters(c.reading), c.starts) << c.what;
+  }
+}
+
+// A browser that gives every character of "office" a position, as Firefox does: only the
+// document's clusters take part, so that the second and third "f" and the "i" of the ligature,
+// which start where it starts, are no positions of their own.
+TEST(MeasureBatch, OnlyTheDocumentsClustersTakePartWhateverTheReaderPlaces) {
+  Layouter layouter(true);
+  const auto rows = layouter.lay(Label{"office", 16.0F, std::nullopt}, 1.0F, 8.0F);
+  ASSERT_EQ(rows.size(), 1u);
+  const Row& row = rows[0];
+  DocumentReading reading;
+  GlyphRow per_character;
+  for (std::size_t i = 0; i < row.xs.size(); ++i) {
+    const std::size_t shown = i >= 1 && i <= 3 ? 1 : i;  // "ffi" all at its start
+    per_character.push_back({i, 10.0F + row.xs[shown] - row.xs[0], row.text.substr(i, 1)});
+  }
+  reading.text_nodes = {per_character};
+  ScriptedReader reader(std::vector<DocumentReading>{reading});
+  RoundTripSettings settings;
+  settings.export_form = ExportForm::Plain;
+  auto got = measure_rows(rows, 16.0F, settings, reader);
+  ASSERT_TRUE(std::holds_alternative<std::vector<RowMeasurement>>(got));
+  const RowMeasurement& m = std::get<std::vector<RowMeasurement>>(got).front();
+  std::vector<std::size_t> compared;
+  for (const ClusterMeasurement& cluster : m.clusters) {
+    compared.push_back(cluster.char_index);
+  }
+  EXPECT_EQ(compared, (std::vector<std::size_t>{0, 1, 4, 5}));
+  EXPECT_EQ(max_deviation(m), 0.0F);
+}
+
 TEST(MeasureBatch, EachRowInItsOwnFormAndSize) {
   const Row row{"ab", {0.0F, 5.0F}, 0.0F, 10.0F, 10.0F};
   BuiltinReader reader;

@@ -10,7 +10,6 @@
 #include <thread>
 #include <utility>
 
-#include <text_export_audit/reader_comparison.hpp>
 #include <text_export_spike/builtin_reader.hpp>
 #include <text_export_spike/chromium_reader.hpp>
 #include <text_export_spike/firefox_reader.hpp>
@@ -355,9 +354,6 @@ std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,
                                       read_label(worker, l, plan, shared);
                                     });
     }
-  }
-  for (LabelResult& label : result.labels) {
-    leave_out_clusters_not_placed_by_all(label);
   }
   shared.finish(result, settings.readers);
   return result;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <set>
 #include <utility>
 
 #include <text_export_audit/summary.hpp>
@@ -65,32 +64,6 @@ ReaderDifference difference_of(const RowResult& a, const RowResult& b) {
 }
 
 }  // namespace
-
-void leave_out_clusters_not_placed_by_all(LabelResult& label) {
-  for (const std::vector<RowResult*>& group : row_groups<LabelResult, RowResult>(label)) {
-    std::optional<std::set<std::size_t>> everywhere;
-    for (const RowResult* row : group) {
-      if (row == nullptr) {
-        continue;
-      }
-      std::set<std::size_t> placed;
-      for (const auto& cluster : row->measurement.clusters) {
-        if (!everywhere || everywhere->contains(cluster.char_index)) {
-          placed.insert(cluster.char_index);
-        }
-      }
-      everywhere = std::move(placed);
-    }
-    for (RowResult* row : group) {
-      if (row == nullptr) {
-        continue;
-      }
-      for (auto& cluster : row->measurement.clusters) {
-        cluster.left_out = cluster.left_out || !everywhere->contains(cluster.char_index);
-      }
-    }
-  }
-}
 
 std::vector<ReaderDifference> reader_differences(const LabelResult& label) {
   std::vector<ReaderDifference> differences;

@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include <text_export_spike/builtin_reader.hpp>
 #include <text_export_spike/font_coverage.hpp>
 #include <text_export_spike/number_format.hpp>
 #include <text_export_spike/reordering.hpp>
@@ -196,6 +197,25 @@ RowMeasurement measurement_from(const Row& row, std::string element, const Docum
   return measurement;
 }
 
+std::optional<std::vector<std::size_t>> document_clusters(const DocumentReading& builtin_reading) {
+  if (!builtin_reading.problems.empty() || builtin_reading.text_nodes.empty() ||
+      builtin_reading.text_nodes.front().empty()) {
+    return std::nullopt;
+  }
+  std::vector<std::size_t> starts;
+  for (const GlyphEntry& cluster : cluster_starts(builtin_reading.text_nodes.front())) {
+    starts.push_back(cluster.char_index);
+  }
+  std::sort(starts.begin(), starts.end());
+  return starts;
+}
+
+void keep_document_clusters(RowMeasurement& measurement, std::span<const std::size_t> starts) {
+  std::erase_if(measurement.clusters, [starts](const ClusterMeasurement& cluster) {
+    return !std::binary_search(starts.begin(), starts.end(), cluster.char_index);
+  });
+}
+
 MeasureResult measure_batch(std::span<const RowToMeasure> rows, const RoundTripSettings& settings,
                             Reader& reader) {
   std::vector<std::string> elements;
@@ -217,12 +237,20 @@ MeasureResult measure_batch(std::span<const RowToMeasure> rows, const RoundTripS
     return ReaderFailure{reader.identity().name + " gave " + std::to_string(readings.size()) +
                          " readings for " + std::to_string(rows.size()) + " documents"};
   }
+  // The built-in reader is quick beside any browser, and reading the documents again keeps the
+  // clusters the same whoever reads them.
+  const BuiltinReader builtin;
   std::vector<RowMeasurement> measurements;
   measurements.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     form_settings.export_form = rows[i].form;
     measurements.push_back(
         measurement_from(*rows[i].row, std::move(elements[i]), readings[i], form_settings));
+    // Without the built-in reading there is nothing to choose by, and the reader's own clusters
+    // stand.
+    if (const auto starts = document_clusters(builtin.read_one(documents[i]))) {
+      keep_document_clusters(measurements.back(), *starts);
+    }
   }
   return measurements;
 }

@@ -11,13 +11,6 @@
 
 namespace text_export_audit {
 
-/// Leaves out (ClusterMeasurement::left_out) every cluster of a row and export form that not
-/// every reader which compared the row placed: a browser gives each character of a ligature a
-/// position of its own, the built-in reader the ligature once, and a position that one reader
-/// has and another lacks cannot be set side by side. Every reader then compares the same
-/// clusters of the row.
-void leave_out_clusters_not_placed_by_all(LabelResult& label);
-
 /// How far two readers placed one row apart in one export form.
 struct ReaderDifference {
   /// The row's index within its label.

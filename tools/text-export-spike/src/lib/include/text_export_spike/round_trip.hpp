@@ -96,7 +96,8 @@ struct RowProblem {
 struct RowMeasurement {
   /// The text element that was exported.
   std::string element;
-  /// One entry per cluster that the reader placed, in the reader's order.
+  /// One entry per cluster that the reader placed, in the reader's order; measure_batch keeps
+  /// those of the document's clusters (document_clusters).
   std::vector<ClusterMeasurement> clusters;
   /// The row's characters that the embedded font lacks, in order, each as often as it occurs.
   std::u32string missing_characters;
@@ -141,6 +142,19 @@ void leave_out_missing(RowMeasurement& measurement, const Row& row, ExportForm f
 /// The one-line SVG document of the settings' size around `element`.
 [[nodiscard]] std::string row_document(std::string_view element, const RoundTripSettings& settings);
 
+/// The clusters of a document that take part in every reader's comparison: the index of the
+/// first character of each cluster of its first text node as the built-in reader shapes the
+/// exported text with the embedded font. They depend on the document alone, so that a reader's
+/// figures are the same whichever readers run beside it. Nothing when the built-in reader gives
+/// no text node (it refused the document, or the text is empty).
+[[nodiscard]] std::optional<std::vector<std::size_t>> document_clusters(
+    const DocumentReading& builtin_reading);
+
+/// Keeps the clusters of `measurement` that start at one of `starts` (ascending): a browser
+/// gives each character of a ligature or of a base with its marks a position of its own, and
+/// only the first one is the cluster's.
+void keep_document_clusters(RowMeasurement& measurement, std::span<const std::size_t> starts);
+
 /// The measurement of one row from what a reader made of its document, with the clusters that
 /// characters missing from the font move left out (leave_out_missing).
 [[nodiscard]] RowMeasurement measurement_from(const Row& row, std::string element,
@@ -157,7 +171,8 @@ struct RowToMeasure {
 };
 
 /// Exports every row in its own form, has `reader` read the documents as one batch, and
-/// compares; the settings' own export form is not used. A document's own problem stays with
+/// compares the document's clusters (document_clusters); the settings' own export form is not
+/// used. A document's own problem stays with
 /// its row; only a failure of the reader ends the batch.
 [[nodiscard]] MeasureResult measure_batch(std::span<const RowToMeasure> rows,
                                           const RoundTripSettings& settings, Reader& reader);
