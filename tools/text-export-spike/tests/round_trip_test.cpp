@@ -220,6 +220,36 @@ TEST(RoundTrip, OrdinaryTextWithMarksEmojiAndLigaturesMeasuresCleanly) {
   }
 }
 
+// The screen's layout and both browsers shape a run of each script apart, with no kerning
+// between them; the built-in reader once kerned "TΔ" as one run, 0.70 pt off. Each case gives
+// the largest deviation that Chromium and Firefox were measured at on the same row (plain
+// text, 18 pt); the built-in reader, which does not quantize, stays within one of Chromium's
+// position steps (1/64 pt) of it.
+TEST(RoundTrip, ARunOfEachScriptAsTheBrowsersShapeIt) {
+  struct Case {
+    const char* text;
+    float browsers;  // the larger of Chromium's and Firefox's deviations
+  };
+  const std::vector<Case> cases{
+      {"T\u0394", 0.0167F},  {"V\u0394", 0.0156F}, {"A\u0394", 0.0156F},
+      {"I\u0394n", 0.0156F}, {"I\u03B1", 0.0156F}, {"I\u0436", 0.0156F},
+  };
+  Layouter layouter(true);
+  BuiltinReader reader;
+  RoundTripSettings settings;
+  settings.export_form = ExportForm::Plain;
+  for (const Case& c : cases) {
+    const auto rows = layouter.lay(Label{c.text, 18.0F, std::nullopt}, 1.0F, 8.0F);
+    ASSERT_EQ(rows.size(), 1u) << c.text;
+    auto got = measure_rows(rows, 18.0F, settings, reader);
+    ASSERT_TRUE(std::holds_alternative<std::vector<RowMeasurement>>(got)) << c.text;
+    const RowMeasurement& m = std::get<std::vector<RowMeasurement>>(got).front();
+    ASSERT_TRUE(m.problems.empty()) << c.text;
+    EXPECT_EQ(m.clusters.size(), rows[0].xs.size()) << c.text;
+    EXPECT_LE(max_deviation(m), c.browsers + 1.0F / 64.0F) << c.text;
+  }
+}
+
 TEST(RoundTrip, AnXListLeavesTheReaderNothingToDriftOn) {
   Layouter layouter(true);
   BuiltinReader reader;

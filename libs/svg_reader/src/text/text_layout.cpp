@@ -130,23 +130,38 @@ bool shapes_alike(const ComputedStyle& a, const ComputedStyle& b) {
          a.word_spacing == b.word_spacing && a.kerning == b.kerning && a.language == b.language;
 }
 
-/// Runs break where the face or the font style changes and where a text chunk starts. A change
-/// of element alone does not break them: CSS Text 3 §8.3 keeps shaping across element boundaries
-/// when the formatting does not change, so "A<tspan>V</tspan>" keeps its kerning and
-/// "of<tspan>f</tspan>ice" its "ffi" ligature.
+bool is_real_script(hb_script_t script) {
+  return script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN;
+}
+
+/// Runs break where the face, the script or the font style changes and where a text chunk
+/// starts. A change of element alone does not break them: CSS Text 3 §8.3 keeps shaping across
+/// element boundaries when the formatting does not change, so "A<tspan>V</tspan>" keeps its
+/// kerning and "of<tspan>f</tspan>ice" its "ffi" ligature. A change of script does, as in every
+/// browser: "TΔ" is a Latin run and a Greek one, with no kerning between them. Common and
+/// Inherited characters (spaces, digits, punctuation, marks) take the script of the run they
+/// are in, or at its start that of the first character with a script of its own.
 std::vector<ShapingRun> split_runs(const CollectedText& text, const std::vector<std::size_t>& faces,
                                    const std::vector<CharPosition>& positions) {
   std::vector<ShapingRun> runs;
+  hb_script_t run_script = HB_SCRIPT_COMMON;
   for (std::size_t i = 0; i < text.chars.size(); ++i) {
     const std::size_t element = text.chars[i].element;
+    const hb_script_t script =
+        hb_unicode_script(hb_unicode_funcs_get_default(), text.chars[i].code_point);
     const bool starts_run =
         runs.empty() || faces[i] != runs.back().face || positions[i].x || positions[i].y ||
+        (is_real_script(script) && is_real_script(run_script) && script != run_script) ||
         (element != runs.back().element &&
          !shapes_alike(text.elements[element].style, text.elements[runs.back().element].style));
     if (starts_run) {
       runs.push_back(ShapingRun{i, i + 1, element, faces[i]});
+      run_script = script;
     } else {
       runs.back().end_char = i + 1;
+      if (!is_real_script(run_script)) {
+        run_script = script;
+      }
     }
   }
   return runs;
