@@ -173,6 +173,20 @@ TEST(MeasureRows, ADocumentsProblemStaysWithItsRowAndAReaderFailureEndsTheBatch)
   ASSERT_EQ(m[3].problems.size(), 1u);
   EXPECT_EQ(m[3].problems[0].kind, RowProblemKind::NoTextNode);
 
+  // Characters the reader laid out that could not be mapped onto the row's: not matched, with
+  // the reader's reason, and nothing compared.
+  std::vector<DocumentReading> unmapped(1);
+  unmapped[0].text_nodes = {{}};
+  unmapped[0].unmatched = {"U+2028 did not map"};
+  ScriptedReader unmapping(unmapped);
+  auto not_matched = measure_rows(std::span(rows).first(1), 12.0F, settings, unmapping);
+  ASSERT_TRUE(std::holds_alternative<std::vector<RowMeasurement>>(not_matched));
+  const RowMeasurement& n = std::get<std::vector<RowMeasurement>>(not_matched).front();
+  ASSERT_EQ(n.problems.size(), 1u);
+  EXPECT_EQ(n.problems[0].kind, RowProblemKind::NotMatched);
+  EXPECT_EQ(n.problems[0].message, "U+2028 did not map");
+  EXPECT_TRUE(n.clusters.empty());
+
   ScriptedReader failing(ReaderFailure{"gone"});
   auto failed = measure_rows(rows, 12.0F, settings, failing);
   ASSERT_TRUE(std::holds_alternative<ReaderFailure>(failed));

@@ -185,6 +185,9 @@ RowMeasurement measurement_from(const Row& row, std::string element, const Docum
     measurement.problems.push_back(
         {RowProblemKind::FontNotUsed, "the reader did not lay the text out in the embedded font"});
   }
+  for (const std::string& unmatched : reading.unmatched) {
+    measurement.problems.push_back({RowProblemKind::NotMatched, unmatched});
+  }
   if (!measurement.problems.empty()) {
     return measurement;
   }

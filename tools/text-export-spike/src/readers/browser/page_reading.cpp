@@ -51,14 +51,17 @@ DocumentReading reading_of(const Json& value) {
   DocumentReading reading;
   const auto font_used = value.find("fontUsed");
   reading.font_used = font_used != value.end() && font_used->is_boolean() && font_used->get<bool>();
-  if (const auto problems = value.find("problems");
-      problems != value.end() && problems->is_array()) {
-    for (const Json& problem : *problems) {
-      if (problem.is_string()) {
-        reading.problems.push_back(problem.get<std::string>());
+  const auto strings = [&value](const char* key, std::vector<std::string>& into) {
+    if (const auto found = value.find(key); found != value.end() && found->is_array()) {
+      for (const Json& text : *found) {
+        if (text.is_string()) {
+          into.push_back(text.get<std::string>());
+        }
       }
     }
-  }
+  };
+  strings("problems", reading.problems);
+  strings("unmatched", reading.unmatched);
   const auto nodes = value.find("nodes");
   if (nodes == value.end() || !nodes->is_array()) {
     reading.problems.emplace_back("the browser gave no text positions");

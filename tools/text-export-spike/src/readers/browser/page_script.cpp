@@ -4,8 +4,9 @@ namespace text_export_spike::browser {
 namespace {
 
 // Shared by both ways of reading. A reading is {refused} when the browser would not take the
-// document, else {nodes: [[[charIndex, x, text], ...], ...], fontUsed, problems}. Indices count
-// Unicode scalar values, as the rest of the tool does, while the DOM counts UTF-16 code units.
+// document, else {nodes: [[[charIndex, x, text], ...], ...], fontUsed, problems, unmatched}.
+// Indices count Unicode scalar values, as the rest of the tool does, while the DOM counts UTF-16
+// code units.
 constexpr std::string_view MEASURE = R"JS(
 const SVG = 'http://www.w3.org/2000/svg';
 const refusal = (root) => {
@@ -15,15 +16,53 @@ const refusal = (root) => {
     return 'the browser refused the document: its root is not an SVG svg element';
   return null;
 };
+// Firefox gives the soft hyphen and the bidirectional controls no character position, so that
+// it counts fewer characters than the text holds; the others it addresses each.
+const UNADDRESSED = /[\u00AD\u061C\u200E\u200F\u202A-\u202E\u2066-\u2069]/;
+// The characters of `candidate` that the browser addresses, as [scalar index in the candidate,
+// character, UTF-16 index among the addressed ones], leaving UNADDRESSED ones out when `skip`.
+const addressedIn = (candidate, skip) => {
+  const characters = [];
+  let address = 0;
+  let scalar = 0;
+  for (let unit = 0; unit < candidate.length; ++scalar) {
+    const code = candidate.codePointAt(unit);
+    const width = code > 0xffff ? 2 : 1;
+    const isLone = code >= 0xd800 && code <= 0xdfff;
+    const character = isLone ? '\ufffd' : String.fromCodePoint(code);
+    if (!skip || !UNADDRESSED.test(character)) {
+      characters.push([scalar, character, address]);
+      address += width;
+    }
+    unit += width;
+  }
+  return {characters, count: address};
+};
 // The characters that getNumberOfChars counts: all of them under xml:space="preserve", else
-// what is left after white space collapses.
-const laidOutText = (text, count) => {
+// what is left after white space collapses; in either, without those a browser does not
+// address when it counts fewer. Null when no reading of the text gives `count`.
+const laidOutCharacters = (text, count) => {
   const content = text.textContent;
-  if (content.length === count) return content;
   const collapsed = content.replace(/[\n\r\t]/g, ' ').replace(/ +/g, ' ');
-  for (const candidate of [collapsed, collapsed.trimStart(), collapsed.trim()])
-    if (candidate.length === count) return candidate;
+  for (const skip of [false, true]) {
+    for (const candidate of [content, collapsed, collapsed.trimStart(), collapsed.trim()]) {
+      const addressed = addressedIn(candidate, skip);
+      if (addressed.count === count) return addressed.characters;
+    }
+  }
   return null;
+};
+// Why the browser's characters cannot be mapped onto the text's: the format, control and
+// separator characters the text holds, which are the ones browsers treat apart.
+const unmatched = (text, count) => {
+  const content = text.textContent;
+  const suspects = [...new Set([...content].filter((c) => /[\p{Cf}\p{Cc}\p{Zl}\p{Zp}]/u.test(c)))]
+      .map((c) => 'U+' + c.codePointAt(0).toString(16).toUpperCase().padStart(4, '0'));
+  return 'the browser laid out ' + count + ' characters of a text of ' + content.length +
+         ' and they cannot be mapped onto its characters; ' +
+         (suspects.length ? 'the format and control characters that did not map: ' +
+                            suspects.join(', ')
+                          : 'it holds no format or control character that would explain it');
 };
 const probeWidths = new Map();
 const probeWidth = (root, style, probe) => {
@@ -46,7 +85,7 @@ const probeWidth = (root, style, probe) => {
 const measure = (root, probe, advancePerEm) => {
   const refused = refusal(root);
   if (refused) return {refused};
-  const reading = {nodes: [], fontUsed: true, problems: []};
+  const reading = {nodes: [], fontUsed: true, problems: [], unmatched: []};
   for (const text of root.getElementsByTagNameNS(SVG, 'text')) {
     const row = [];
     reading.nodes.push(row);
@@ -65,23 +104,17 @@ const measure = (root, probe, advancePerEm) => {
       reading.problems.push('font not used: "' + probe + '" at ' + size + ' px is ' + width +
                             ' wide in the browser and ' + expected + ' in the embedded font');
     }
-    const characters = laidOutText(text, count);
+    const characters = laidOutCharacters(text, count);
     if (characters === null) {
-      reading.problems.push('the browser laid out ' + count + ' characters of a text of ' +
-                            text.textContent.length + '; they cannot be matched');
+      reading.unmatched.push(unmatched(text, count));
       continue;
     }
-    let scalar = 0;
-    for (let unit = 0; unit < characters.length; ++scalar) {
-      const code = characters.codePointAt(unit);
-      const isLone = code >= 0xd800 && code <= 0xdfff;
-      const character = isLone ? '\ufffd' : String.fromCodePoint(code);
+    for (const [scalar, character, address] of characters) {
       try {
-        row.push([scalar, text.getStartPositionOfChar(unit).x, character]);
+        row.push([scalar, text.getStartPositionOfChar(address).x, character]);
       } catch (error) {
         reading.problems.push('character ' + scalar + ' has no position: ' + error.message);
       }
-      unit += code > 0xffff ? 2 : 1;
     }
   }
   return reading;

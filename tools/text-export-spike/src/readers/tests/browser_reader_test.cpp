@@ -17,6 +17,7 @@
 #include <browser_test_support.hpp>
 #include <reader_test_helpers.hpp>
 #include <text_export_spike/svg_export.hpp>
+#include <text_layout/utf8.hpp>
 
 namespace text_export_spike::testing {
 namespace {
@@ -137,6 +138,42 @@ TEST_P(InstalledBrowserTest, CountsCharactersInUnicodeScalarValues) {
     EXPECT_EQ(row[i].text, expected[i]);
   }
   EXPECT_LT(row[1].x, row[2].x);
+}
+
+// Firefox gives the soft hyphen and the bidirectional controls no position and counts fewer
+// characters than the text holds; every other character keeps its place in the text, so that
+// such rows are measured.
+TEST_P(InstalledBrowserTest, MapsTheCharactersItAddressesOntoTheText) {
+  auto reader = start_default();
+  ASSERT_NE(reader, nullptr);
+  const std::vector<std::string> texts{"Soft\u00ADhyphen", "Mark\u200Fright",
+                                       "Part \u202Eabc\u202C 12", "a\U0001F600\u2067b\u2069\u00AD"};
+  std::vector<std::string> documents;
+  for (const std::string& text : texts) {
+    documents.push_back(text_document(text, ""));
+  }
+  const auto readings = read_all(*reader, documents);
+  ASSERT_EQ(readings.size(), texts.size());
+  const std::u32string unaddressed = U"\u00AD\u200F\u202E\u202C\u2067\u2069";
+  for (std::size_t d = 0; d < texts.size(); ++d) {
+    const std::vector<char32_t> characters = text_layout::decode_utf8(texts[d]);
+    EXPECT_TRUE(readings[d].problems.empty()) << texts[d] << ": " << readings[d].problems.front();
+    EXPECT_TRUE(readings[d].unmatched.empty()) << texts[d] << ": " << readings[d].unmatched.front();
+    ASSERT_EQ(readings[d].text_nodes.size(), 1U) << texts[d];
+    std::vector<bool> placed(characters.size(), false);
+    for (const GlyphEntry& entry : readings[d].text_nodes[0]) {
+      ASSERT_LT(entry.char_index, characters.size()) << texts[d];
+      EXPECT_EQ(text_layout::decode_utf8(entry.text),
+                std::vector<char32_t>{characters[entry.char_index]})
+          << texts[d];
+      placed[entry.char_index] = true;
+    }
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+      if (unaddressed.find(characters[i]) == std::u32string::npos) {
+        EXPECT_TRUE(placed[i]) << texts[d] << " character " << i;
+      }
+    }
+  }
 }
 
 TEST_P(InstalledBrowserTest, FlagsADocumentWhoseFontCannotLoad) {

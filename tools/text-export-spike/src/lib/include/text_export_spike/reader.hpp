@@ -43,6 +43,10 @@ struct DocumentReading {
   bool font_used = true;
   /// The document's problems, each a message ready to show; empty when it was read cleanly.
   std::vector<std::string> problems;
+  /// Per text node whose characters, as the reader laid them out, could not be mapped onto the
+  /// text's (its text_nodes row is then empty): why, naming the characters that did not map,
+  /// ready to show.
+  std::vector<std::string> unmatched = {};
 };
 
 /// Why a reader could not go on at all.

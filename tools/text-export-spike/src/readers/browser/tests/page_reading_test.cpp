@@ -44,6 +44,12 @@ TEST(ReadingOf, TakesThePageScriptsAnswer) {
   EXPECT_EQ(reading.text_nodes[0][1].x, 16.0F);
   EXPECT_EQ(reading.text_nodes[0][1].text, "b");
   EXPECT_TRUE(reading.text_nodes[1].empty());
+  EXPECT_TRUE(reading.unmatched.empty());
+
+  const auto unmatched = reading_of(nlohmann::json::parse(
+      R"({"nodes": [[]], "fontUsed": true, "problems": [], "unmatched": ["U+2028 did not map", 7]})"));
+  EXPECT_TRUE(unmatched.problems.empty());
+  EXPECT_EQ(unmatched.unmatched, std::vector<std::string>{"U+2028 did not map"});
 
   for (const char* answer :
        {R"("text")", R"({"refused": "the browser refused it"})", R"({"fontUsed": true})"}) {
