@@ -195,6 +195,19 @@ const std::vector<LayoutCase>& layout_cases() {
       {"kerning_across_font_properties_set_to_the_values_they_have",
        R"(<text x="10" y="20" font-size="16">A<tspan font-size="16" font-weight="normal" letter-spacing="0" font-kerning="auto">V</tspan></text>)",
        [] { return one_per_char(reference_run("AV", 16, 10).xs, "AV"); }},
+      {"no_kerning_across_a_change_of_script", R"(<text x="10" y="20" font-size="16">TΔ</text>)",
+       [] {
+         return std::vector<ExpectedGlyph>{{10, "T", 0},
+                                           {10 + reference_run("T", 16, 0).advance, "Δ", 1}};
+       }},
+      {"common_characters_take_the_script_of_the_run_they_are_in",
+       // "." kerns with the "T" before it in the Latin run; the Greek run starts after it.
+       R"(<text x="10" y="20" font-size="16">T.Δ</text>)",
+       [] {
+         const auto run = reference_run("T.", 16, 10);
+         return std::vector<ExpectedGlyph>{
+             {run.xs[0], "T", 0}, {run.xs[1], ".", 1}, {10 + run.advance, "Δ", 2}};
+       }},
       {"ligature_across_a_tspan_boundary",
        R"(<text x="10" y="20" font-size="16">of<tspan>f</tspan>ice</text>)",
        [] {

@@ -403,6 +403,8 @@ TEST(DocumentClusters, TheBuiltInReadingsClusterStartsOrNothing) {
        std::vector<std::size_t>{0, 1, 4, 5}});
   cases.push_back({"refused", {{}, true, {"refused"}}, std::nullopt});
   cases.push_back({"no text node", {}, std::nullopt});
+  cases.push_back(
+      {"a text node of text-less glyphs only", {{{{0, 1, ""}}}, true, {}}, std::nullopt});
   cases.push_back({"an empty text node", {{GlyphRow{}}, true, {}}, std::nullopt});
   for (const Case& c : cases) {
     EXPECT_EQ(document_clusters(c.reading), c.starts) << c.what;

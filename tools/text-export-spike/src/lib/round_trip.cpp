@@ -209,6 +209,9 @@ std::optional<std::vector<std::size_t>> document_clusters(const DocumentReading&
   for (const GlyphEntry& cluster : cluster_starts(builtin_reading.text_nodes.front())) {
     starts.push_back(cluster.char_index);
   }
+  if (starts.empty()) {
+    return std::nullopt;
+  }
   std::sort(starts.begin(), starts.end());
   return starts;
 }

@@ -146,7 +146,7 @@ void leave_out_missing(RowMeasurement& measurement, const Row& row, ExportForm f
 /// first character of each cluster of its first text node as the built-in reader shapes the
 /// exported text with the embedded font. They depend on the document alone, so that a reader's
 /// figures are the same whichever readers run beside it. Nothing when the built-in reader gives
-/// no text node (it refused the document, or the text is empty).
+/// no cluster (it refused the document, or the text is empty).
 [[nodiscard]] std::optional<std::vector<std::size_t>> document_clusters(
     const DocumentReading& builtin_reading);
 
