@@ -172,8 +172,8 @@ struct RowToMeasure {
 
 /// Exports every row in its own form, has `reader` read the documents as one batch, and
 /// compares the document's clusters (document_clusters); the settings' own export form is not
-/// used. A document's own problem stays with
-/// its row; only a failure of the reader ends the batch.
+/// used. A document's own problem stays with its row; only a failure of the reader ends the
+/// batch.
 [[nodiscard]] MeasureResult measure_batch(std::span<const RowToMeasure> rows,
                                           const RoundTripSettings& settings, Reader& reader);
 
