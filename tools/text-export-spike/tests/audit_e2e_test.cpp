@@ -408,6 +408,10 @@ TEST_F(Audit, TheRecordedSceneByDefault) {
   EXPECT_EQ(doc.at("labels").at(worst.at("label").get<std::size_t>()).at("text"),
             "Connector J2 (4-pin)");
   EXPECT_EQ(doc.at("summary").at("deviation").at("max").get<float>(), 0.11533356F);
+  // The scene's path as the program names it in every row: normalized, no ".." of its own.
+  const std::string scene = doc.at("settings").at("files").at(0);
+  EXPECT_TRUE(scene.ends_with("/tools/tessellation-bench/drawlist_world.json")) << scene;
+  EXPECT_EQ(fs::path(scene).lexically_normal().string(), scene);
 
   const Outcome filtered = run({"--filter", "acceler", "--json", "-"});
   const nlohmann::json acceler = nlohmann::json::parse(filtered.out);
