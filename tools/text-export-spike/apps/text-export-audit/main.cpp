@@ -122,7 +122,7 @@ std::optional<std::string> write_output(const std::string& path, std::string_vie
 
 void define_options(CLI::App& app, CommandLine& line) {
   app.add_option("FILE", line.files,
-                 "Draw lists to audit (default: the recorded scene); a pipe works too");
+                 "Draw lists to audit (default: the recorded scene); - reads standard input");
   app.add_flag("--samples", line.samples, "Add the built-in sample labels");
   app.add_option("--filter", line.filter, "Keep only labels whose text contains TEXT")
       ->type_name("TEXT");

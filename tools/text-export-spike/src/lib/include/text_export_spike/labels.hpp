@@ -117,7 +117,7 @@ using HarvestWithOriginsResult = std::variant<std::vector<HarvestedLabel>, Harve
 
 /// The labels of every draw list in `paths` (each read whole and checked before the next), in
 /// file order, then the samples if the settings ask for them, de-duplicated, each with its
-/// origin.
+/// origin. The path "-" reads standard input, and may be given once.
 [[nodiscard]] HarvestWithOriginsResult harvest(std::span<const std::string> paths,
                                                const HarvestSettings& settings);
 
