@@ -1,8 +1,8 @@
+#include <text_export_spike/labels.hpp>
+
 #include <filesystem>
 #include <string>
 #include <system_error>
-
-#include <text_export_spike/labels.hpp>
 
 #include "installed_scene.hpp"
 
