@@ -1,22 +1,16 @@
-# Installs the built tree into a scratch prefix, runs the installed audit, which must find the
-# installed scene by itself, then configures, builds and runs the outside consumer in
-# tests/install_consumer against it.
+# Installs the built tree, stripped, into a scratch prefix and moves it, as a user may move an
+# installed tree, then checks the installed programs (InstalledProgramsTest.cmake) and
+# configures, builds and runs the outside consumer in tests/install_consumer against it.
 file(REMOVE_RECURSE "${WORK}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${WORK}/prefix"
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${WORK}/staged"
+                        --strip
                 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "install failed")
 endif()
-execute_process(COMMAND "${WORK}/prefix/bin/text-export-audit" --quiet --jobs 1 --top 1
-                RESULT_VARIABLE rc OUTPUT_VARIABLE audit_output ERROR_VARIABLE audit_error)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the installed audit failed (${rc}): ${audit_error}")
-endif()
-string(FIND "${audit_output}" "${WORK}/prefix/share/text-export-spike/drawlist_world.json operation "
-       scene_named)
-if(scene_named EQUAL -1)
-  message(FATAL_ERROR "the installed audit did not read the installed scene:\n${audit_output}")
-endif()
+file(RENAME "${WORK}/staged" "${WORK}/prefix")
+set(PREFIX "${WORK}/prefix")
+include("${CMAKE_CURRENT_LIST_DIR}/InstalledProgramsTest.cmake")
 execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE}" -B "${WORK}/build" -G Ninja
                         "-DCMAKE_PREFIX_PATH=${WORK}/prefix" "-DCMAKE_CXX_COMPILER=${CXX}"
                         "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}"

@@ -3,7 +3,7 @@
 # checked against its SHA-256 and kept in a cache outside the source tree. ROBOTO_FONT_FILE names
 # another font file to embed instead; nothing is fetched then.
 set(ROBOTO_FONT_FILE "" CACHE FILEPATH "Font file to embed instead of the fetched Roboto Regular")
-set(ROBOTO_LICENSE_FILE "" CACHE FILEPATH "Licence installed beside the program with ROBOTO_FONT_FILE")
+set(ROBOTO_LICENSE_FILE "" CACHE FILEPATH "Licence of ROBOTO_FONT_FILE, installed with the documentation")
 if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
   set(_roboto_cache_default "$ENV{XDG_CACHE_HOME}/text-export-spike")
 elseif(DEFINED ENV{HOME} AND NOT "$ENV{HOME}" STREQUAL "")

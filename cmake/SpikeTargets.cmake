@@ -13,7 +13,7 @@ endfunction()
 
 # spike_add_library(<name> SOURCES ... [INCLUDE_DIR dir] [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # A static library whose public headers live in INCLUDE_DIR/<name>/ (default: include/),
-# installed and exported as text_export_spike::<name>.
+# installed and exported as text_export_spike::<name> (the install component "development").
 function(spike_add_library name)
   cmake_parse_arguments(ARG "" "INCLUDE_DIR" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   if(NOT ARG_INCLUDE_DIR)
@@ -25,10 +25,14 @@ function(spike_add_library name)
     $<BUILD_INTERFACE:${ARG_INCLUDE_DIR}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  # The headers need C++20, so a project that links the library gets it too, whatever its own
+  # CMAKE_CXX_STANDARD says.
+  target_compile_features(${name} PUBLIC cxx_std_20)
   spike_target_defaults(${name})
   install(TARGETS ${name} EXPORT text_export_spike-targets
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  install(DIRECTORY ${ARG_INCLUDE_DIR}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  install(DIRECTORY ${ARG_INCLUDE_DIR}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+    COMPONENT development)
 endfunction()
 
 # spike_add_test(<name> SOURCES ... [LIBS ...] [INCLUDE_DIRS ...] [LABELS ...])

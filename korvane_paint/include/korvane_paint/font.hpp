@@ -8,16 +8,12 @@
 
 #include <json_reader/decode.hpp>
 
-#include <korvane_paint/roboto_size.hpp>
-
-extern "C" const std::uint8_t korvane_paint_roboto_bytes[];
+#include <embedded_font/roboto.hpp>
 
 namespace korvane_paint {
 
-/// The one font that the product sets every text in: a complete TrueType file compiled into the
-/// program's read-only data. Borrow it; nothing may write to it, and it lives as long as the
-/// program.
-inline constexpr std::span<const std::uint8_t> ROBOTO{korvane_paint_roboto_bytes, ROBOTO_SIZE};
+/// The one font that the product sets every text in. Borrow it; it lives as long as the program.
+inline constexpr std::span<const std::uint8_t> ROBOTO = embedded_font::ROBOTO;
 
 /// A font family: one of the two generic ones, or a family named by the product. The name of a
 /// `Named` family is immutable and shared by every copy, so copying a font never copies text.

@@ -31,7 +31,7 @@
 #include <variant>
 #include <vector>
 
-#include <korvane_paint/font.hpp>
+#include <embedded_font/roboto.hpp>
 #include <svg_reader/svg_reader.hpp>
 
 #include "repeated.hpp"
@@ -44,7 +44,7 @@ svg_reader::Options roboto_options() {
   svg_reader::Options options;
   options.font_family = "Roboto";
   options.font_database().load_font_data(
-      std::vector<std::uint8_t>(korvane_paint::ROBOTO.begin(), korvane_paint::ROBOTO.end()));
+      std::vector<std::uint8_t>(embedded_font::ROBOTO.begin(), embedded_font::ROBOTO.end()));
   return options;
 }
 

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include <korvane_paint/font.hpp>
+#include <embedded_font/roboto.hpp>
 #include <svg_reader/svg_reader.hpp>
 
 #include "fuzz_check.hpp"
@@ -27,7 +27,7 @@ const svg_reader::Options& fuzz_options() {
     svg_reader::Options made;
     made.font_family = "Roboto";
     made.font_database().load_font_data(
-        std::vector<std::uint8_t>(korvane_paint::ROBOTO.begin(), korvane_paint::ROBOTO.end()));
+        std::vector<std::uint8_t>(embedded_font::ROBOTO.begin(), embedded_font::ROBOTO.end()));
     return made;
   }();
   return options;

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <korvane_paint/font.hpp>
+#include <embedded_font/roboto.hpp>
 #include <svg_reader/font_database.hpp>
 
 #include "fonts/font_matching.hpp"
@@ -16,7 +16,7 @@ namespace svg_reader {
 namespace {
 
 std::vector<std::uint8_t> roboto_bytes() {
-  return {korvane_paint::ROBOTO.begin(), korvane_paint::ROBOTO.end()};
+  return {embedded_font::ROBOTO.begin(), embedded_font::ROBOTO.end()};
 }
 
 std::uint32_t read_u32(const std::vector<std::uint8_t>& bytes, std::size_t at) {

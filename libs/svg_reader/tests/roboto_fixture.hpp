@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <korvane_paint/font.hpp>
+#include <embedded_font/roboto.hpp>
 #include <svg_reader/svg_reader.hpp>
 
 namespace svg_reader::testing {
@@ -23,7 +23,7 @@ inline Options roboto_options() {
   Options options;
   options.font_family = "Roboto";
   options.font_database().load_font_data(
-      std::vector<std::uint8_t>(korvane_paint::ROBOTO.begin(), korvane_paint::ROBOTO.end()));
+      std::vector<std::uint8_t>(embedded_font::ROBOTO.begin(), embedded_font::ROBOTO.end()));
   return options;
 }
 
@@ -36,8 +36,8 @@ struct ReferenceGlyph {
 
 /// Shapes `text` with Roboto and HarfBuzz's default features, scale set to font units.
 inline std::vector<ReferenceGlyph> reference_shape(std::string_view text, double font_size) {
-  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(korvane_paint::ROBOTO.data()),
-                                   static_cast<unsigned>(korvane_paint::ROBOTO.size()),
+  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(embedded_font::ROBOTO.data()),
+                                   static_cast<unsigned>(embedded_font::ROBOTO.size()),
                                    HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   hb_face_t* face = hb_face_create(blob, 0);
   hb_font_t* font = hb_font_create(face);

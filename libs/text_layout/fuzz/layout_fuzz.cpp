@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include <korvane_paint/font.hpp>
+#include <embedded_font/roboto.hpp>
 #include <text_layout/text_layout.hpp>
 
 #include "fuzz_check.hpp"
@@ -40,7 +40,7 @@ struct Reader {
 text_layout::Engine make_engine(bool hinting, bool subpixel) {
   text_layout::FontSet fonts;
   fonts.register_font("roboto", std::get<text_layout::FontData>(
-                                    text_layout::FontData::from_bytes(korvane_paint::ROBOTO, 0)));
+                                    text_layout::FontData::from_bytes(embedded_font::ROBOTO, 0)));
   fonts.bind_family(text_layout::FontFamily::Proportional, {"roboto"});
   return std::get<text_layout::Engine>(text_layout::Engine::create(
       text_layout::EngineOptions{.font_hinting = hinting, .subpixel_placement = subpixel},

@@ -29,8 +29,8 @@ TEST(FontData, RejectsBytesThatAreNoUsableFace) {
   const std::vector<Case> cases{
       {"garbage", garbage, 0, "the bytes are not a font file"},
       {"empty", {}, 0, "the bytes are not a font file"},
-      {"truncated", korvane_paint::ROBOTO.first(100), 0, "the bytes are not a font file"},
-      {"face index past the end", korvane_paint::ROBOTO, 1,
+      {"truncated", embedded_font::ROBOTO.first(100), 0, "the bytes are not a font file"},
+      {"face index past the end", embedded_font::ROBOTO, 1,
        "the font file has no face at that index"},
   };
   for (const Case& c : cases) {
@@ -44,8 +44,8 @@ TEST(FontData, RejectsBytesThatAreNoUsableFace) {
 
 TEST(FontData, BorrowsTheBytes) {
   const FontData data = testing::roboto_data();
-  EXPECT_EQ(data.bytes().data(), korvane_paint::ROBOTO.data());
-  EXPECT_EQ(data.bytes().size(), korvane_paint::ROBOTO.size());
+  EXPECT_EQ(data.bytes().data(), embedded_font::ROBOTO.data());
+  EXPECT_EQ(data.bytes().size(), embedded_font::ROBOTO.size());
   EXPECT_EQ(data.face_index(), 0U);
 }
 

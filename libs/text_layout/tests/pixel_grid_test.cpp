@@ -26,11 +26,11 @@ std::vector<double> reference_pens(const std::string& text, double pixel_size, b
   FT_Library library = nullptr;
   FT_Init_FreeType(&library);
   FT_Face face = nullptr;
-  FT_New_Memory_Face(library, korvane_paint::ROBOTO.data(),
-                     static_cast<FT_Long>(korvane_paint::ROBOTO.size()), 0, &face);
+  FT_New_Memory_Face(library, embedded_font::ROBOTO.data(),
+                     static_cast<FT_Long>(embedded_font::ROBOTO.size()), 0, &face);
   FT_Set_Char_Size(face, 0, std::lround(pixel_size * 64.0), 72, 72);
-  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(korvane_paint::ROBOTO.data()),
-                                   static_cast<unsigned>(korvane_paint::ROBOTO.size()),
+  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(embedded_font::ROBOTO.data()),
+                                   static_cast<unsigned>(embedded_font::ROBOTO.size()),
                                    HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   hb_face_t* hb_face = hb_face_create(blob, 0);
   hb_font_t* font = hb_font_create(hb_face);

@@ -6,13 +6,13 @@
 #include <utility>
 #include <variant>
 
-#include <korvane_paint/font.hpp>
+#include <embedded_font/roboto.hpp>
 #include <text_layout/engine.hpp>
 
 namespace text_layout::testing {
 
 inline FontData roboto_data() {
-  return std::get<FontData>(FontData::from_bytes(korvane_paint::ROBOTO, 0));
+  return std::get<FontData>(FontData::from_bytes(embedded_font::ROBOTO, 0));
 }
 
 inline Engine roboto_engine(const EngineOptions& options) {

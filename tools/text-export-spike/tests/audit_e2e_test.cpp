@@ -360,11 +360,35 @@ TEST_F(Audit, OutputsAreWrittenWholeOrNotAtAll) {
   EXPECT_TRUE(nlohmann::json::parse(slurp(report)).is_object());
 }
 
-TEST_F(Audit, ReadsAPipeAndReportsAClosedOutput) {
+TEST_F(Audit, ReadsStandardInputAndPipesAndReportsAClosedOutput) {
   const std::string file = draw_list("mixed.json", mixed_draw_list());
-  const Outcome piped = run({"-q", "/dev/stdin"}, "cat " + quoted(file) + " | ");
-  EXPECT_EQ(piped.status, 0) << piped.err;
-  EXPECT_NE(piped.out.find("audited: 7 labels"), std::string::npos) << piped.out;
+  const std::string one_more =
+      draw_list("one.json", "[" + text_op("Read from the input", "10") + "]");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string prefix;
+    std::string audited;
+  };
+  const std::vector<Case> cases{
+      {{"/dev/stdin"}, "cat " + quoted(file) + " | ", "audited: 7 labels"},
+      {{"-"}, "cat " + quoted(file) + " | ", "audited: 7 labels"},
+      {{"-"}, "< " + quoted(file) + " ", "audited: 7 labels"},
+      {{file, "-"}, "< " + quoted(one_more) + " ", "audited: 8 labels"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), {"-q", "--json", (dir_ / "run.json").string()});
+    const Outcome got = run(arguments, c.prefix);
+    EXPECT_EQ(got.status, 0) << c.prefix << got.err;
+    EXPECT_NE(got.out.find(c.audited), std::string::npos) << c.prefix << got.out;
+    // The draw lists are named as they were given.
+    const nlohmann::json doc = nlohmann::json::parse(slurp(dir_ / "run.json"));
+    EXPECT_EQ(doc.at("settings").at("files"), nlohmann::json(c.arguments)) << c.prefix;
+  }
+  // Standard input cannot be read twice.
+  const Outcome twice = run({"-", "-"}, "< " + quoted(file) + " ");
+  EXPECT_EQ(twice.status, 3);
+  EXPECT_EQ(twice.err, "text-export-audit: -: standard input is named more than once\n");
 
   const Outcome closed = run({file}, "", "| true");
   EXPECT_EQ(closed.status, 3);
@@ -408,6 +432,10 @@ TEST_F(Audit, TheRecordedSceneByDefault) {
   EXPECT_EQ(doc.at("labels").at(worst.at("label").get<std::size_t>()).at("text"),
             "Connector J2 (4-pin)");
   EXPECT_EQ(doc.at("summary").at("deviation").at("max").get<float>(), 0.11533356F);
+  // The scene's path as the program names it in every row: normalized, no ".." of its own.
+  const std::string scene = doc.at("settings").at("files").at(0);
+  EXPECT_TRUE(scene.ends_with("/tools/tessellation-bench/drawlist_world.json")) << scene;
+  EXPECT_EQ(fs::path(scene).lexically_normal().string(), scene);
 
   const Outcome filtered = run({"--filter", "acceler", "--json", "-"});
   const nlohmann::json acceler = nlohmann::json::parse(filtered.out);

@@ -411,9 +411,18 @@ TEST(Labels, ReadsTheRecordedScene) {
       << std::get<HarvestError>(result).message;
   const auto& got = std::get<std::vector<Label>>(result);
   EXPECT_GT(got.size(), sample_label_count());
-  EXPECT_EQ(DRAW_LIST_PATH.substr(DRAW_LIST_PATH.size() - 42),
-            "/../tessellation-bench/drawlist_world.json");
+  // Printed in every row's origin: normalized, with no ".." the build put there.
+  EXPECT_TRUE(DRAW_LIST_PATH.ends_with("/tools/tessellation-bench/drawlist_world.json"))
+      << DRAW_LIST_PATH;
   EXPECT_EQ(DRAW_LIST_PATH.front(), '/');
+  EXPECT_EQ(std::filesystem::path(DRAW_LIST_PATH).lexically_normal().string(), DRAW_LIST_PATH);
+  EXPECT_EQ(DRAW_LIST_PATH.find("/./"), std::string_view::npos) << DRAW_LIST_PATH;
+  EXPECT_EQ(DRAW_LIST_PATH.find("/../"), std::string_view::npos) << DRAW_LIST_PATH;
+}
+
+TEST(Labels, AProgramOfTheBuildTreeReadsTheSourceTreesScene) {
+  // Nothing is installed beside the test program, so the installed scene is not found.
+  EXPECT_EQ(recorded_scene_path(), DRAW_LIST_PATH);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -57,21 +56,6 @@ struct CommandLine {
   /// The words the program was run with, for the report's header.
   std::vector<std::string> arguments;
 };
-
-// The installed scene lies beside the installed program (bin/../share/...); a program run from
-// its build tree reads the scene in the source tree.
-std::string recorded_scene() {
-  std::error_code error;
-  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    const auto installed =
-        program.parent_path().parent_path() / "share" / "text-export-spike" / "drawlist_world.json";
-    if (std::filesystem::is_regular_file(installed, error)) {
-      return installed.string();
-    }
-  }
-  return std::string(text_export_spike::DRAW_LIST_PATH);
-}
 
 // ISO 8601, to the second.
 std::string now_utc() {
@@ -138,7 +122,7 @@ std::optional<std::string> write_output(const std::string& path, std::string_vie
 
 void define_options(CLI::App& app, CommandLine& line) {
   app.add_option("FILE", line.files,
-                 "Draw lists to audit (default: the recorded scene); a pipe works too");
+                 "Draw lists to audit (default: the recorded scene); - reads standard input");
   app.add_flag("--samples", line.samples, "Add the built-in sample labels");
   app.add_option("--filter", line.filter, "Keep only labels whose text contains TEXT")
       ->type_name("TEXT");
@@ -220,7 +204,9 @@ int audit(const CommandLine& line) {
     return fail(BAD_USAGE, *problem);
   }
   text_export_audit::AuditSettings settings;
-  settings.files = line.files.empty() ? std::vector<std::string>{recorded_scene()} : line.files;
+  settings.files = line.files.empty()
+                       ? std::vector<std::string>{text_export_spike::recorded_scene_path()}
+                       : line.files;
   settings.harvest.samples = line.samples;
   settings.harvest.max_input_size = line.max_input_size;
   settings.filter = line.filter;

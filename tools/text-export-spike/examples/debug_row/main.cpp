@@ -1,5 +1,6 @@
 // debug_row: how far an SVG reader's layout of exported text drifts from the on-screen layout.
-// Takes no arguments; reads the recorded scene at the path fixed when it was built.
+// Takes no arguments; reads the installed recorded scene, or the one in the source tree when run
+// from the build tree.
 #include <text_export_spike/labels.hpp>
 #include <text_export_spike/process_memory.hpp>
 
@@ -7,5 +8,5 @@
 
 int main(int argc, char** /*argv*/) {
   text_export_spike::keep_freed_memory();
-  return debug_row::run(text_export_spike::DRAW_LIST_PATH, argc);
+  return debug_row::run(text_export_spike::recorded_scene_path(), argc);
 }

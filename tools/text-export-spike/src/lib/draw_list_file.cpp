@@ -17,14 +17,17 @@ FileReadError os_error(int error) {
                        ")"};
 }
 
-// Closes the descriptor on every way out of read_utf8_file.
+// Closes the descriptor it opened on every way out of read_utf8_file; standard input, which
+// the program did not open, stays open.
 class FileDescriptor {
  public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
+  explicit FileDescriptor(const std::string& path)
+      : fd_(path == STANDARD_INPUT ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC)),
+        owned_(path != STANDARD_INPUT) {}
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   ~FileDescriptor() {
-    if (fd_ >= 0) {
+    if (owned_ && fd_ >= 0) {
       ::close(fd_);
     }
   }
@@ -32,6 +35,7 @@ class FileDescriptor {
 
  private:
   int fd_;
+  bool owned_;
 };
 
 FileReadError too_large(std::uint64_t max_size) {
@@ -42,7 +46,7 @@ FileReadError too_large(std::uint64_t max_size) {
 
 std::variant<std::string, FileReadError> read_utf8_file(const std::string& path,
                                                         std::uint64_t max_size) {
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const FileDescriptor file(path);
   if (file.get() < 0) {
     return os_error(errno);
   }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include <text_error/text_error.hpp>
@@ -13,9 +14,12 @@ namespace text_export_spike {
 /// UTF-8".
 using FileReadError = text_error::Error;
 
-/// The whole content of the file at `path`, checked to be UTF-8. A file, device or pipe that
-/// holds more than `max_size` bytes is refused as soon as its size is known or its content
-/// passes the limit.
+/// The path that names standard input.
+inline constexpr std::string_view STANDARD_INPUT = "-";
+
+/// The whole content of the file at `path` (standard input for STANDARD_INPUT), checked to be
+/// UTF-8. A file, device or pipe that holds more than `max_size` bytes is refused as soon as its
+/// size is known or its content passes the limit.
 [[nodiscard]] std::variant<std::string, FileReadError> read_utf8_file(const std::string& path,
                                                                       std::uint64_t max_size);
 

@@ -2,6 +2,7 @@
 
 #include <korvane_paint/record.hpp>
 
+#include <algorithm>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -50,6 +51,10 @@ std::optional<HarvestError> add_draw_list(LabelHarvest& harvest, const std::stri
 
 HarvestWithOriginsResult harvest(std::span<const std::string> paths,
                                  const HarvestSettings& settings) {
+  // A second reading of standard input would find it drained and say the draw list is empty.
+  if (std::count(paths.begin(), paths.end(), STANDARD_INPUT) > 1) {
+    return HarvestError{std::string(STANDARD_INPUT) + ": standard input is named more than once"};
+  }
   LabelHarvest harvest;
   for (const std::string& path : paths) {
     if (auto error = add_draw_list(harvest, path, settings.max_input_size)) {

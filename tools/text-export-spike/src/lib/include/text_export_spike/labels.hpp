@@ -29,9 +29,14 @@
 
 namespace text_export_spike {
 
-/// Where the recorded scene lives: the tool's source directory, fixed when the tool is built,
-/// followed by "/../tessellation-bench/drawlist_world.json". Used as it stands, never resolved.
+/// Where the recorded scene lives in the source tree, fixed when the tool is built: an absolute
+/// path without "." or ".." parts, ending in "/tools/tessellation-bench/drawlist_world.json".
 extern const std::string_view DRAW_LIST_PATH;
+
+/// The scene a program reads when it is given no draw list: the installed one if it lies where
+/// the installation puts it from the running program's folder (bin/../share/text-export-spike),
+/// else DRAW_LIST_PATH, for a program run from its build tree. Normalized, never with a "..".
+[[nodiscard]] std::string recorded_scene_path();
 
 /// What makes two labels the same one: the text's bytes and the bit patterns of the size and
 /// the wrap width, so 0.0 and -0.0 differ and a NaN equals itself. Ordered by text bytes, then
@@ -112,7 +117,7 @@ using HarvestWithOriginsResult = std::variant<std::vector<HarvestedLabel>, Harve
 
 /// The labels of every draw list in `paths` (each read whole and checked before the next), in
 /// file order, then the samples if the settings ask for them, de-duplicated, each with its
-/// origin.
+/// origin. The path "-" reads standard input, and may be given once.
 [[nodiscard]] HarvestWithOriginsResult harvest(std::span<const std::string> paths,
                                                const HarvestSettings& settings);
 

@@ -1,4 +1,4 @@
-#include <korvane_paint/font.hpp>
+#include <embedded_font/roboto.hpp>
 
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
@@ -44,7 +44,7 @@ std::string family_name_id1(FT_Face face) {
 }
 
 TEST(Roboto, IsATrueTypeFontNamedRoboto) {
-  const auto font = korvane_paint::ROBOTO;
+  const auto font = embedded_font::ROBOTO;
   ASSERT_GE(font.size(), 12u);
   EXPECT_EQ(font[0], 0x00);
   EXPECT_EQ(font[1], 0x01);
@@ -67,13 +67,13 @@ TEST(Roboto, DefaultFontHasItsKnownSizeAndDigest) {
   if (!ROBOTO_IS_DEFAULT) {
     GTEST_SKIP() << "another font file was embedded";
   }
-  EXPECT_EQ(korvane_paint::ROBOTO.size(), std::size_t{ROBOTO_DEFAULT_SIZE});
-  EXPECT_EQ(sha256_hex(korvane_paint::ROBOTO), ROBOTO_DEFAULT_SHA256);
+  EXPECT_EQ(embedded_font::ROBOTO.size(), std::size_t{ROBOTO_DEFAULT_SIZE});
+  EXPECT_EQ(sha256_hex(embedded_font::ROBOTO), ROBOTO_DEFAULT_SHA256);
 }
 
 TEST(Roboto, IsStaticReadOnlyData) {
   // Two reads of the span must see one and the same storage: nothing copies the bytes.
-  EXPECT_EQ(korvane_paint::ROBOTO.data(), korvane_paint_roboto_bytes);
+  EXPECT_EQ(embedded_font::ROBOTO.data(), embedded_font_roboto_bytes);
 }
 
 }  // namespace
