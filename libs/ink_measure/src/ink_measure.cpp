@@ -80,7 +80,8 @@ std::variant<std::vector<ClusterInk>, std::string> InkMeasurer::measure(
   rasterizer_->forget();
   const double scale = placement.scale;
   std::vector<GlyphFit> fits(row.glyphs.size());
-  const FitContext context{raster, *rasterizer_, row.font_size * scale, options_.hinting, fits};
+  const double ppem = row.font_size * scale;
+  const FitContext context{raster, *rasterizer_, ppem, hinting_at(ppem), fits};
   for (std::size_t i = 0; i < fits.size(); ++i) {
     GlyphFit& fit = fits[i];
     fit.id = row.glyphs[i].id;
@@ -181,6 +182,10 @@ std::variant<std::vector<ClusterInk>, std::string> InkMeasurer::measure(
   return clusters;
 }
 
+Hinting InkMeasurer::hinting_at(double ppem) const {
+  return ppem <= options_.largest_hinted_ppem ? options_.hinting : Hinting::None;
+}
+
 Raster InkMeasurer::draw(const RowGlyphs& row, int width, int height,
                          const RasterPlacement& placement) {
   Raster raster;
@@ -198,7 +203,7 @@ Raster InkMeasurer::draw(const RowGlyphs& row, int width, int height,
         continue;
       }
       const PlacedImage image = rasterizer_->draw(glyph.id, ppem, std::llround(x * 64.0),
-                                                  std::llround(y * 64.0), options_.hinting);
+                                                  std::llround(y * 64.0), hinting_at(ppem));
       const int x0 = std::max(0, image.left());
       const int x1 = std::min(raster.width, image.right());
       const int y0 = std::max(0, image.top());

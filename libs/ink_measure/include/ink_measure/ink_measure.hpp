@@ -21,8 +21,9 @@
 //   adjusts gamma or contrast distorts edges alike on both sides of a stem, which moves a fitted
 //   origin far less than a pixel but lowers the scores; subpixel (LCD) antialiasing is read
 //   through its mean.
-// - Hinting as chosen (InkOptions::hinting): none, or FreeType's light hinting (vertical only),
-//   with the glyph then moved by its sub-pixel phase.
+// - Hinting as chosen (InkOptions): none, or FreeType's light hinting (vertical only) up to a
+//   size in pixels an em, with the glyph then moved by its sub-pixel phase. A model that hints
+//   otherwise than the reader finds the baseline off by up to a pixel.
 // - Glyph ids come from the same font bytes; a cluster that maps to the missing glyph (id 0) is
 //   drawn in another font by definition.
 //
@@ -35,6 +36,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -83,6 +85,9 @@ enum class Hinting { None, Light };
 
 struct InkOptions {
   Hinting hinting = Hinting::None;
+  /// Glyphs drawn larger than this many pixels an em are drawn without hinting, as renderers
+  /// that draw large glyphs as paths do.
+  double largest_hinted_ppem = std::numeric_limits<double>::infinity();
   /// Scores below this say the ink is not the font's glyph. Real glyphs of a matching model score
   /// above 0.99; another font's glyph of the same letter seldom above 0.8.
   double least_score = 0.9;
@@ -140,6 +145,7 @@ class InkMeasurer {
 
  private:
   InkMeasurer(std::unique_ptr<GlyphRasterizer> rasterizer, InkOptions options);
+  [[nodiscard]] Hinting hinting_at(double ppem) const;
   std::unique_ptr<GlyphRasterizer> rasterizer_;
   InkOptions options_;
 };
