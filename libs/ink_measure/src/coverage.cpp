@@ -2,9 +2,16 @@
 
 #include <png.h>
 
+#include <cstdint>
 #include <string>
 
 namespace ink_measure {
+namespace {
+
+// Far more than any row's picture; a larger one would only exhaust memory.
+constexpr std::uint64_t MOST_PIXELS = std::uint64_t{1} << 28U;
+
+}  // namespace
 
 std::variant<Raster, std::string> coverage_from_rgba(std::span<const std::uint8_t> pixels,
                                                      int width, int height) {
@@ -34,6 +41,11 @@ std::variant<Raster, std::string> coverage_from_png(std::span<const std::uint8_t
     return "the picture is not a PNG that can be read: " + std::string(image.message);
   }
   image.format = PNG_FORMAT_RGBA;
+  if (static_cast<std::uint64_t>(image.width) * image.height > MOST_PIXELS) {
+    const std::string size = std::to_string(image.width) + " x " + std::to_string(image.height);
+    png_image_free(&image);
+    return "the PNG picture is " + size + " pixels, more than " + std::to_string(MOST_PIXELS);
+  }
   const std::size_t size = PNG_IMAGE_SIZE(image);
   std::vector<std::uint8_t> pixels(size);
   if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <vector>
 
@@ -65,6 +66,33 @@ TEST(Coverage, ReadsAPng) {
   for (int i = 0; i < 6; ++i) {
     EXPECT_NEAR(raster.coverage[static_cast<std::size_t>(i)], expected[i], 1e-6F) << i;
   }
+}
+
+TEST(Coverage, RefusesAPictureTooLargeToHold) {
+  // The header of a 65536 x 65536 picture: refused before its pixels are asked for.
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = 65536;
+  image.height = 1;
+  image.format = PNG_FORMAT_GRAY;
+  const std::vector<std::uint8_t> row(65536, 255);
+  png_alloc_size_t size = 0;
+  ASSERT_NE(png_image_write_to_memory(&image, nullptr, &size, 0, row.data(), 0, nullptr), 0);
+  std::vector<std::uint8_t> png(size);
+  ASSERT_NE(png_image_write_to_memory(&image, png.data(), &size, 0, row.data(), 0, nullptr), 0);
+  // The height in the IHDR chunk (bytes 20 to 23), and the chunk's CRC (29 to 32) made anew.
+  png[20] = 0x00;
+  png[21] = 0x01;
+  png[22] = 0x00;
+  png[23] = 0x00;
+  const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, png.data() + 12, 17));
+  for (int i = 0; i < 4; ++i) {
+    png[29 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+  }
+  auto result = coverage_from_png(png);
+  ASSERT_TRUE(std::holds_alternative<std::string>(result));
+  EXPECT_EQ(std::get<std::string>(result),
+            "the PNG picture is 65536 x 65536 pixels, more than 268435456");
 }
 
 TEST(Coverage, RefusesBytesThatAreNoPng) {

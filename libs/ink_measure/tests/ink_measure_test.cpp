@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,43 @@ TEST(InkMeasure, FindsEveryGlyphWhereItWasDrawn) {
     const RowGlyphs expected =
         one_cluster_a_glyph(shaped_row(korvane_paint::ROBOTO, test.text, FONT_SIZE, 2.0, BASELINE));
     expect_found_where_drawn(expected, moved(expected, test.dx, test.dy, test.glyph), test.name);
+  }
+}
+
+TEST(InkMeasure, FollowsTheHintingOfTheModel) {
+  constexpr double UNBOUNDED = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    InkOptions drawn;  // how the reader drew
+    InkOptions model;  // how the measurer models it
+    double font_size;
+  };
+  const Case cases[] = {
+      {"light hinting", {Hinting::Light, UNBOUNDED}, {Hinting::Light, UNBOUNDED}, 12.0},
+      {"light hinting below the model's limit",
+       {Hinting::Light, UNBOUNDED},
+       {Hinting::Light, 256.0},
+       12.0},
+      {"no hinting above the model's limit",
+       {Hinting::None, UNBOUNDED},
+       {Hinting::Light, 256.0},
+       48.0},
+  };
+  for (const Case& test : cases) {
+    auto reader = std::get<InkMeasurer>(InkMeasurer::make(korvane_paint::ROBOTO, test.drawn));
+    auto model = std::get<InkMeasurer>(InkMeasurer::make(korvane_paint::ROBOTO, test.model));
+    const RowGlyphs expected = one_cluster_a_glyph(
+        shaped_row(korvane_paint::ROBOTO, "Hamburgefonstiv", test.font_size, 2.0, 60.0));
+    const RowGlyphs drawn = moved(expected, 0.25, 0.5);
+    auto result = model.measure(expected, reader.draw(drawn, 4000, 600, PLACEMENT), PLACEMENT);
+    ASSERT_TRUE(std::holds_alternative<std::vector<ClusterInk>>(result)) << test.name;
+    const auto& found = std::get<std::vector<ClusterInk>>(result);
+    ASSERT_EQ(found.size(), drawn.glyphs.size()) << test.name;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      EXPECT_EQ(found[i].status, InkStatus::Measured) << test.name << " glyph " << i;
+      EXPECT_NEAR(found[i].x, drawn.glyphs[i].x, TOLERANCE) << test.name << " glyph " << i;
+      EXPECT_NEAR(found[i].y, drawn.glyphs[i].y, TOLERANCE) << test.name << " glyph " << i;
+    }
   }
 }
 

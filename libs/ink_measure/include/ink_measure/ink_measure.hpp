@@ -157,7 +157,8 @@ class InkMeasurer {
     std::span<const std::uint8_t> pixels, int width, int height);
 
 /// Coverage from a PNG image (as a browser's screenshot gives it), through coverage_from_rgba.
-/// Fails with libpng's reason when the bytes are not a PNG it reads.
+/// Fails with libpng's reason when the bytes are not a PNG it reads, or when the picture holds
+/// more than 2^28 pixels.
 [[nodiscard]] std::variant<Raster, std::string> coverage_from_png(
     std::span<const std::uint8_t> png);
 
