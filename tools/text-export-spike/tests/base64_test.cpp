@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base64_decoder.hpp"
-
 namespace text_export_spike {
 namespace {
 
@@ -58,11 +56,27 @@ TEST(Base64, DecodesBackToTheInput) {
     const std::span<const std::uint8_t> input(bytes.data(), length);
     const std::string encoded = base64_encode(input);
     EXPECT_EQ(encoded.size(), base64_encoded_size(length));
-    const auto decoded = test_support::base64_decode(encoded);
+    const auto decoded = base64_decode(encoded);
     ASSERT_TRUE(decoded.has_value()) << "length " << length;
     EXPECT_TRUE(std::equal(decoded->begin(), decoded->end(), input.begin(), input.end()))
         << "length " << length;
   }
+}
+
+TEST(Base64, DecodesStrictTextOnly) {
+  const std::string_view refused[] = {
+      "Zg",         // not whole quanta
+      "Zg=",        // padding that ends no quantum
+      "Z===",       // more padding than a quantum may end with
+      "Zm9v YmFy",  // a space
+      "Zm9-",       // the URL-safe alphabet's symbol
+      "Zg==Zg==",   // padding before the end
+  };
+  for (const std::string_view text : refused) {
+    EXPECT_FALSE(base64_decode(text).has_value()) << text;
+  }
+  EXPECT_EQ(base64_decode("Zm9vYmE="), bytes_of("fooba"));
+  EXPECT_EQ(base64_decode(""), std::vector<std::uint8_t>());
 }
 
 TEST(Base64, EncodedSizeCountsWholeQuanta) {

@@ -11,8 +11,6 @@
 #include <korvane_paint/font.hpp>
 #include <text_export_spike/base64.hpp>
 
-#include "base64_decoder.hpp"
-
 namespace text_export_spike {
 namespace {
 
@@ -72,7 +70,7 @@ TEST(SvgExport, EmbedsTheWholeFontAsBase64) {
   EXPECT_EQ(font_text.size(), base64_encoded_size(korvane_paint::ROBOTO.size()));
   const std::size_t padding = (3 - korvane_paint::ROBOTO.size() % 3) % 3;
   EXPECT_EQ(font_text.size() - font_text.find_last_not_of('='), padding + 1);
-  const auto decoded = test_support::base64_decode(font_text);
+  const auto decoded = base64_decode(font_text);
   ASSERT_TRUE(decoded.has_value());
   EXPECT_TRUE(std::equal(decoded->begin(), decoded->end(), korvane_paint::ROBOTO.begin(),
                          korvane_paint::ROBOTO.end()));

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "page_batch.hpp"
+#include "page_pictures.hpp"
 
 namespace text_export_spike::browser {
 namespace {
@@ -48,6 +49,7 @@ class RunningBrowser final : public BrowserReader {
     transport_ = std::move(connection.transport);
     version_ = std::move(connection.version);
     batch_.emplace(name_, options_, *transport_);
+    pictures_.emplace(name_, options_, *transport_);
     return std::nullopt;
   }
 
@@ -66,6 +68,17 @@ class RunningBrowser final : public BrowserReader {
     return std::get<std::vector<DocumentReading>>(std::move(read));
   }
 
+  [[nodiscard]] DrawResult draw(std::span<const std::string> documents, double scale) override {
+    if (failure_) {
+      return ReaderFailure{*failure_};
+    }
+    auto drawn = pictures_->draw(documents, scale);
+    if (auto* failed = std::get_if<std::string>(&drawn)) {
+      return ReaderFailure{fail(*failed)};
+    }
+    return std::get<std::vector<DocumentPicture>>(std::move(drawn));
+  }
+
  private:
   std::string fail(const std::string& message) {
     // A browser that closed its connection is on its way out; its end is worth the wait, since
@@ -82,6 +95,7 @@ class RunningBrowser final : public BrowserReader {
 
   // The connection goes before the browser it speaks to.
   void release() {
+    pictures_.reset();
     batch_.reset();
     transport_.reset();
     child_->stop();
@@ -95,6 +109,7 @@ class RunningBrowser final : public BrowserReader {
   std::unique_ptr<ChildProcess> child_;
   std::unique_ptr<Transport> transport_;
   std::optional<PageBatch> batch_;
+  std::optional<PagePictures> pictures_;
   std::string version_;
   std::optional<std::string> failure_;
 };

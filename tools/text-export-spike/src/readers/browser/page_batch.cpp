@@ -5,7 +5,6 @@
 #include <utility>
 
 #include <text_export_spike/base64.hpp>
-#include <utf8/utf8.hpp>
 
 #include "page_reading.hpp"
 #include "page_script.hpp"
@@ -17,10 +16,6 @@ namespace {
 using Json = nlohmann::json;
 using readers::Clock;
 
-// Each page holds its own copy of a font: a run with many distinct styles keeps no more than a
-// few pages open at a time.
-constexpr std::size_t MAX_OPEN_PAGES = 8;
-
 }  // namespace
 
 PageBatch::PageBatch(std::string_view name, const BrowserOptions& options, Transport& transport)
@@ -28,32 +23,23 @@ PageBatch::PageBatch(std::string_view name, const BrowserOptions& options, Trans
       options_(options),
       transport_(transport),
       probe_arguments_(Json(std::string(FONT_PROBE)).dump() + "," +
-                       Json(embedded_advance_per_em(FONT_PROBE)).dump()) {}
+                       Json(embedded_advance_per_em(FONT_PROBE)).dump()),
+      pages_(transport) {}
 
 std::variant<std::vector<DocumentReading>, std::string> PageBatch::read(
     std::span<const std::string> documents) {
   std::vector<DocumentReading> readings(documents.size());
-  // Documents by shared style, in the order each style first appears.
-  std::vector<std::string> styles;
-  std::unordered_map<std::string, Chunk> groups;
-  for (std::size_t i = 0; i < documents.size(); ++i) {
-    // The pages are sent as JSON, which carries only well-formed UTF-8.
-    if (!utf8::is_valid(documents[i])) {
-      readings[i] = problem_reading("the document is not valid UTF-8");
-      continue;
-    }
-    SplitDocument split = options_.one_page_per_document ? SplitDocument{{}, documents[i]}
-                                                         : split_style(documents[i]);
-    auto [group, added] = groups.try_emplace(split.style);
-    if (added) {
-      styles.push_back(split.style);
-    }
-    group->second.push_back(Member{i, std::move(split.body)});
+  std::vector<std::size_t> not_utf8;
+  const std::vector<StyleGroup> groups =
+      group_by_style(documents, options_.one_page_per_document, not_utf8);
+  for (const std::size_t index : not_utf8) {
+    readings[index] = problem_reading("the document is not valid UTF-8");
   }
   const std::size_t per_page =
       options_.one_page_per_document ? 1 : std::max<std::size_t>(1, options_.documents_per_page);
-  for (const std::string& style : styles) {
-    const Chunk& members = groups.at(style);
+  for (const StyleGroup& group : groups) {
+    const std::string& style = group.style;
+    const Chunk& members = group.members;
     for (std::size_t first = 0; first < members.size(); first += per_page) {
       const std::size_t count = std::min(per_page, members.size() - first);
       const Chunk chunk(members.begin() + static_cast<std::ptrdiff_t>(first),
@@ -76,7 +62,7 @@ std::optional<std::string> PageBatch::read_chunk(const std::string& style, const
                                                : read_together(style, chunk, deadline);
   if (const auto* error = std::get_if<CallError>(&answer)) {
     if (error->kind == CallError::Kind::crashed || error->kind == CallError::Kind::refused) {
-      forget_page(style, deadline);
+      pages_.forget(style, deadline);
       if (chunk.size() > 1) {
         // One document brought the page down: each is read again alone to find which.
         for (const Member& member : chunk) {
@@ -115,7 +101,7 @@ std::optional<std::string> PageBatch::read_chunk(const std::string& style, const
 
 std::variant<Json, CallError> PageBatch::read_together(const std::string& style, const Chunk& chunk,
                                                        Clock::time_point deadline) {
-  auto page = page_for(style, deadline);
+  auto page = pages_.page_for(style, deadline);
   if (const auto* error = std::get_if<CallError>(&page)) {
     return *error;
   }
@@ -123,18 +109,18 @@ std::variant<Json, CallError> PageBatch::read_together(const std::string& style,
   for (const Member& member : chunk) {
     bodies.push_back(member.body);
   }
-  return transport_.evaluate(std::get<PageId>(page), read_documents_script(),
+  return transport_.evaluate(std::get<StylePages::Page>(page).id, read_documents_script(),
                              bodies.dump() + "," + probe_arguments_, deadline);
 }
 
 // The document as a page of its own, as a browser opens an exported file.
 std::variant<Json, CallError> PageBatch::read_alone(const std::string& document,
                                                     Clock::time_point deadline) {
-  auto page = page_for({}, deadline);
+  auto page = pages_.page_for({}, deadline);
   if (const auto* error = std::get_if<CallError>(&page)) {
     return *error;
   }
-  const PageId& id = std::get<PageId>(page);
+  const PageId& id = std::get<StylePages::Page>(page).id;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(document.data());
   if (auto failed = transport_.navigate(
           id, "data:image/svg+xml;base64," + base64_encode({bytes, document.size()}), deadline)) {
@@ -144,39 +130,6 @@ std::variant<Json, CallError> PageBatch::read_alone(const std::string& document,
     return *failed;
   }
   return transport_.evaluate(id, read_page_script(), probe_arguments_, deadline);
-}
-
-std::variant<PageId, CallError> PageBatch::page_for(const std::string& style,
-                                                    Clock::time_point deadline) {
-  if (const auto found = pages_.find(style); found != pages_.end()) {
-    return found->second;
-  }
-  while (pages_.size() >= MAX_OPEN_PAGES) {
-    forget_page(pages_.begin()->first, deadline);
-  }
-  auto opened = transport_.open_page(deadline);
-  if (std::holds_alternative<CallError>(opened)) {
-    return opened;
-  }
-  const PageId page = std::get<PageId>(opened);
-  if (!style.empty()) {
-    auto installed = transport_.evaluate(page, INSTALL_STYLE_SCRIPT, Json(style).dump(), deadline);
-    if (const auto* error = std::get_if<CallError>(&installed)) {
-      transport_.close_page(page, deadline);
-      return *error;
-    }
-  }
-  pages_.emplace(style, page);
-  return page;
-}
-
-void PageBatch::forget_page(const std::string& style, Clock::time_point deadline) {
-  const auto found = pages_.find(style);
-  if (found == pages_.end()) {
-    return;
-  }
-  transport_.close_page(found->second, deadline);
-  pages_.erase(found);
 }
 
 }  // namespace text_export_spike::browser

@@ -14,6 +14,8 @@
 
 #include <text_export_spike/browser_reader.hpp>
 
+#include "shared_style.hpp"
+#include "style_pages.hpp"
 #include "transport.hpp"
 
 namespace text_export_spike::browser {
@@ -29,10 +31,7 @@ class PageBatch {
       std::span<const std::string> documents);
 
  private:
-  struct Member {
-    std::size_t index;  // in the batch
-    std::string body;   // the document without its style
-  };
+  using Member = StyledMember;
   using Chunk = std::vector<Member>;
 
   std::optional<std::string> read_chunk(const std::string& style, const Chunk& chunk,
@@ -43,15 +42,12 @@ class PageBatch {
                                                         readers::Clock::time_point deadline);
   std::variant<nlohmann::json, CallError> read_alone(const std::string& document,
                                                      readers::Clock::time_point deadline);
-  std::variant<PageId, CallError> page_for(const std::string& style,
-                                           readers::Clock::time_point deadline);
-  void forget_page(const std::string& style, readers::Clock::time_point deadline);
 
   std::string name_;
   BrowserOptions options_;
   Transport& transport_;
   std::string probe_arguments_;
-  std::unordered_map<std::string, PageId> pages_;  // by the style they declare
+  StylePages pages_;
 };
 
 }  // namespace text_export_spike::browser

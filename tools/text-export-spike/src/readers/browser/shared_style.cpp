@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include <pugixml.hpp>
+#include <utf8/utf8.hpp>
 
 namespace text_export_spike::browser {
 namespace {
@@ -84,6 +86,25 @@ SplitDocument split_style(std::string_view document) {
     return whole;
   }
   return split;
+}
+
+std::vector<StyleGroup> group_by_style(std::span<const std::string> documents, bool keep_whole,
+                                       std::vector<std::size_t>& not_utf8) {
+  std::vector<StyleGroup> groups;
+  std::unordered_map<std::string, std::size_t> group_of_style;
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    if (!utf8::is_valid(documents[i])) {
+      not_utf8.push_back(i);
+      continue;
+    }
+    SplitDocument split = keep_whole ? SplitDocument{{}, documents[i]} : split_style(documents[i]);
+    auto [found, added] = group_of_style.try_emplace(split.style, groups.size());
+    if (added) {
+      groups.push_back(StyleGroup{split.style, {}});
+    }
+    groups[found->second].members.push_back(StyledMember{i, std::move(split.body)});
+  }
+  return groups;
 }
 
 }  // namespace text_export_spike::browser

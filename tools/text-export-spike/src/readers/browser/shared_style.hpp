@@ -4,8 +4,11 @@
 // in one <style> element) are read in one page that declares it once, so the browser loads the
 // font once instead of once per document.
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace text_export_spike::browser {
 
@@ -21,5 +24,25 @@ struct SplitDocument {
 /// Never fails: a document that is not well-formed XML comes back whole, for the browser to
 /// refuse in its own words.
 [[nodiscard]] SplitDocument split_style(std::string_view document);
+
+/// A document of a batch with its style taken out: its index in the batch, and its body.
+struct StyledMember {
+  std::size_t index = 0;
+  std::string body;
+};
+
+/// The documents of a batch that declare one style.
+struct StyleGroup {
+  std::string style;
+  std::vector<StyledMember> members;
+};
+
+/// The documents of a batch grouped by the style they declare (split_style), in the order each
+/// style first appears; with `keep_whole` every document stays whole, in the group of no style.
+/// A page takes only well-formed UTF-8 (it is sent as JSON): the indices of the other
+/// documents go to `not_utf8` instead.
+[[nodiscard]] std::vector<StyleGroup> group_by_style(std::span<const std::string> documents,
+                                                     bool keep_whole,
+                                                     std::vector<std::size_t>& not_utf8);
 
 }  // namespace text_export_spike::browser

@@ -4,10 +4,12 @@
 // browser speaks its own protocol (the DevTools pipe, WebDriver BiDi), the reading above it is
 // one.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 #include <text_export_spike/readers/child_process.hpp>
@@ -28,6 +30,21 @@ struct CallError {
 
 /// A page the transport opened, as it names it.
 using PageId = std::string;
+
+/// A window onto a page: its size in CSS pixels, and device pixels per CSS pixel.
+struct View {
+  int width = 0;
+  int height = 0;
+  double scale = 1.0;
+};
+
+/// A region of a page in CSS pixels.
+struct Clip {
+  double x = 0.0;
+  double y = 0.0;
+  double width = 0.0;
+  double height = 0.0;
+};
 
 class Transport {
  public:
@@ -53,6 +70,16 @@ class Transport {
   [[nodiscard]] virtual std::optional<CallError> navigate(const PageId& page,
                                                           const std::string& url,
                                                           readers::Clock::time_point deadline) = 0;
+
+  /// Shows `page` from now on in a window of `view`'s size, at its device scale, as a screen of
+  /// that density shows it. A browser whose reader takes no pictures refuses.
+  [[nodiscard]] virtual std::optional<CallError> set_view(const PageId& page, const View& view,
+                                                          readers::Clock::time_point deadline);
+
+  /// The PNG bytes of the region `clip` of `page`, in CSS pixels from the page's top-left corner
+  /// and at the page's device scale. A browser whose reader takes no pictures refuses.
+  [[nodiscard]] virtual std::variant<std::vector<std::uint8_t>, CallError> capture(
+      const PageId& page, const Clip& clip, readers::Clock::time_point deadline);
 
   /// Asks the browser to end itself; false when it did not take the request.
   [[nodiscard]] virtual bool close_browser(readers::Clock::time_point deadline) = 0;

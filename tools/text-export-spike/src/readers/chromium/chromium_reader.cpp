@@ -1,5 +1,6 @@
 #include <text_export_spike/chromium_reader.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <text_export_spike/base64.hpp>
 
 #include "devtools_pipe.hpp"
 #include "launch.hpp"
@@ -115,6 +117,48 @@ class DevToolsTransport final : public browser::Transport {
       return CallError{CallError::Kind::refused, error->get<std::string>()};
     }
     return std::nullopt;
+  }
+
+  std::optional<CallError> set_view(const PageId& page, const browser::View& view,
+                                    Clock::time_point deadline) override {
+    auto set = pipe_.call("Emulation.setDeviceMetricsOverride",
+                          {{"width", view.width},
+                           {"height", view.height},
+                           {"deviceScaleFactor", view.scale},
+                           {"mobile", false}},
+                          page, deadline);
+    if (auto* error = std::get_if<CallError>(&set)) {
+      return std::move(*error);
+    }
+    return std::nullopt;
+  }
+
+  std::variant<std::vector<std::uint8_t>, CallError> capture(const PageId& page,
+                                                             const browser::Clip& clip,
+                                                             Clock::time_point deadline) override {
+    auto captured = pipe_.call("Page.captureScreenshot",
+                               {{"format", "png"},
+                                {"clip",
+                                 {{"x", clip.x},
+                                  {"y", clip.y},
+                                  {"width", clip.width},
+                                  {"height", clip.height},
+                                  {"scale", 1}}},
+                                {"fromSurface", true}},
+                               page, deadline);
+    if (auto* error = std::get_if<CallError>(&captured)) {
+      return std::move(*error);
+    }
+    const Json& answer = std::get<Json>(captured);
+    const auto data = answer.find("data");
+    std::optional<std::vector<std::uint8_t>> bytes;
+    if (data != answer.end() && data->is_string()) {
+      bytes = base64_decode(data->get_ref<const std::string&>());
+    }
+    if (!bytes) {
+      return CallError{CallError::Kind::refused, "the browser's picture is not base64 text"};
+    }
+    return std::move(*bytes);
   }
 
   bool close_browser(Clock::time_point deadline) override {

@@ -1,12 +1,15 @@
 #pragma once
 
-// Base64 (RFC 4648), with which documents embed the font as a data URL. Pure functions; never
-// fails.
+// Base64 (RFC 4648), with which documents embed the font as a data URL and browsers hand back
+// their pictures. Pure functions.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace text_export_spike {
 
@@ -17,5 +20,9 @@ namespace text_export_spike {
 
 /// RFC 4648 section 4: the standard alphabet, "=" padding, no line breaks.
 [[nodiscard]] std::string base64_encode(std::span<const std::uint8_t> bytes);
+
+/// The bytes of strict RFC 4648 section 4 text: whole quanta of the standard alphabet, "="
+/// padding only at the end; nothing for any other text.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
 
 }  // namespace text_export_spike

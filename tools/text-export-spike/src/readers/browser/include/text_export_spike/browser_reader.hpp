@@ -17,8 +17,13 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <span>
+#include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
+#include <ink_measure/ink_measure.hpp>
 #include <text_export_spike/reader.hpp>
 
 namespace text_export_spike {
@@ -39,12 +44,31 @@ struct BrowserOptions {
   bool one_page_per_document = false;
 };
 
+/// What a browser drew of one document: the part of its picture that holds the document's text
+/// (with room around it for ink that leaves the text's box), as ink coverage, and where that
+/// part lies in the user space of the document's root. No text gives an empty raster.
+struct DocumentPicture {
+  ink_measure::Raster raster;
+  ink_measure::RasterPlacement placement;
+  /// Why there is no picture, each a message ready to show; empty when there is one.
+  std::vector<std::string> problems;
+};
+
+using DrawResult = std::variant<std::vector<DocumentPicture>, ReaderFailure>;
+
 /// A reader that drives a browser. Besides the contract it tells which process and profile it
 /// uses, so that a caller can watch them.
 class BrowserReader : public Reader {
  public:
   [[nodiscard]] virtual pid_t browser_process() const = 0;
   [[nodiscard]] virtual std::filesystem::path profile_directory() const = 0;
+
+  /// One picture per document, in the same order, drawn at `scale` device pixels per CSS pixel
+  /// (a document's user unit is a CSS pixel unless its root scales it). Documents are laid out
+  /// many to a picture, in pages of their own, apart from those that `read` uses. A document's
+  /// own fault, a scale that is not a positive number up to 64, or a browser that takes no
+  /// pictures, is a problem of each picture; a failure is as for `read`.
+  [[nodiscard]] virtual DrawResult draw(std::span<const std::string> documents, double scale) = 0;
 };
 
 /// The probe text the reader lays out to tell whether the embedded font was used.

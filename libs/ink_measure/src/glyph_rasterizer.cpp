@@ -1,0 +1,127 @@
+#include "glyph_rasterizer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <utility>
+
+#include FT_OUTLINE_H
+
+namespace ink_measure {
+namespace {
+
+// Enough for every glyph of many rows at a few phases each; beyond it the drawings are dropped.
+constexpr std::size_t MOST_KEPT_DRAWINGS = 8192;
+
+std::int64_t floor_div64(std::int64_t value) {
+  return value >= 0 ? value / 64 : -((-value + 63) / 64);
+}
+
+}  // namespace
+
+std::size_t GlyphRasterizer::KeyHash::operator()(const Key& key) const noexcept {
+  std::size_t hash = std::hash<std::uint32_t>()(key.id);
+  for (const std::int64_t part :
+       {key.ppem64, static_cast<std::int64_t>(key.phase_x), static_cast<std::int64_t>(key.phase_y),
+        static_cast<std::int64_t>(key.hinting)}) {
+    hash = hash * 1'000'003U ^ std::hash<std::int64_t>()(part);
+  }
+  return hash;
+}
+
+std::variant<std::unique_ptr<GlyphRasterizer>, std::string> GlyphRasterizer::make(
+    std::span<const std::uint8_t> font) {
+  std::unique_ptr<GlyphRasterizer> made(new GlyphRasterizer());
+  made->bytes_.assign(font.begin(), font.end());
+  if (const FT_Error error = FT_Init_FreeType(&made->library_); error != 0) {
+    made->library_ = nullptr;
+    return "FreeType could not start: " + std::string(FT_Error_String(error) != nullptr
+                                                          ? FT_Error_String(error)
+                                                          : "error " + std::to_string(error));
+  }
+  if (const FT_Error error =
+          FT_New_Memory_Face(made->library_, made->bytes_.data(),
+                             static_cast<FT_Long>(made->bytes_.size()), 0, &made->face_);
+      error != 0) {
+    made->face_ = nullptr;
+    const char* reason = FT_Error_String(error);
+    return "FreeType refused the font: " +
+           (reason != nullptr ? std::string(reason) : "error " + std::to_string(error));
+  }
+  if (FT_IS_SCALABLE(made->face_) == 0) {
+    return std::string("FreeType refused the font: it has no outlines");
+  }
+  return made;
+}
+
+GlyphRasterizer::~GlyphRasterizer() {
+  if (face_ != nullptr) {
+    FT_Done_Face(face_);
+  }
+  if (library_ != nullptr) {
+    FT_Done_FreeType(library_);
+  }
+}
+
+void GlyphRasterizer::forget() {
+  if (drawn_.size() > MOST_KEPT_DRAWINGS) {
+    drawn_.clear();
+  }
+}
+
+PlacedImage GlyphRasterizer::draw(std::uint32_t id, double ppem, std::int64_t x64, std::int64_t y64,
+                                  Hinting hinting) {
+  const std::int64_t whole_x = floor_div64(x64);
+  const std::int64_t whole_y = floor_div64(y64);
+  const Key key{id, std::llround(ppem * 64.0), static_cast<int>(x64 - whole_x * 64),
+                static_cast<int>(y64 - whole_y * 64), hinting};
+  auto found = drawn_.find(key);
+  if (found == drawn_.end()) {
+    found = drawn_.emplace(key, render(key)).first;
+  }
+  return PlacedImage{&found->second, static_cast<int>(whole_x), static_cast<int>(whole_y)};
+}
+
+GlyphImage GlyphRasterizer::render(const Key& key) {
+  if (key.ppem64 != size64_) {
+    if (FT_Set_Char_Size(face_, 0, static_cast<FT_F26Dot6>(key.ppem64), 72, 72) != 0) {
+      size64_ = -1;
+      return {};
+    }
+    size64_ = key.ppem64;
+  }
+  const FT_Int32 flags = FT_LOAD_NO_BITMAP | (key.hinting == Hinting::Light ? FT_LOAD_TARGET_LIGHT
+                                                                            : FT_LOAD_NO_HINTING);
+  if (FT_Load_Glyph(face_, key.id, flags) != 0 || face_->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+    return {};
+  }
+  // Device y grows downward, the outline's upward.
+  FT_Outline_Translate(&face_->glyph->outline, key.phase_x, -key.phase_y);
+  if (FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) != 0) {
+    return {};
+  }
+  const FT_Bitmap& bitmap = face_->glyph->bitmap;
+  GlyphImage image;
+  image.left = face_->glyph->bitmap_left;
+  image.top = -face_->glyph->bitmap_top;
+  image.width = static_cast<int>(bitmap.width);
+  image.height = static_cast<int>(bitmap.rows);
+  image.coverage.resize(static_cast<std::size_t>(image.width) *
+                        static_cast<std::size_t>(image.height));
+  float most = 0.0F;
+  for (int row = 0; row < image.height; ++row) {
+    const unsigned char* line = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
+    for (int column = 0; column < image.width; ++column) {
+      const float value = static_cast<float>(line[column]) / 255.0F;
+      image.coverage[static_cast<std::size_t>(row) * static_cast<std::size_t>(image.width) +
+                     static_cast<std::size_t>(column)] = value;
+      most = std::max(most, value);
+    }
+  }
+  if (most == 0.0F) {
+    return {};
+  }
+  return image;
+}
+
+}  // namespace ink_measure

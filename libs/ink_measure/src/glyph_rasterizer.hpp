@@ -1,0 +1,96 @@
+#pragma once
+
+// One font's glyphs drawn by FreeType at a size and a sub-pixel phase, as coverage images on the
+// device pixel grid. Drawings are kept, so a glyph met again at the same size and phase costs a
+// look-up.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <ink_measure/ink_measure.hpp>
+
+namespace ink_measure {
+
+/// A glyph's coverage, its first value at pixel (left, top) counted from the whole device pixel
+/// that holds the glyph's origin; a glyph without ink (a space) has width and height 0.
+struct GlyphImage {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<float> coverage;
+
+  [[nodiscard]] bool empty() const { return width == 0 || height == 0; }
+};
+
+/// A drawn glyph where it lies on the device grid: `shape` offset by the origin's whole pixel.
+/// The shape belongs to the rasterizer and lives until its next `forget`.
+struct PlacedImage {
+  const GlyphImage* shape = nullptr;
+  int origin_x = 0;
+  int origin_y = 0;
+
+  [[nodiscard]] int left() const { return origin_x + shape->left; }
+  [[nodiscard]] int top() const { return origin_y + shape->top; }
+  [[nodiscard]] int right() const { return left() + shape->width; }
+  [[nodiscard]] int bottom() const { return top() + shape->height; }
+  /// Coverage at device pixel (x, y); 0 outside the image.
+  [[nodiscard]] float at(int x, int y) const {
+    const int column = x - left();
+    const int row = y - top();
+    if (column < 0 || row < 0 || column >= shape->width || row >= shape->height) {
+      return 0.0F;
+    }
+    return shape->coverage[static_cast<std::size_t>(row) * static_cast<std::size_t>(shape->width) +
+                           static_cast<std::size_t>(column)];
+  }
+};
+
+class GlyphRasterizer {
+ public:
+  [[nodiscard]] static std::variant<std::unique_ptr<GlyphRasterizer>, std::string> make(
+      std::span<const std::uint8_t> font);
+  GlyphRasterizer(const GlyphRasterizer&) = delete;
+  GlyphRasterizer& operator=(const GlyphRasterizer&) = delete;
+  ~GlyphRasterizer();
+
+  /// The glyph at `ppem` pixels per em with its origin at device position (x64, y64), in 1/64
+  /// pixel. A glyph the font does not have, or cannot draw, has no ink.
+  [[nodiscard]] PlacedImage draw(std::uint32_t id, double ppem, std::int64_t x64, std::int64_t y64,
+                                 Hinting hinting);
+
+  /// Drops the kept drawings when there are many; every PlacedImage given before is then void.
+  void forget();
+
+ private:
+  GlyphRasterizer() = default;
+  struct Key {
+    std::uint32_t id;
+    std::int64_t ppem64;
+    int phase_x;
+    int phase_y;
+    Hinting hinting;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const noexcept;
+  };
+
+  GlyphImage render(const Key& key);
+
+  std::vector<std::uint8_t> bytes_;
+  FT_Library library_ = nullptr;
+  FT_Face face_ = nullptr;
+  std::int64_t size64_ = -1;
+  std::unordered_map<Key, GlyphImage, KeyHash> drawn_;
+};
+
+}  // namespace ink_measure
