@@ -168,14 +168,30 @@ TEST_F(AuditRun, AReaderMadeOncePerRunReadsEveryRowInBatchesWhateverTheJobs) {
   }
 }
 
-TEST_F(AuditRun, AReaderMadeByEveryWorkerReadsOneLabelAtATime) {
+// Every document embeds the whole font: a worker's reader given a wrapped label's documents at
+// once would hold as many fonts as the label has rows.
+TEST_F(AuditRun, AReaderMadeByEveryWorkerReadsOneDocumentAtATime) {
   const auto log = std::make_shared<ReaderLog>();
   settings_.readers.push_back(counted(log, false));
   settings_.jobs = 1;
   const AuditResult result = run(settings_);
   EXPECT_EQ(log->made, 1);
-  // One read per label that has rows: the label too large to draw has none.
-  EXPECT_EQ(log->batches.size(), 11u);
+  std::size_t documents = 0;
+  std::size_t wrapped_labels = 0;
+  for (const LabelResult& label : result.labels) {
+    std::size_t of_label = 0;
+    for (const RowResult& row : label.rows) {
+      of_label += row.reader == 1 ? 1 : 0;
+      EXPECT_FALSE(row.reader_failure);
+    }
+    documents += of_label;
+    wrapped_labels += of_label > settings_.forms.size() ? 1 : 0;
+  }
+  ASSERT_GT(wrapped_labels, 0u);
+  ASSERT_EQ(log->batches.size(), documents);
+  for (const std::size_t batch : log->batches) {
+    EXPECT_EQ(batch, 1u);
+  }
   EXPECT_EQ(result.reader_failures.size(), 0u);
 }
 

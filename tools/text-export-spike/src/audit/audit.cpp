@@ -233,32 +233,34 @@ struct WorkerReaders {
   std::vector<std::optional<std::string>> failures;
 };
 
-// One label's rows, in every form, with each of the worker's own readers: one read per reader.
+// One label's rows, in every form, with each of the worker's own readers: one document per read,
+// made just before and released just after it, so that a worker holds one document at a time
+// however many rows the label wraps onto.
 void read_label(WorkerReaders& worker, std::size_t l, const Plan& plan, Shared& shared) {
   const AuditSettings& settings = plan.settings;
+  const std::size_t documents = plan.rows[l].size() * settings.forms.size();
+  if (documents == 0) {
+    return;
+  }
   for (std::size_t k = 0; k < settings.readers.size(); ++k) {
     if (settings.readers[k].one_per_run) {
-      continue;
-    }
-    std::vector<RowToMeasure> batch;
-    std::vector<RowResult*> targets;
-    for (std::size_t r = 0; r < plan.rows[l].size(); ++r) {
-      for (std::size_t f = 0; f < settings.forms.size(); ++f) {
-        batch.push_back({&plan.rows[l][r], plan.labels[l].label.label.size, settings.forms[f]});
-        targets.push_back(&plan.slot(l, r, f, k));
-      }
-    }
-    if (batch.empty()) {
       continue;
     }
     if (worker.readers[k]) {
       shared.note_identity(k, worker.readers[k]->identity());
     }
-    read_batch(batch, targets, worker.readers[k].get(), worker.failures[k], settings);
+    for (std::size_t r = 0; r < plan.rows[l].size(); ++r) {
+      for (std::size_t f = 0; f < settings.forms.size(); ++f) {
+        const RowToMeasure row{&plan.rows[l][r], plan.labels[l].label.label.size,
+                               settings.forms[f]};
+        RowResult* const target = &plan.slot(l, r, f, k);
+        read_batch({&row, 1}, {&target, 1}, worker.readers[k].get(), worker.failures[k], settings);
+      }
+    }
     if (worker.failures[k]) {
       shared.note_failure(k, *worker.failures[k]);
     }
-    shared.measured(l, batch.size());
+    shared.measured(l, documents);
   }
 }
 
