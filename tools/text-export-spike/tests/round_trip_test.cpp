@@ -182,6 +182,54 @@ TEST(MeasureRows, ADocumentsProblemStaysWithItsRowAndAReaderFailureEndsTheBatch)
   EXPECT_EQ(std::get<ReaderFailure>(short_got).message, "scripted gave 1 readings for 4 documents");
 }
 
+TEST(MeasureBatch, ARowXmlCannotCarryIsNotExportedAndSaysWhy) {
+  const std::vector<Row> rows{{"a\x01"
+                               "b\x1F",
+                               {0.0F, 5.0F, 9.0F, 12.0F},
+                               0.0F,
+                               10.0F,
+                               14.0F},
+                              {"ab", {0.0F, 5.0F}, 0.0F, 10.0F, 10.0F},
+                              {"x\xEF\xBF\xBFy\xEF\xBF\xBE\x07",
+                               {0.0F, 5.0F, 9.0F, 12.0F, 14.0F, 16.0F},
+                               0.0F,
+                               10.0F,
+                               18.0F}};
+  std::vector<DocumentReading> readings(1);
+  readings[0].text_nodes = {{{0, 10.0F, "a"}, {1, 15.25F, "b"}}};
+  ScriptedReader reader(readings);
+  auto got = measure_rows(rows, 12.0F, RoundTripSettings{}, reader);
+  ASSERT_TRUE(std::holds_alternative<std::vector<RowMeasurement>>(got));
+  // Only the row that can be written reaches the reader.
+  EXPECT_EQ(reader.last_batch_, 1u);
+  const auto& m = std::get<std::vector<RowMeasurement>>(got);
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_TRUE(m[1].problems.empty());
+  EXPECT_EQ(max_deviation(m[1]), 0.25F);
+  const std::pair<std::size_t, std::string_view> refused[] = {
+      {0,
+       "the row holds U+0001 and U+001F, which an XML 1.0 document cannot carry; no document was "
+       "written"},
+      {2,
+       "the row holds U+FFFF, U+FFFE and U+0007, which an XML 1.0 document cannot carry; no "
+       "document was written"},
+  };
+  for (const auto& [row, message] : refused) {
+    ASSERT_EQ(m[row].problems.size(), 1u) << row;
+    EXPECT_EQ(m[row].problems[0].kind, RowProblemKind::NotExportable);
+    EXPECT_EQ(m[row].problems[0].message, message);
+    EXPECT_TRUE(m[row].element.empty());
+    EXPECT_TRUE(m[row].clusters.empty());
+  }
+
+  // Nothing to write calls no reader, which could not tell an empty batch from a failure.
+  ScriptedReader untouched(ReaderFailure{"called"});
+  auto none = measure_rows(std::span(rows).first(1), 12.0F, RoundTripSettings{}, untouched);
+  ASSERT_TRUE(std::holds_alternative<std::vector<RowMeasurement>>(none));
+  EXPECT_EQ(std::get<std::vector<RowMeasurement>>(none)[0].problems[0].kind,
+            RowProblemKind::NotExportable);
+}
+
 // The whole round trip through the built-in reader, on ordinary text that once broke it.
 TEST(RoundTrip, OrdinaryTextWithMarksEmojiAndLigaturesMeasuresCleanly) {
   Layouter layouter(true);

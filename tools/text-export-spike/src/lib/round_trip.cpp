@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <utility>
@@ -52,6 +53,30 @@ std::vector<bool> in_missing_grapheme(const std::vector<char32_t>& characters) {
     }
   }
   return missing;
+}
+
+// "U+0007", "U+0007 and U+FFFE", "U+0001, U+0002 and U+FFFF".
+std::string code_point_list(std::u32string_view characters) {
+  std::string list;
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    if (i > 0) {
+      list += i + 1 == characters.size() ? " and " : ", ";
+    }
+    char name[16];
+    (void)std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(characters[i]));
+    list += name;
+  }
+  return list;
+}
+
+// The measurement of a row for which no document was written: nothing placed, and why.
+RowMeasurement not_exportable(std::u32string_view characters) {
+  RowMeasurement measurement;
+  measurement.problems.push_back(
+      {RowProblemKind::NotExportable,
+       "the row holds " + code_point_list(characters) +
+           ", which an XML 1.0 document cannot carry; no document was written"});
+  return measurement;
 }
 
 }  // namespace
@@ -196,31 +221,48 @@ RowMeasurement measurement_from(const Row& row, std::string element, const Docum
 
 MeasureResult measure_batch(std::span<const RowToMeasure> rows, const RoundTripSettings& settings,
                             Reader& reader) {
+  // A row holding characters that XML cannot carry gets no document: its place in `read_at`
+  // stays empty.
+  std::vector<std::u32string> not_carried(rows.size());
+  std::vector<std::optional<std::size_t>> read_at(rows.size());
   std::vector<std::string> elements;
   std::vector<std::string> documents;
   elements.reserve(rows.size());
   documents.reserve(rows.size());
   RoundTripSettings form_settings = settings;
-  for (const RowToMeasure& row : rows) {
-    form_settings.export_form = row.form;
-    elements.push_back(row_element(*row.row, row.font_size, form_settings));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    form_settings.export_form = rows[i].form;
+    not_carried[i] = characters_xml_cannot_carry(rows[i].row->text);
+    if (!not_carried[i].empty()) {
+      elements.emplace_back();
+      continue;
+    }
+    elements.push_back(row_element(*rows[i].row, rows[i].font_size, form_settings));
+    read_at[i] = documents.size();
     documents.push_back(row_document(elements.back(), form_settings));
   }
-  auto read = reader.read(documents);
-  if (auto* failure = std::get_if<ReaderFailure>(&read)) {
-    return std::move(*failure);
-  }
-  const auto& readings = std::get<std::vector<DocumentReading>>(read);
-  if (readings.size() != rows.size()) {
-    return ReaderFailure{reader.identity().name + " gave " + std::to_string(readings.size()) +
-                         " readings for " + std::to_string(rows.size()) + " documents"};
+  std::vector<DocumentReading> readings;
+  if (!documents.empty()) {
+    auto read = reader.read(documents);
+    if (auto* failure = std::get_if<ReaderFailure>(&read)) {
+      return std::move(*failure);
+    }
+    readings = std::get<std::vector<DocumentReading>>(std::move(read));
+    if (readings.size() != documents.size()) {
+      return ReaderFailure{reader.identity().name + " gave " + std::to_string(readings.size()) +
+                           " readings for " + std::to_string(documents.size()) + " documents"};
+    }
   }
   std::vector<RowMeasurement> measurements;
   measurements.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!read_at[i]) {
+      measurements.push_back(not_exportable(not_carried[i]));
+      continue;
+    }
     form_settings.export_form = rows[i].form;
-    measurements.push_back(
-        measurement_from(*rows[i].row, std::move(elements[i]), readings[i], form_settings));
+    measurements.push_back(measurement_from(*rows[i].row, std::move(elements[i]),
+                                            readings[*read_at[i]], form_settings));
   }
   return measurements;
 }

@@ -10,6 +10,8 @@
 //   past the row) stays with its row's measurement; only a failure of the reader ends a batch.
 // - Clusters that the embedded font lacks are measured and marked, never counted in a row's
 //   deviation.
+// - No document that is not well-formed XML is ever written: a row holding a character that XML
+//   1.0 cannot carry is not exported, and its measurement says so.
 
 #include <cstddef>
 #include <optional>
@@ -158,7 +160,9 @@ struct RowToMeasure {
 
 /// Exports every row in its own form, has `reader` read the documents as one batch, and
 /// compares; the settings' own export form is not used. A document's own problem stays with
-/// its row; only a failure of the reader ends the batch.
+/// its row; only a failure of the reader ends the batch. A row holding characters that XML
+/// cannot carry (characters_xml_cannot_carry) gets no document and a NotExportable problem; a
+/// batch of such rows only never calls the reader.
 [[nodiscard]] MeasureResult measure_batch(std::span<const RowToMeasure> rows,
                                           const RoundTripSettings& settings, Reader& reader);
 
