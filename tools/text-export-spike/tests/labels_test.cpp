@@ -179,14 +179,17 @@ TEST(Labels, FailuresNameThePathAndTheReason) {
     EXPECT_EQ(text.substr(0, prefix.size()), prefix);
     return text.substr(std::min(prefix.size(), text.size()));
   };
-  EXPECT_EQ(message_for("[\"\xC3\x28\"]"), "stream did not contain valid UTF-8");
-  EXPECT_EQ(message_for("\xED\xA0\x80"), "stream did not contain valid UTF-8");
+  EXPECT_EQ(message_for("[\"\xC3\x28\"]"), "stream did not contain valid UTF-8 at line 1 column 3");
+  EXPECT_EQ(message_for("\xED\xA0\x80"), "stream did not contain valid UTF-8 at line 1 column 1");
+  // Lines are counted by line feeds, columns in bytes from 1, the bad byte's own included.
+  EXPECT_EQ(message_for("[\n  \"\xC3\xA9\",\n\"ok \xFF\"]"),
+            "stream did not contain valid UTF-8 at line 3 column 5");
   // Long ASCII runs are checked many bytes at a time: a bad byte on either side of such a step,
   // or a sequence cut off by the end of the file, is still found.
   for (std::size_t ascii = 0; ascii <= 17; ++ascii) {
     for (const std::string_view bad : {"\xC3\x28", "\xF0\x80\x80\x80", "\xE2\x82", "\xFF"}) {
       EXPECT_EQ(message_for("[\"" + std::string(ascii, 'a') + std::string(bad)),
-                "stream did not contain valid UTF-8")
+                "stream did not contain valid UTF-8 at line 1 column " + std::to_string(ascii + 3))
           << ascii << " ASCII bytes before " << bad.size() << " bad bytes";
     }
   }
