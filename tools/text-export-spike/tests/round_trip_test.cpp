@@ -222,6 +222,17 @@ TEST(MeasureBatch, ARowXmlCannotCarryIsNotExportedAndSaysWhy) {
     EXPECT_TRUE(m[row].clusters.empty());
   }
 
+  // A failure counts the documents the reader was given; the batch counts its rows.
+  ScriptedReader failing(
+      ReaderFailure{"scripted failed while reading document 0: hung",
+                    FailedDocuments{{0}, "scripted failed while reading ", ": hung"}});
+  auto failed = measure_rows(rows, 12.0F, RoundTripSettings{}, failing);
+  ASSERT_TRUE(std::holds_alternative<ReaderFailure>(failed));
+  const ReaderFailure& failure = std::get<ReaderFailure>(failed);
+  EXPECT_EQ(failure.message, "scripted failed while reading document 1: hung");
+  ASSERT_TRUE(failure.documents);
+  EXPECT_EQ(failure.documents->indices, std::vector<std::size_t>{1});
+
   // Nothing to write calls no reader, which could not tell an empty batch from a failure.
   ScriptedReader untouched(ReaderFailure{"called"});
   auto none = measure_rows(std::span(rows).first(1), 12.0F, RoundTripSettings{}, untouched);

@@ -79,6 +79,28 @@ RowMeasurement not_exportable(std::u32string_view characters) {
   return measurement;
 }
 
+// A failure whose documents are counted among those the reader was given, recounted among the
+// batch's rows, of which those not exported were never given.
+ReaderFailure as_rows_failure(ReaderFailure failure,
+                              const std::vector<std::optional<std::size_t>>& read_at) {
+  if (!failure.documents) {
+    return failure;
+  }
+  std::vector<std::size_t> row_of_document;
+  for (std::size_t row = 0; row < read_at.size(); ++row) {
+    if (read_at[row]) {
+      row_of_document.push_back(row);
+    }
+  }
+  for (std::size_t& index : failure.documents->indices) {
+    if (index < row_of_document.size()) {
+      index = row_of_document[index];
+    }
+  }
+  failure.message = message_naming(failure, describe_documents(failure.documents->indices));
+  return failure;
+}
+
 }  // namespace
 
 std::optional<std::string> undrawable_size(float size, const RoundTripSettings& settings) {
@@ -245,7 +267,7 @@ MeasureResult measure_batch(std::span<const RowToMeasure> rows, const RoundTripS
   if (!documents.empty()) {
     auto read = reader.read(documents);
     if (auto* failure = std::get_if<ReaderFailure>(&read)) {
-      return std::move(*failure);
+      return as_rows_failure(std::move(*failure), read_at);
     }
     readings = std::get<std::vector<DocumentReading>>(std::move(read));
     if (readings.size() != documents.size()) {
