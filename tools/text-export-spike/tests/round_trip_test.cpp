@@ -94,6 +94,17 @@ TEST(FontCoverage, TellsWhatTheEmbeddedFontDraws) {
   EXPECT_EQ(characters_missing_from_font("a\u2300b\u2295\u2300"), U"\u2300\u2295\u2300");
 }
 
+TEST(UndrawableSize, ASizeThatOverflowedIsNamedAsWritten) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const RoundTripSettings settings;
+  EXPECT_EQ(undrawable_size(inf, settings, "1e39"),
+            "font size 1e39 is beyond the range of a 32-bit float, which reads it as inf");
+  EXPECT_EQ(undrawable_size(-inf, settings, "-2.5E+40"),
+            "font size -2.5E+40 is beyond the range of a 32-bit float, which reads it as -inf");
+  // A size that can be drawn stays drawable, however it was written.
+  EXPECT_EQ(undrawable_size(10.0F, settings, "1e1"), std::nullopt);
+}
+
 TEST(UndrawableSize, SizesTheLayoutCannotDrawAsExportedAreSkipped) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -373,8 +373,8 @@ std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,
       result.labels.size(), settings.jobs, !settings.round_trip.hinting,
       [&plan](text_export_spike::Layouter& layouter, std::size_t l) {
         LabelResult& label = plan.labels[l];
-        label.skipped =
-            text_export_spike::undrawable_size(label.label.label.size, plan.settings.round_trip);
+        label.skipped = text_export_spike::undrawable_size(
+            label.label.label.size, plan.settings.round_trip, label.label.size_as_written);
         if (!label.skipped) {
           plan.rows[l] = layouter.lay(label.label.label, plan.settings.round_trip.scale,
                                       plan.settings.round_trip.pixels_per_point);

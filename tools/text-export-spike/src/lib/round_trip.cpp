@@ -103,8 +103,13 @@ ReaderFailure as_rows_failure(ReaderFailure failure,
 
 }  // namespace
 
-std::optional<std::string> undrawable_size(float size, const RoundTripSettings& settings) {
+std::optional<std::string> undrawable_size(float size, const RoundTripSettings& settings,
+                                           std::optional<std::string_view> as_written) {
   if (!std::isfinite(size)) {
+    if (as_written) {
+      return "font size " + std::string(*as_written) +
+             " is beyond the range of a 32-bit float, which reads it as " + svg_number(size);
+    }
     return "font size " + svg_number(size) + " is not finite";
   }
   if (!(size > 0.0F)) {

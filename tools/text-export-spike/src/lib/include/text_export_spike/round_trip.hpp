@@ -45,9 +45,12 @@ struct RoundTripSettings {
 /// Why a label of this font size has nothing to compare, ready to show; nothing when it can be
 /// drawn. The on-screen layout draws a size that is not finite or not positive at size 0 and caps
 /// one above the text engine's largest pixel size, while the export writes the size as it
-/// stands: the two layouts would differ by the tool's own doing, not the reader's.
-[[nodiscard]] std::optional<std::string> undrawable_size(float size,
-                                                         const RoundTripSettings& settings);
+/// stands: the two layouts would differ by the tool's own doing, not the reader's. A size that
+/// is not finite is named `as_written` when that is given (the number of a draw list that was
+/// too large for a 32-bit float).
+[[nodiscard]] std::optional<std::string> undrawable_size(
+    float size, const RoundTripSettings& settings,
+    std::optional<std::string_view> as_written = std::nullopt);
 
 /// One cluster as both layouts placed it, in points: the index of its first character in the
 /// row, its characters, the on-screen x relative to the row's first character, the reader's x
