@@ -271,7 +271,7 @@ bool Reader::decode_unicode_escape(char*& out) {
       return fail(std::string(syntax::eof_string));
     }
     if (document_[position_++] != expected) {
-      return fail(std::string(syntax::unexpected_end_of_hex_escape));
+      return fail(std::string(syntax::lone_surrogate));
     }
   }
   std::uint16_t second = 0;

@@ -193,8 +193,9 @@ const Case cases[] = {
      "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
     {"string", R"("\udc00")", "lone leading surrogate in hex escape at line 1 column 7"},
     {"string", R"("\ud800\u0041")", "lone leading surrogate in hex escape at line 1 column 13"},
-    {"string", R"("\ud800x")", "unexpected end of hex escape at line 1 column 8"},
-    {"string", R"("\ud800\n")", "unexpected end of hex escape at line 1 column 9"},
+    {"string", R"("\ud800")", "lone surrogate in hex escape at line 1 column 8"},
+    {"string", R"("\ud800x")", "lone surrogate in hex escape at line 1 column 8"},
+    {"string", R"("\ud800\n")", "lone surrogate in hex escape at line 1 column 9"},
     {"string", "\"\\ud800", "EOF while parsing a string at line 1 column 7"},
     {"string", "\"\xff\"", "invalid unicode code point at line 1 column 3"},
     {"string", "\"\xc3\"", "invalid unicode code point at line 1 column 3"},
@@ -668,8 +669,8 @@ TEST(Reader, MalformedUnicodeEscapesAreRefusedWhereverTheyFall) {
       {"\\udc00", "lone leading surrogate in hex escape", 6},
       {"\\ud800\\u0041", "lone leading surrogate in hex escape", 12},
       {"\\ud800\\udbff", "lone leading surrogate in hex escape", 12},
-      {"\\ud800x", "unexpected end of hex escape", 7},
-      {"\\ud800\\n", "unexpected end of hex escape", 8},
+      {"\\ud800x", "lone surrogate in hex escape", 7},
+      {"\\ud800\\n", "lone surrogate in hex escape", 8},
       {"\\ud800\\ud", "invalid escape", 10},
   };
   for (const Piece& piece : pieces) {

@@ -140,6 +140,31 @@ const std::vector<ErrorCase>& error_cases() {
       {"nul_after_the_root", std::string("<svg/>\0", 7), "malformed XML: NUL character", 1, 7},
       {"nul_in_attribute", std::string("<svg><g id=\"a\0\"/></svg>", 23),
        "malformed XML: NUL character", 1, 14},
+      // XML 1.0 §2.2: no control but tab, line feed and carriage return, nor U+FFFE or U+FFFF,
+      // anywhere in a document.
+      {"control_in_text",
+       "<svg><text>a\x01"
+       "b</text></svg>",
+       "malformed XML: control character U+0001", 1, 13},
+      {"control_in_attribute", "<svg><g id=\"a\x1F\"/></svg>",
+       "malformed XML: control character U+001F", 1, 14},
+      {"control_in_comment", "<svg><!-- \x0B --></svg>", "malformed XML: control character U+000B",
+       1, 11},
+      {"control_in_cdata", "<svg><text><![CDATA[\x0C]]></text></svg>",
+       "malformed XML: control character U+000C", 1, 21},
+      {"control_after_allowed_ones", "<svg>\n<text>\t\r\n\x07</text></svg>",
+       "malformed XML: control character U+0007", 3, 1},
+      {"control_in_a_large_style_sheet",
+       "<svg><style>" + std::string(2000, 'a') + "\x08</style></svg>",
+       "malformed XML: control character U+0008", 1, 2013},
+      {"control_before_a_mismatch", "<svg><text>\x01</text></g></svg>",
+       "malformed XML: control character U+0001", 1, 12},
+      {"mismatch_before_a_control", "<svg></g><text>\x01</text></svg>",
+       "malformed XML: Start-end tags mismatch", 1, 8},
+      {"noncharacter_fffe_in_text", "<svg><text>\xC3\xA9\xEF\xBF\xBE</text></svg>",
+       "malformed XML: noncharacter U+FFFE", 1, 13},
+      {"noncharacter_ffff_in_attribute", "<svg>\n<g id=\"\xEF\xBF\xBF\"/></svg>",
+       "malformed XML: noncharacter U+FFFF", 2, 8},
   };
   return cases;
 }
@@ -183,6 +208,20 @@ TEST(ParseError, ReferencesToCharactersAndLookalikesOutsideContentAreFine) {
            "<g id=\"&#x20;&#xD7FF;&#xFFFD;&#x10000;\"/>",
            "<!-- &#0; --><text><![CDATA[&#0;]]></text><?pi &#1;?>",
            "<text>&#; &#x; &#12 &#xG;</text>",
+       }) {
+    const std::string document = "<svg>" + body + "</svg>";
+    const auto result = parse(document, testing::roboto_options());
+    EXPECT_TRUE(std::holds_alternative<Tree>(result))
+        << body << ": " << describe(document, std::get<Error>(result));
+  }
+}
+
+TEST(ParseError, RawCharactersThatXmlAllowsAreFine) {
+  for (const std::string body : {
+           "<text>\t\r\n </text>",
+           // U+FFFD, U+FFBF (whose bytes begin as U+FFFE's do), U+FDD0, U+10FFFF
+           "<text>\xEF\xBF\xBD\xEF\xBE\xBF\xEF\xB7\x90\xF4\x8F\xBF\xBF</text>",
+           "<g id=\"\xEF\xBF\xBD\"/><!-- \xEF\xBF -->",
        }) {
     const std::string document = "<svg>" + body + "</svg>";
     const auto result = parse(document, testing::roboto_options());

@@ -11,8 +11,9 @@ void append(std::string& out, char32_t c) {
   out.append(bytes, encode(c, bytes));
 }
 
-bool is_valid(std::string_view bytes) noexcept {
-  const char* p = bytes.data();
+std::size_t valid_prefix_length(std::string_view bytes) noexcept {
+  const char* const begin = bytes.data();
+  const char* p = begin;
   const char* const end = p + bytes.size();
   while (p < end) {
     // Most texts checked whole (draw lists, documents) are mostly ASCII: eight bytes at a time
@@ -30,11 +31,15 @@ bool is_valid(std::string_view bytes) noexcept {
     }
     const std::size_t length = decode(p, end).length;
     if (length == 0) {
-      return false;
+      break;
     }
     p += length;
   }
-  return true;
+  return static_cast<std::size_t>(p - begin);
+}
+
+bool is_valid(std::string_view bytes) noexcept {
+  return valid_prefix_length(bytes) == bytes.size();
 }
 
 std::size_t count_characters(std::string_view text) noexcept {

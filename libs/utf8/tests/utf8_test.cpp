@@ -76,6 +76,25 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+TEST(Utf8, ValidPrefixLengthIsTheOffsetOfTheFirstFault) {
+  const std::pair<std::string_view, std::size_t> cases[] = {
+      {"", 0},
+      {"plain", 5},
+      {"\xC3\xA9t\xC3\xA9", 5},
+      {"ab\xFF", 2},
+      {"\xC3\x28", 0},
+      {"\xC3\xA9\xED\xA0\x80", 2},       // an encoded surrogate after a well-formed sequence
+      {"abcdefghijklmnop\xE2\x82", 16},  // cut off by the end, after whole ASCII words
+      {"abcdefgh\xF0\x80\x80\x80"
+       "abcdefgh",
+       8},
+  };
+  for (const auto& [bytes, length] : cases) {
+    EXPECT_EQ(utf8::valid_prefix_length(bytes), length) << bytes;
+    EXPECT_EQ(utf8::is_valid(bytes), length == bytes.size()) << bytes;
+  }
+}
+
 TEST(Utf8, DecodeNeverReadsPastTheEnd) {
   // A lead byte that promises more than is there: the bytes after `end` must not be read.
   const std::string_view text = "\xF0\x9F\x98\x80";

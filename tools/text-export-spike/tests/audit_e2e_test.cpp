@@ -199,7 +199,9 @@ TEST_F(Audit, SummarySkipsUndrawableSizesAndListsMissingCharacters) {
   EXPECT_TRUE(has(file + " operation 2 \"Huge title\": font size 3000 pt is above the text "
                          "engine's largest size (8192 px at 8 px/pt)"))
       << got.out;
-  EXPECT_TRUE(has(file + " operation 3 \"Lost\": font size inf is not finite")) << got.out;
+  EXPECT_TRUE(has(file + " operation 3 \"Lost\": font size 1e39 is beyond the range of a 32-bit "
+                         "float, which reads it as inf"))
+      << got.out;
   EXPECT_TRUE(has("U+2300 \"\u2300\" in 1 place(s)")) << got.out;
   EXPECT_TRUE(has("U+26A0 \"\u26A0\" in 1 place(s)")) << got.out;
   EXPECT_TRUE(has("deviation (pt): median ")) << got.out;
@@ -264,7 +266,8 @@ TEST_F(Audit, JsonFollowsItsSchema) {
   EXPECT_EQ(labels.at(0).at("size"), 10);
   EXPECT_TRUE(labels.at(0).at("skipped").is_null());
   EXPECT_TRUE(labels.at(3).at("size").is_null());  // 1e39 reads as infinity
-  EXPECT_EQ(labels.at(3).at("skipped"), "font size inf is not finite");
+  EXPECT_EQ(labels.at(3).at("skipped"),
+            "font size 1e39 is beyond the range of a 32-bit float, which reads it as inf");
   EXPECT_TRUE(labels.at(3).at("rows").empty());
   const auto& row = labels.at(0).at("rows").at(0);
   EXPECT_EQ(row.at("row"), 0);
@@ -330,7 +333,9 @@ TEST_F(Audit, JunitHasOneCasePerLabel) {
       << xml;
   EXPECT_NE(xml.find("name=\"" + file + " operation 0: Connector J2 (4-pin)\""), std::string::npos)
       << xml;
-  EXPECT_NE(xml.find("<skipped message=\"font size inf is not finite\"/>"), std::string::npos);
+  EXPECT_NE(xml.find("<skipped message=\"font size 1e39 is beyond the range of a 32-bit float, "
+                     "which reads it as inf\"/>"),
+            std::string::npos);
 }
 
 TEST_F(Audit, CompareExportsGivesEveryForm) {

@@ -38,17 +38,24 @@ struct ReaderLog {
 };
 
 // The built-in reader under another name, writing down every batch it is given; it fails from
-// its `fail_at`-th read on (counted from 0) when asked to.
+// its `fail_at`-th read on (counted from 0) when asked to, while reading `failing` of the batch
+// when they are given.
 class CountedReader final : public text_export_spike::Reader {
  public:
-  CountedReader(std::shared_ptr<ReaderLog> log, std::optional<std::size_t> fail_at)
-      : log_(std::move(log)), fail_at_(fail_at) {}
+  CountedReader(std::shared_ptr<ReaderLog> log, std::optional<std::size_t> fail_at,
+                std::vector<std::size_t> failing)
+      : log_(std::move(log)), fail_at_(fail_at), failing_(std::move(failing)) {}
 
   [[nodiscard]] ReaderIdentity identity() const override { return {"counted", "1"}; }
 
   [[nodiscard]] ReadResult read(std::span<const std::string> documents) override {
     const std::lock_guard lock(log_->mutex);
     if (fail_at_ && log_->batches.size() >= *fail_at_) {
+      if (!failing_.empty()) {
+        text_export_spike::FailedDocuments failed{failing_, "counted failed while reading ",
+                                                  ": hung"};
+        return ReaderFailure{"(as counted in the batch)", std::move(failed)};
+      }
       return ReaderFailure{"counted: gone at read " + std::to_string(log_->batches.size())};
     }
     log_->batches.push_back(documents.size());
@@ -59,16 +66,19 @@ class CountedReader final : public text_export_spike::Reader {
  private:
   std::shared_ptr<ReaderLog> log_;
   std::optional<std::size_t> fail_at_;
+  std::vector<std::size_t> failing_;
   text_export_spike::BuiltinReader builtin_;
 };
 
 KnownReader counted(const std::shared_ptr<ReaderLog>& log, bool one_per_run,
-                    std::optional<std::size_t> fail_at = std::nullopt) {
+                    std::optional<std::size_t> fail_at = std::nullopt,
+                    std::vector<std::size_t> failing = {}) {
   return KnownReader{
       "counted",
-      [log, fail_at]() -> std::variant<std::unique_ptr<text_export_spike::Reader>, ReaderFailure> {
+      [log, fail_at,
+       failing]() -> std::variant<std::unique_ptr<text_export_spike::Reader>, ReaderFailure> {
         ++log->made;
-        return std::make_unique<CountedReader>(log, fail_at);
+        return std::make_unique<CountedReader>(log, fail_at, failing);
       },
       one_per_run};
 }
@@ -168,14 +178,30 @@ TEST_F(AuditRun, AReaderMadeOncePerRunReadsEveryRowInBatchesWhateverTheJobs) {
   }
 }
 
-TEST_F(AuditRun, AReaderMadeByEveryWorkerReadsOneLabelAtATime) {
+// Every document embeds the whole font: a worker's reader given a wrapped label's documents at
+// once would hold as many fonts as the label has rows.
+TEST_F(AuditRun, AReaderMadeByEveryWorkerReadsOneDocumentAtATime) {
   const auto log = std::make_shared<ReaderLog>();
   settings_.readers.push_back(counted(log, false));
   settings_.jobs = 1;
   const AuditResult result = run(settings_);
   EXPECT_EQ(log->made, 1);
-  // One read per label that has rows: the label too large to draw has none.
-  EXPECT_EQ(log->batches.size(), 11u);
+  std::size_t documents = 0;
+  std::size_t wrapped_labels = 0;
+  for (const LabelResult& label : result.labels) {
+    std::size_t of_label = 0;
+    for (const RowResult& row : label.rows) {
+      of_label += row.reader == 1 ? 1 : 0;
+      EXPECT_FALSE(row.reader_failure);
+    }
+    documents += of_label;
+    wrapped_labels += of_label > settings_.forms.size() ? 1 : 0;
+  }
+  ASSERT_GT(wrapped_labels, 0u);
+  ASSERT_EQ(log->batches.size(), documents);
+  for (const std::size_t batch : log->batches) {
+    EXPECT_EQ(batch, 1u);
+  }
   EXPECT_EQ(result.reader_failures.size(), 0u);
 }
 
@@ -207,6 +233,67 @@ TEST_F(AuditRun, AReaderThatFailsMidRunKeepsWhatItReadAndTheOtherReadersResults)
   }
   EXPECT_EQ(read, 8u);
   EXPECT_GT(failed, 0u);
+}
+
+// A reader counts the documents of the batch it was given; the run says which of its own they
+// were and which labels' rows they hold.
+TEST_F(AuditRun, AFailureWhileReadingNamesTheDocumentsOfTheRunAndTheirRows) {
+  struct Case {
+    const char* what;
+    bool one_per_run;
+    std::size_t per_read;
+    std::size_t fail_at;
+    std::vector<std::size_t> failing;
+    std::string expected;  // with "{file}" for the draw list's path
+  };
+  const Case cases[] = {
+      {"the first batch, rows of one label",
+       true,
+       64,
+       0,
+       {2, 3},
+       "counted failed while reading documents 2 to 3 of the run ({file} operation 0 row 1): hung"},
+      // Label 0 wraps onto three rows, two documents each: label 1 starts at document 6.
+      {"a later batch is counted on",
+       true,
+       4,
+       2,
+       {1, 2},
+       "counted failed while reading documents 9 to 10 of the run ({file} operation 2 row 0; "
+       "{file} operation 3 row 0): hung"},
+      {"rows of several labels",
+       true,
+       64,
+       0,
+       {0, 5, 7, 12},
+       "counted failed while reading documents 0, 5, 7, 12 of the run ({file} operation 0 rows 0, "
+       "2; {file} operation 1 row 0; {file} operation 4 row 0): hung"},
+      {"a reader made per worker reads one document at a time",
+       false,
+       64,
+       3,
+       {0},
+       "counted failed while reading the document of {file} operation 0 row 1: hung"},
+  };
+  for (const Case& c : cases) {
+    const auto log = std::make_shared<ReaderLog>();
+    AuditSettings settings = settings_;
+    settings.readers.push_back(counted(log, c.one_per_run, c.fail_at, c.failing));
+    settings.documents_per_read = c.per_read;
+    const AuditResult result = run(settings);
+    ASSERT_EQ(result.reader_failures.size(), 1u) << c.what;
+    std::string expected = c.expected;
+    const std::string& file = settings.files.front();
+    for (std::size_t at = expected.find("{file}"); at != std::string::npos;
+         at = expected.find("{file}", at + file.size())) {
+      expected.replace(at, 6, file);
+    }
+    EXPECT_EQ(result.reader_failures[0], expected) << c.what;
+  }
+  // The layout the cases count on.
+  const AuditResult plain = run(settings_);
+  EXPECT_EQ(plain.labels[0].rows.size(), 3 * settings_.forms.size());
+  EXPECT_EQ(plain.labels[1].rows.size(), settings_.forms.size());
 }
 
 TEST_F(AuditRun, AReaderThatCannotStartFailsEveryRowOfItsOwnOnly) {

@@ -80,7 +80,8 @@ TEST_F(DebugRowProgram, RefusedOrMissingDrawListsStopWithTheirMessage) {
   };
   const std::vector<Case> cases{
       {"missing", std::nullopt, path + ": No such file or directory (os error 2)\n"},
-      {"not UTF-8", "[\"\xFF\"]", path + ": stream did not contain valid UTF-8\n"},
+      {"not UTF-8", "[\"\xFF\"]",
+       path + ": stream did not contain valid UTF-8 at line 1 column 3\n"},
       {"not a draw list", refused,
        path + ": " +
            std::get<korvane_paint::DrawListError>(korvane_paint::read_draw_list(refused)).message +

@@ -179,14 +179,17 @@ TEST(Labels, FailuresNameThePathAndTheReason) {
     EXPECT_EQ(text.substr(0, prefix.size()), prefix);
     return text.substr(std::min(prefix.size(), text.size()));
   };
-  EXPECT_EQ(message_for("[\"\xC3\x28\"]"), "stream did not contain valid UTF-8");
-  EXPECT_EQ(message_for("\xED\xA0\x80"), "stream did not contain valid UTF-8");
+  EXPECT_EQ(message_for("[\"\xC3\x28\"]"), "stream did not contain valid UTF-8 at line 1 column 3");
+  EXPECT_EQ(message_for("\xED\xA0\x80"), "stream did not contain valid UTF-8 at line 1 column 1");
+  // Lines are counted by line feeds, columns in bytes from 1, the bad byte's own included.
+  EXPECT_EQ(message_for("[\n  \"\xC3\xA9\",\n\"ok \xFF\"]"),
+            "stream did not contain valid UTF-8 at line 3 column 5");
   // Long ASCII runs are checked many bytes at a time: a bad byte on either side of such a step,
   // or a sequence cut off by the end of the file, is still found.
   for (std::size_t ascii = 0; ascii <= 17; ++ascii) {
     for (const std::string_view bad : {"\xC3\x28", "\xF0\x80\x80\x80", "\xE2\x82", "\xFF"}) {
       EXPECT_EQ(message_for("[\"" + std::string(ascii, 'a') + std::string(bad)),
-                "stream did not contain valid UTF-8")
+                "stream did not contain valid UTF-8 at line 1 column " + std::to_string(ascii + 3))
           << ascii << " ASCII bytes before " << bad.size() << " bad bytes";
     }
   }
@@ -227,6 +230,42 @@ TEST(Harvest, GivesEachLabelItsFileAndOperationAndCanLeaveTheSamplesOut) {
   ASSERT_EQ(all.size(), 3u + sample_label_count());
   EXPECT_EQ(describe_origin(all[3].origin), "sample row 0");
   std::filesystem::remove(second_path);
+}
+
+// A number too large for a 32-bit float reads as infinity, which no longer says what was
+// written: the harvest keeps the text of such a size, in every way a draw list may write it.
+TEST(Harvest, AFontSizeThatOverflowsKeepsItsTextAsWritten) {
+  struct Case {
+    std::string op;
+    std::optional<std::string> written;
+  };
+  const Case cases[] = {
+      {R"({"Text": [[[0, 0], [1, 1]], ["Min", "Min"], "a", [1e39, "Proportional"], [0, 0, 0, 255]]})",
+       "1e39"},
+      {R"({"TextWrapped": {"max_width": 9, "text": "b", "font": {"family": "Monospace", )"
+       R"("size": -2.5E+40}, "rect": [[0, 0], [1, 1]], "anchor": ["Min", "Min"], )"
+       R"("color": [0, 0, 0, 255]}})",
+       "-2.5E+40"},
+      {R"({"RotatedText": {"pos": [0, 0], "anchor": ["Min", "Min"], "text": "c", "font": )"
+       R"({"size": 123456789012345678901234567890123456789012, "family": "Proportional"}, )"
+       R"("color": [0, 0, 0, 255], "angle": 0}})",
+       "123456789012345678901234567890123456789012"},
+      // A size that a float holds is not kept.
+      {R"({"Text": [[[0, 0], [1, 1]], ["Min", "Min"], "d", [3e38, "Proportional"], [0, 0, 0, 255]]})",
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    // Another operation first, so that the size is looked for in the right one.
+    const DrawListFile file(cat({"[", text_op("Text", "first", "1e39"), ",", c.op, "]"}));
+    const std::vector<std::string> paths{file.path()};
+    auto got = harvest(paths, HarvestSettings{.samples = false});
+    ASSERT_TRUE(std::holds_alternative<std::vector<HarvestedLabel>>(got))
+        << std::get<HarvestError>(got).message;
+    const auto& labels = std::get<std::vector<HarvestedLabel>>(got);
+    ASSERT_EQ(labels.size(), 2u) << c.op;
+    EXPECT_EQ(labels[0].size_as_written, "1e39");
+    EXPECT_EQ(labels[1].size_as_written, c.written) << c.op;
+  }
 }
 
 TEST(Harvest, RefusesADrawListLargerThanTheLimit) {

@@ -96,6 +96,17 @@ TEST(FontCoverage, TellsWhatTheEmbeddedFontDraws) {
   EXPECT_EQ(characters_missing_from_font("a\u2300b\u2295\u2300"), U"\u2300\u2295\u2300");
 }
 
+TEST(UndrawableSize, ASizeThatOverflowedIsNamedAsWritten) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const RoundTripSettings settings;
+  EXPECT_EQ(undrawable_size(inf, settings, "1e39"),
+            "font size 1e39 is beyond the range of a 32-bit float, which reads it as inf");
+  EXPECT_EQ(undrawable_size(-inf, settings, "-2.5E+40"),
+            "font size -2.5E+40 is beyond the range of a 32-bit float, which reads it as -inf");
+  // A size that can be drawn stays drawable, however it was written.
+  EXPECT_EQ(undrawable_size(10.0F, settings, "1e1"), std::nullopt);
+}
+
 TEST(UndrawableSize, SizesTheLayoutCannotDrawAsExportedAreSkipped) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -196,6 +207,65 @@ TEST(MeasureRows, ADocumentsProblemStaysWithItsRowAndAReaderFailureEndsTheBatch)
   auto short_got = measure_rows(rows, 12.0F, settings, short_answer);
   ASSERT_TRUE(std::holds_alternative<ReaderFailure>(short_got));
   EXPECT_EQ(std::get<ReaderFailure>(short_got).message, "scripted gave 1 readings for 4 documents");
+}
+
+TEST(MeasureBatch, ARowXmlCannotCarryIsNotExportedAndSaysWhy) {
+  const std::vector<Row> rows{{"a\x01"
+                               "b\x1F",
+                               {0.0F, 5.0F, 9.0F, 12.0F},
+                               0.0F,
+                               10.0F,
+                               14.0F},
+                              {"ab", {0.0F, 5.0F}, 0.0F, 10.0F, 10.0F},
+                              {"x\xEF\xBF\xBFy\xEF\xBF\xBE\x07",
+                               {0.0F, 5.0F, 9.0F, 12.0F, 14.0F, 16.0F},
+                               0.0F,
+                               10.0F,
+                               18.0F}};
+  std::vector<DocumentReading> readings(1);
+  readings[0].text_nodes = {{{0, 10.0F, "a"}, {1, 15.25F, "b"}}};
+  ScriptedReader reader(readings);
+  auto got = measure_rows(rows, 12.0F, RoundTripSettings{}, reader);
+  ASSERT_TRUE(std::holds_alternative<std::vector<RowMeasurement>>(got));
+  // Only the row that can be written reaches the reader.
+  EXPECT_EQ(reader.last_batch_, 1u);
+  const auto& m = std::get<std::vector<RowMeasurement>>(got);
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_TRUE(m[1].problems.empty());
+  EXPECT_EQ(max_deviation(m[1]), 0.25F);
+  const std::pair<std::size_t, std::string_view> refused[] = {
+      {0,
+       "the row holds U+0001 and U+001F, which an XML 1.0 document cannot carry; no document was "
+       "written"},
+      {2,
+       "the row holds U+FFFF, U+FFFE and U+0007, which an XML 1.0 document cannot carry; no "
+       "document was written"},
+  };
+  for (const auto& [row, message] : refused) {
+    ASSERT_EQ(m[row].problems.size(), 1u) << row;
+    EXPECT_EQ(m[row].problems[0].kind, RowProblemKind::NotExportable);
+    EXPECT_EQ(m[row].problems[0].message, message);
+    EXPECT_TRUE(m[row].element.empty());
+    EXPECT_TRUE(m[row].clusters.empty());
+  }
+
+  // A failure counts the documents the reader was given; the batch counts its rows.
+  ScriptedReader failing(
+      ReaderFailure{"scripted failed while reading document 0: hung",
+                    FailedDocuments{{0}, "scripted failed while reading ", ": hung"}});
+  auto failed = measure_rows(rows, 12.0F, RoundTripSettings{}, failing);
+  ASSERT_TRUE(std::holds_alternative<ReaderFailure>(failed));
+  const ReaderFailure& failure = std::get<ReaderFailure>(failed);
+  EXPECT_EQ(failure.message, "scripted failed while reading document 1: hung");
+  ASSERT_TRUE(failure.documents);
+  EXPECT_EQ(failure.documents->indices, std::vector<std::size_t>{1});
+
+  // Nothing to write calls no reader, which could not tell an empty batch from a failure.
+  ScriptedReader untouched(ReaderFailure{"called"});
+  auto none = measure_rows(std::span(rows).first(1), 12.0F, RoundTripSettings{}, untouched);
+  ASSERT_TRUE(std::holds_alternative<std::vector<RowMeasurement>>(none));
+  EXPECT_EQ(std::get<std::vector<RowMeasurement>>(none)[0].problems[0].kind,
+            RowProblemKind::NotExportable);
 }
 
 // The whole round trip through the built-in reader, on ordinary text that once broke it.

@@ -190,5 +190,26 @@ TEST(TextElement, EdgeCases) {
   }
 }
 
+TEST(CharactersXmlCannotCarry, ControlsAndTheTwoNoncharactersEachOnceInOrder) {
+  struct Case {
+    std::string_view text;
+    std::u32string expected;
+  };
+  const Case cases[] = {
+      {"plain text", U""},
+      {"tab\tline feed\ncarriage return\r", U""},
+      // U+FFFD, U+FFBF (its bytes begin as U+FFFE's), U+FDD0, U+10FFFF, U+0080, U+D7FF
+      {"\xEF\xBF\xBD\xEF\xBE\xBF\xEF\xB7\x90\xF4\x8F\xBF\xBF\xC2\x80\xED\x9F\xBF", U""},
+      {std::string_view("a\0b", 3), std::u32string(1, U'\0')},
+      {"\x01\x08\x0B\x0C\x0E\x1F", U"\u0001\u0008\u000B\u000C\u000E\u001F"},
+      {"\x07 bell \x07 twice", U"\u0007"},
+      {"\xEF\xBF\xBF then \xEF\xBF\xBE then \x1B", U"\uFFFF\uFFFE\u001B"},
+      {"", U""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(characters_xml_cannot_carry(c.text), c.expected) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace text_export_spike

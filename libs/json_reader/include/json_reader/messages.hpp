@@ -30,9 +30,10 @@ inline constexpr std::string_view control_character =
     "control character (\\u0000-\\u001F) found while parsing a string";
 inline constexpr std::string_view key_must_be_a_string = "key must be a string";
 inline constexpr std::string_view lone_leading_surrogate = "lone leading surrogate in hex escape";
+/// A leading surrogate that no "\\u" escape follows, so that nothing can complete it.
+inline constexpr std::string_view lone_surrogate = "lone surrogate in hex escape";
 inline constexpr std::string_view trailing_comma = "trailing comma";
 inline constexpr std::string_view trailing_characters = "trailing characters";
-inline constexpr std::string_view unexpected_end_of_hex_escape = "unexpected end of hex escape";
 }  // namespace syntax
 
 // Templates for values that are well-formed JSON but not what the reader of a record wants.

@@ -116,6 +116,10 @@ class Reader {
   [[nodiscard]] bool read_tag(std::string_view& tag);
   [[nodiscard]] bool end_tagged();
 
+  /// The offset of the next byte not yet consumed; just after `peek()`, where the next value
+  /// starts, so that a caller can take the value's text as it is written.
+  [[nodiscard]] std::size_t offset() const noexcept { return position_; }
+
   /// Skips one whole value of any kind and nesting depth, checking its syntax.
   [[nodiscard]] bool skip_value();
   /// Succeeds when only white space is left.

@@ -3,18 +3,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include <svg_reader/xml_character.hpp>
 #include <utf8/utf8.hpp>
 
 namespace svg_reader {
 namespace {
 
 constexpr std::uint32_t BEYOND_UNICODE = utf8::MAX_SCALAR + 1;
-
-// XML 1.0 production [2] Char.
-[[nodiscard]] bool is_xml_character(std::uint32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c < BEYOND_UNICODE);
-}
 
 [[nodiscard]] int digit_value(char c, bool hexadecimal) {
   if (c >= '0' && c <= '9') {

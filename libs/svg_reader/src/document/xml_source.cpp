@@ -6,6 +6,7 @@
 
 #include "byte_set.hpp"
 #include "document/character_reference.hpp"
+#include "document/raw_characters.hpp"
 #include "error_location.hpp"
 
 namespace svg_reader {
@@ -136,13 +137,15 @@ std::optional<Error> XmlSource::load(std::string_view source, Scan scan) {
     buffer_.assign(source.begin(), source.end());
   }
   const std::string_view buffer(buffer_.data(), buffer_.size());
-  // pugixml takes a NUL for the end of the document and decodes any number in a reference, so
-  // both are looked for before it writes into the buffer.
-  const std::size_t nul = buffer.find('\0');
+  // pugixml takes a NUL for the end of the document, passes every other character through and
+  // decodes any number in a reference, so all of them are looked for before it writes into the
+  // buffer. Raw characters are looked for in the source: a style sheet set aside may hold them.
+  const std::optional<CharacterOutsideXml> outside_xml = first_character_outside_xml(source);
+  const bool nul = outside_xml && outside_xml->value == 0;
   const bool suspect_reference = first_invalid_character_reference(buffer).has_value();
   const pugi::xml_parse_result result =
       xml_.load_buffer_inplace(buffer_.data(), buffer_.size(), PARSE_OPTIONS, pugi::encoding_utf8);
-  const bool well_formed = result && nul == std::string_view::npos && !suspect_reference;
+  const bool well_formed = result && !outside_xml && !suspect_reference;
   if (well_formed) {
     return std::nullopt;
   }
@@ -162,12 +165,12 @@ std::optional<Error> XmlSource::load(std::string_view source, Scan scan) {
   };
   // pugixml stops at a NUL and blames whatever it leaves unfinished, often at an earlier
   // position, so its complaint is only believed in a document without one.
-  if (!result && nul == std::string_view::npos) {
+  if (!result && !nul) {
     consider(static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0)),
              std::string("malformed XML: ") + result.description());
   }
-  if (nul != std::string_view::npos) {
-    consider(nul, "malformed XML: NUL character");
+  if (outside_xml) {
+    consider(outside_xml->offset, describe_character_outside_xml(outside_xml->value));
   }
   if (suspect_reference) {
     if (const auto reference = first_invalid_reference_in_content(source)) {

@@ -43,7 +43,8 @@ class XmlSource {
   XmlSource& operator=(const XmlSource&) = delete;
 
   /// Loads `source`, which must outlive this. Refuses what is not well-formed XML, including a
-  /// NUL character and a character reference to something that is not an XML character.
+  /// character that XML excludes (NUL, most controls, U+FFFE, U+FFFF), written raw or as a
+  /// character reference.
   [[nodiscard]] std::optional<Error> load(std::string_view source, Scan scan);
 
   [[nodiscard]] const pugi::xml_document& xml() const { return xml_; }

@@ -129,6 +129,11 @@ constexpr std::size_t encode(char32_t c, char* out) noexcept {
 /// Appends the UTF-8 form of `c` as `encode` writes it.
 void append(std::string& out, char32_t c);
 
+/// How many bytes of `bytes` are well-formed UTF-8 before the first byte at which no
+/// well-formed sequence starts (a sequence cut off by the end counts as such a byte): the offset
+/// of the first fault, or bytes.size() when there is none.
+[[nodiscard]] std::size_t valid_prefix_length(std::string_view bytes) noexcept;
+
 /// Whether all of `bytes` is well-formed UTF-8.
 [[nodiscard]] bool is_valid(std::string_view bytes) noexcept;
 

@@ -140,16 +140,67 @@ struct Plan {
   }
 };
 
+// Where a batch's documents come from: the label of each (an index into the plan's labels) and,
+// for a reader made once per run, the number of the batch's first document among all the
+// documents of the run, counted from 0.
+struct BatchPlace {
+  std::span<const std::size_t> labels;
+  std::optional<std::size_t> first_in_run;
+};
+
+// "documents 128 to 191 of the run (a.json operation 3 rows 0 to 40; b.json operation 7 row 2)";
+// for a reader made per worker, whose reads no one order counts, "the document of a.json
+// operation 3 row 5".
+std::string name_in_run(std::span<const std::size_t> indices, std::span<RowResult* const> targets,
+                        const BatchPlace& place, const Plan& plan) {
+  std::string origins;
+  std::optional<std::size_t> label;
+  std::vector<std::size_t> rows;
+  const auto flush_label = [&] {
+    if (label) {
+      origins += origins.empty() ? "" : "; ";
+      origins += text_export_spike::describe_origin(plan.labels[*label].label.origin) + " " +
+                 text_export_spike::numbered("row", "rows", rows);
+    }
+    rows.clear();
+  };
+  for (const std::size_t index : indices) {
+    if (index >= targets.size()) {
+      continue;
+    }
+    if (label != place.labels[index]) {
+      flush_label();
+      label = place.labels[index];
+    }
+    // The forms of a row follow each other: each row is named once.
+    if (rows.empty() || rows.back() != targets[index]->row) {
+      rows.push_back(targets[index]->row);
+    }
+  }
+  flush_label();
+  if (!place.first_in_run) {
+    return (indices.size() == 1 ? "the document of " : "the documents of ") + origins;
+  }
+  std::vector<std::size_t> in_run;
+  for (const std::size_t index : indices) {
+    in_run.push_back(*place.first_in_run + index);
+  }
+  return text_export_spike::describe_documents(in_run) + " of the run (" + origins + ")";
+}
+
 // Reads the rows of `targets` (in `batch`) with `reader` unless it failed before; a failure now
-// or before is every target's.
+// or before is every target's. A failure while reading names the documents as they stand in the
+// run and where their rows come from.
 void read_batch(std::span<const RowToMeasure> batch, std::span<RowResult* const> targets,
-                Reader* reader, std::optional<std::string>& failure,
-                const AuditSettings& settings) {
+                const BatchPlace& place, Reader* reader, std::optional<std::string>& failure,
+                const Plan& plan) {
   if (!failure && reader != nullptr) {
-    auto measured = text_export_spike::measure_batch(batch, settings.round_trip, *reader);
+    auto measured = text_export_spike::measure_batch(batch, plan.settings.round_trip, *reader);
     if (auto* failed = std::get_if<ReaderFailure>(&measured)) {
       // A failed reader stays failed: its later rows are not given to it.
-      failure = std::move(failed->message);
+      failure = failed->documents ? message_naming(*failed, name_in_run(failed->documents->indices,
+                                                                        targets, place, plan))
+                                  : std::move(failed->message);
     } else {
       auto& measurements = std::get<std::vector<text_export_spike::RowMeasurement>>(measured);
       for (std::size_t i = 0; i < targets.size(); ++i) {
@@ -180,8 +231,11 @@ void read_all_with(std::size_t k, const Plan& plan, Shared& shared) {
   std::vector<RowToMeasure> batch;
   std::vector<RowResult*> targets;
   std::vector<std::size_t> target_labels;
+  std::size_t documents_before = 0;
   const auto flush = [&] {
-    read_batch(batch, targets, reader.get(), failure, settings);
+    read_batch(batch, targets, BatchPlace{target_labels, documents_before}, reader.get(), failure,
+               plan);
+    documents_before += batch.size();
     for (const std::size_t l : target_labels) {
       shared.measured(l, 1);
     }
@@ -232,32 +286,35 @@ struct WorkerReaders {
   std::vector<std::optional<std::string>> failures;
 };
 
-// One label's rows, in every form, with each of the worker's own readers: one read per reader.
+// One label's rows, in every form, with each of the worker's own readers: one document per read,
+// made just before and released just after it, so that a worker holds one document at a time
+// however many rows the label wraps onto.
 void read_label(WorkerReaders& worker, std::size_t l, const Plan& plan, Shared& shared) {
   const AuditSettings& settings = plan.settings;
+  const std::size_t documents = plan.rows[l].size() * settings.forms.size();
+  if (documents == 0) {
+    return;
+  }
   for (std::size_t k = 0; k < settings.readers.size(); ++k) {
     if (settings.readers[k].one_per_run) {
-      continue;
-    }
-    std::vector<RowToMeasure> batch;
-    std::vector<RowResult*> targets;
-    for (std::size_t r = 0; r < plan.rows[l].size(); ++r) {
-      for (std::size_t f = 0; f < settings.forms.size(); ++f) {
-        batch.push_back({&plan.rows[l][r], plan.labels[l].label.label.size, settings.forms[f]});
-        targets.push_back(&plan.slot(l, r, f, k));
-      }
-    }
-    if (batch.empty()) {
       continue;
     }
     if (worker.readers[k]) {
       shared.note_identity(k, worker.readers[k]->identity());
     }
-    read_batch(batch, targets, worker.readers[k].get(), worker.failures[k], settings);
+    for (std::size_t r = 0; r < plan.rows[l].size(); ++r) {
+      for (std::size_t f = 0; f < settings.forms.size(); ++f) {
+        const RowToMeasure row{&plan.rows[l][r], plan.labels[l].label.label.size,
+                               settings.forms[f]};
+        RowResult* const target = &plan.slot(l, r, f, k);
+        read_batch({&row, 1}, {&target, 1}, BatchPlace{{&l, 1}, std::nullopt},
+                   worker.readers[k].get(), worker.failures[k], plan);
+      }
+    }
     if (worker.failures[k]) {
       shared.note_failure(k, *worker.failures[k]);
     }
-    shared.measured(l, batch.size());
+    shared.measured(l, documents);
   }
 }
 
@@ -315,8 +372,8 @@ std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,
       result.labels.size(), settings.jobs, !settings.round_trip.hinting,
       [&plan](text_export_spike::Layouter& layouter, std::size_t l) {
         LabelResult& label = plan.labels[l];
-        label.skipped =
-            text_export_spike::undrawable_size(label.label.label.size, plan.settings.round_trip);
+        label.skipped = text_export_spike::undrawable_size(
+            label.label.label.size, plan.settings.round_trip, label.label.size_as_written);
         if (!label.skipped) {
           plan.rows[l] = layouter.lay(label.label.label, plan.settings.round_trip.scale,
                                       plan.settings.round_trip.pixels_per_point);

@@ -76,8 +76,11 @@ std::variant<std::string, FileReadError> read_utf8_file(const std::string& path,
     }
     content.append(buffer, static_cast<std::size_t>(got));
   }
-  if (!utf8::is_valid(content)) {
-    return FileReadError{"stream did not contain valid UTF-8"};
+  if (const std::size_t valid = utf8::valid_prefix_length(content); valid < content.size()) {
+    // Placed as the draw list's own refusals are: the line and the column of the bad byte.
+    return FileReadError{text_error::describe(
+        content, text_error::Error{"stream did not contain valid UTF-8", valid + 1},
+        text_error::Column::BytesBefore)};
   }
   return content;
 }

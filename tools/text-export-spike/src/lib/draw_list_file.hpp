@@ -11,7 +11,8 @@ namespace text_export_spike {
 
 /// Why a file could not be read as text, with no offset: the operating system's description
 /// with " (os error N)", "larger than the limit of N bytes", or "stream did not contain valid
-/// UTF-8".
+/// UTF-8 at line L column C", the place of the first byte that is not (the column counts bytes
+/// from 1, as the draw list's own refusals do).
 using FileReadError = text_error::Error;
 
 /// The path that names standard input.

@@ -28,9 +28,11 @@ std::string describe_origin(const LabelOrigin& origin) {
   return text;
 }
 
-void LabelHarvest::add_label(Label label, LabelOrigin origin) {
+void LabelHarvest::add_label(Label label, LabelOrigin origin,
+                             std::optional<std::string> size_as_written) {
   if (taken_.insert(label_key(label)).second) {
-    entries_.push_back(HarvestedLabel{std::move(label), std::move(origin)});
+    entries_.push_back(
+        HarvestedLabel{std::move(label), std::move(origin), std::move(size_as_written)});
   }
 }
 

@@ -3,28 +3,40 @@
 #include <korvane_paint/record.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
 #include "draw_list_file.hpp"
+#include "written_font_size.hpp"
 
 namespace text_export_spike {
 namespace {
 
 // Only the three text operations carry labels; the reader checked every other operation and
 // built none of them.
-void add_text_labels(LabelHarvest& harvest, const std::string& path,
+void add_text_labels(LabelHarvest& harvest, const std::string& path, std::string_view document,
                      std::vector<korvane_paint::TextOpEntry>& entries) {
   for (korvane_paint::TextOpEntry& entry : entries) {
     const DrawListOrigin origin{path, entry.op_index};
     std::visit(
-        [&harvest, &origin](auto& op) {
+        [&](auto& op) {
+          // The number read no longer says what was written once it overflowed to infinity.
+          std::optional<std::string> size_as_written;
+          if (!std::isfinite(op.font.size)) {
+            if (const auto written = written_font_size(document, entry.op_index)) {
+              size_as_written = std::string(*written);
+            }
+          }
           using Op = std::decay_t<decltype(op)>;
           if constexpr (std::is_same_v<Op, korvane_paint::ops::TextWrapped>) {
-            harvest.add_label(Label{std::move(op.text), op.font.size, op.max_width}, origin);
+            harvest.add_label(Label{std::move(op.text), op.font.size, op.max_width}, origin,
+                              std::move(size_as_written));
           } else {
-            harvest.add_label(Label{std::move(op.text), op.font.size, std::nullopt}, origin);
+            harvest.add_label(Label{std::move(op.text), op.font.size, std::nullopt}, origin,
+                              std::move(size_as_written));
           }
         },
         entry.op);
@@ -43,7 +55,8 @@ std::optional<HarvestError> add_draw_list(LabelHarvest& harvest, const std::stri
   if (const auto* error = std::get_if<korvane_paint::DrawListError>(&text_ops)) {
     return HarvestError{path + ": " + error->message};
   }
-  add_text_labels(harvest, path, std::get<std::vector<korvane_paint::TextOpEntry>>(text_ops));
+  add_text_labels(harvest, path, std::get<std::string>(content),
+                  std::get<std::vector<korvane_paint::TextOpEntry>>(text_ops));
   return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <utility>
@@ -56,10 +57,61 @@ std::vector<bool> in_missing_grapheme(const std::vector<char32_t>& characters) {
   return missing;
 }
 
+// "U+0007", "U+0007 and U+FFFE", "U+0001, U+0002 and U+FFFF".
+std::string code_point_list(std::u32string_view characters) {
+  std::string list;
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    if (i > 0) {
+      list += i + 1 == characters.size() ? " and " : ", ";
+    }
+    char name[16];
+    (void)std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(characters[i]));
+    list += name;
+  }
+  return list;
+}
+
+// The measurement of a row for which no document was written: nothing placed, and why.
+RowMeasurement not_exportable(std::u32string_view characters) {
+  RowMeasurement measurement;
+  measurement.problems.push_back(
+      {RowProblemKind::NotExportable,
+       "the row holds " + code_point_list(characters) +
+           ", which an XML 1.0 document cannot carry; no document was written"});
+  return measurement;
+}
+
+// A failure whose documents are counted among those the reader was given, recounted among the
+// batch's rows, of which those not exported were never given.
+ReaderFailure as_rows_failure(ReaderFailure failure,
+                              const std::vector<std::optional<std::size_t>>& read_at) {
+  if (!failure.documents) {
+    return failure;
+  }
+  std::vector<std::size_t> row_of_document;
+  for (std::size_t row = 0; row < read_at.size(); ++row) {
+    if (read_at[row]) {
+      row_of_document.push_back(row);
+    }
+  }
+  for (std::size_t& index : failure.documents->indices) {
+    if (index < row_of_document.size()) {
+      index = row_of_document[index];
+    }
+  }
+  failure.message = message_naming(failure, describe_documents(failure.documents->indices));
+  return failure;
+}
+
 }  // namespace
 
-std::optional<std::string> undrawable_size(float size, const RoundTripSettings& settings) {
+std::optional<std::string> undrawable_size(float size, const RoundTripSettings& settings,
+                                           std::optional<std::string_view> as_written) {
   if (!std::isfinite(size)) {
+    if (as_written) {
+      return "font size " + std::string(*as_written) +
+             " is beyond the range of a 32-bit float, which reads it as " + svg_number(size);
+    }
     return "font size " + svg_number(size) + " is not finite";
   }
   if (!(size > 0.0F)) {
@@ -224,24 +276,37 @@ void keep_document_clusters(RowMeasurement& measurement, std::span<const std::si
 
 MeasureResult measure_batch(std::span<const RowToMeasure> rows, const RoundTripSettings& settings,
                             Reader& reader) {
+  // A row holding characters that XML cannot carry gets no document: its place in `read_at`
+  // stays empty.
+  std::vector<std::u32string> not_carried(rows.size());
+  std::vector<std::optional<std::size_t>> read_at(rows.size());
   std::vector<std::string> elements;
   std::vector<std::string> documents;
   elements.reserve(rows.size());
   documents.reserve(rows.size());
   RoundTripSettings form_settings = settings;
-  for (const RowToMeasure& row : rows) {
-    form_settings.export_form = row.form;
-    elements.push_back(row_element(*row.row, row.font_size, form_settings));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    form_settings.export_form = rows[i].form;
+    not_carried[i] = characters_xml_cannot_carry(rows[i].row->text);
+    if (!not_carried[i].empty()) {
+      elements.emplace_back();
+      continue;
+    }
+    elements.push_back(row_element(*rows[i].row, rows[i].font_size, form_settings));
+    read_at[i] = documents.size();
     documents.push_back(row_document(elements.back(), form_settings));
   }
-  auto read = reader.read(documents);
-  if (auto* failure = std::get_if<ReaderFailure>(&read)) {
-    return std::move(*failure);
-  }
-  const auto& readings = std::get<std::vector<DocumentReading>>(read);
-  if (readings.size() != rows.size()) {
-    return ReaderFailure{reader.identity().name + " gave " + std::to_string(readings.size()) +
-                         " readings for " + std::to_string(rows.size()) + " documents"};
+  std::vector<DocumentReading> readings;
+  if (!documents.empty()) {
+    auto read = reader.read(documents);
+    if (auto* failure = std::get_if<ReaderFailure>(&read)) {
+      return as_rows_failure(std::move(*failure), read_at);
+    }
+    readings = std::get<std::vector<DocumentReading>>(std::move(read));
+    if (readings.size() != documents.size()) {
+      return ReaderFailure{reader.identity().name + " gave " + std::to_string(readings.size()) +
+                           " readings for " + std::to_string(documents.size()) + " documents"};
+    }
   }
   // The built-in reader is quick beside any browser, and reading the documents again keeps the
   // clusters the same whoever reads them.
@@ -249,12 +314,16 @@ MeasureResult measure_batch(std::span<const RowToMeasure> rows, const RoundTripS
   std::vector<RowMeasurement> measurements;
   measurements.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!read_at[i]) {
+      measurements.push_back(not_exportable(not_carried[i]));
+      continue;
+    }
     form_settings.export_form = rows[i].form;
-    measurements.push_back(
-        measurement_from(*rows[i].row, std::move(elements[i]), readings[i], form_settings));
+    measurements.push_back(measurement_from(*rows[i].row, std::move(elements[i]),
+                                            readings[*read_at[i]], form_settings));
     // Without the built-in reading there is nothing to choose by, and the reader's own clusters
     // stand.
-    if (const auto starts = document_clusters(builtin.read_one(documents[i]))) {
+    if (const auto starts = document_clusters(builtin.read_one(documents[*read_at[i]]))) {
       keep_document_clusters(measurements.back(), *starts);
     }
   }

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include <korvane_paint/font.hpp>
+#include <svg_reader/xml_character.hpp>
 #include <text_export_spike/base64.hpp>
 #include <text_export_spike/number_format.hpp>
 #include <utf8/utf8.hpp>
@@ -85,6 +86,17 @@ std::string escaped(std::string_view text) {
 }
 
 }  // namespace
+
+std::u32string characters_xml_cannot_carry(std::string_view text) {
+  std::u32string found;
+  for (std::size_t position = 0; position < text.size();) {
+    const char32_t c = utf8::next(text, position);
+    if (!svg_reader::is_xml_character(c) && found.find(c) == std::u32string::npos) {
+      found += c;
+    }
+  }
+  return found;
+}
 
 std::string text_element(const Row& row, ExportForm form, float x, float y, float font_size) {
   const std::string_view text = without_trailing_spaces_and_line_feeds(row.text);

@@ -62,8 +62,14 @@ class RunningBrowser final : public BrowserReader {
       return ReaderFailure{*failure_};
     }
     auto read = batch_->read(documents);
-    if (auto* failed = std::get_if<std::string>(&read)) {
-      return ReaderFailure{fail(*failed)};
+    if (auto* failed = std::get_if<ReaderFailure>(&read)) {
+      const std::string whole = fail(failed->message);
+      // What the failure did to the browser comes after the documents' names too.
+      if (failed->documents) {
+        failed->documents->after += whole.substr(failed->message.size());
+      }
+      failed->message = whole;
+      return std::move(*failed);
     }
     return std::get<std::vector<DocumentReading>>(std::move(read));
   }

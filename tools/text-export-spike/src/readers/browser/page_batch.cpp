@@ -26,7 +26,7 @@ PageBatch::PageBatch(std::string_view name, const BrowserOptions& options, Trans
                        Json(embedded_advance_per_em(FONT_PROBE)).dump()),
       pages_(transport) {}
 
-std::variant<std::vector<DocumentReading>, std::string> PageBatch::read(
+std::variant<std::vector<DocumentReading>, ReaderFailure> PageBatch::read(
     std::span<const std::string> documents) {
   std::vector<DocumentReading> readings(documents.size());
   std::vector<std::size_t> not_utf8;
@@ -54,9 +54,9 @@ std::variant<std::vector<DocumentReading>, std::string> PageBatch::read(
 
 // A document alone that fails is tried once more in a fresh page (`retried`), since a page
 // process that was already dying may have been given to it.
-std::optional<std::string> PageBatch::read_chunk(const std::string& style, const Chunk& chunk,
-                                                 std::vector<DocumentReading>& readings,
-                                                 bool retried) {
+std::optional<ReaderFailure> PageBatch::read_chunk(const std::string& style, const Chunk& chunk,
+                                                   std::vector<DocumentReading>& readings,
+                                                   bool retried) {
   const auto deadline = Clock::now() + options_.batch_time_limit;
   auto answer = options_.one_page_per_document ? read_alone(chunk.front().body, deadline)
                                                : read_together(style, chunk, deadline);
@@ -83,8 +83,10 @@ std::optional<std::string> PageBatch::read_chunk(const std::string& style, const
     for (const Member& member : chunk) {
       indices.push_back(member.index);
     }
-    return name_ + " failed while reading " + documents_text(indices) + ": " +
-           failure_text(*error, options_.batch_time_limit);
+    FailedDocuments failed{std::move(indices), name_ + " failed while reading ",
+                           ": " + failure_text(*error, options_.batch_time_limit)};
+    std::string message = failed.before + describe_documents(failed.indices) + failed.after;
+    return ReaderFailure{std::move(message), std::move(failed)};
   }
   const Json& value = std::get<Json>(answer);
   if (options_.one_page_per_document) {

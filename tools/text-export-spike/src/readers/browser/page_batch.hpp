@@ -25,18 +25,18 @@ class PageBatch {
   /// `transport` must outlive the batch; `name` is the browser's, for messages.
   PageBatch(std::string_view name, const BrowserOptions& options, Transport& transport);
 
-  /// One reading per document, or a message (naming the documents and the reason) when the
+  /// One reading per document, or the failure (naming the documents and the reason) when the
   /// browser cannot go on.
-  [[nodiscard]] std::variant<std::vector<DocumentReading>, std::string> read(
+  [[nodiscard]] std::variant<std::vector<DocumentReading>, ReaderFailure> read(
       std::span<const std::string> documents);
 
  private:
   using Member = StyledMember;
   using Chunk = std::vector<Member>;
 
-  std::optional<std::string> read_chunk(const std::string& style, const Chunk& chunk,
-                                        std::vector<DocumentReading>& readings,
-                                        bool retried = false);
+  std::optional<ReaderFailure> read_chunk(const std::string& style, const Chunk& chunk,
+                                          std::vector<DocumentReading>& readings,
+                                          bool retried = false);
   std::variant<nlohmann::json, CallError> read_together(const std::string& style,
                                                         const Chunk& chunk,
                                                         readers::Clock::time_point deadline);

@@ -6,24 +6,6 @@ namespace text_export_spike::browser {
 
 using Json = nlohmann::json;
 
-std::string documents_text(std::span<const std::size_t> indices) {
-  if (indices.size() == 1) {
-    return "document " + std::to_string(indices.front());
-  }
-  bool contiguous = true;
-  for (std::size_t i = 1; i < indices.size(); ++i) {
-    contiguous = contiguous && indices[i] == indices[i - 1] + 1;
-  }
-  if (contiguous && !indices.empty()) {
-    return "documents " + std::to_string(indices.front()) + " to " + std::to_string(indices.back());
-  }
-  std::string text = "documents";
-  for (std::size_t i = 0; i < indices.size(); ++i) {
-    text += (i == 0 ? " " : ", ") + std::to_string(indices[i]);
-  }
-  return text;
-}
-
 std::string seconds_text(std::chrono::milliseconds limit) {
   const auto ms = limit.count();
   return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";

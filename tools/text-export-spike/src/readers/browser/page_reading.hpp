@@ -15,10 +15,6 @@
 
 namespace text_export_spike::browser {
 
-/// "document N", "documents N to M" when they follow each other, else "documents N, M, ...":
-/// documents that share a style need not be neighbours.
-[[nodiscard]] std::string documents_text(std::span<const std::size_t> indices);
-
 /// A time limit as people write it: "2 s", or "1500 ms" when not whole seconds.
 [[nodiscard]] std::string seconds_text(std::chrono::milliseconds limit);
 

@@ -8,6 +8,9 @@
 //   label's result is kept at the label's place in harvest order.
 // - Each worker makes its own layouter and readers; a reader that fails stays failed for the
 //   rest of that worker's rows, which carry its failure instead of a measurement.
+// - A document is made just before its read and released after it: a worker's reader reads one
+//   document at a time, a reader made once per run one batch, so that memory stays within the
+//   workers' and the batches' documents however many rows a label wraps onto.
 // - Only an input that cannot be read makes the audit fail; it prints nothing and never exits.
 
 #include <cstddef>
@@ -35,7 +38,7 @@ struct KnownReader {
   /// True for a reader that is costly to start and fast on many documents at once (a browser):
   /// the run makes it once, on a thread of its own that also reads with it, and gives it the
   /// documents of many rows per read. Otherwise every worker makes its own and gives it one
-  /// label's documents per read.
+  /// document per read.
   bool one_per_run = false;
 };
 

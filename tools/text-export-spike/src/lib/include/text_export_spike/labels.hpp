@@ -74,13 +74,17 @@ using LabelOrigin = std::variant<DrawListOrigin, SampleOrigin>;
 struct HarvestedLabel {
   Label label;
   LabelOrigin origin;
+  /// The font size as the draw list writes it, kept when the size read is not finite (a number
+  /// beyond the range of a 32-bit float reads as infinity), so that a message can name it.
+  std::optional<std::string> size_as_written = std::nullopt;
 };
 
 /// The list of labels in the order first met, each at most once.
 class LabelHarvest {
  public:
   /// Appends the label unless an equal one was taken before (which keeps its own origin).
-  void add_label(Label label, LabelOrigin origin);
+  void add_label(Label label, LabelOrigin origin,
+                 std::optional<std::string> size_as_written = std::nullopt);
 
   [[nodiscard]] std::vector<Label> labels() const;
   [[nodiscard]] std::vector<Label> take_labels() &&;

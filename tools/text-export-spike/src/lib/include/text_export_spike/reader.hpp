@@ -10,11 +10,15 @@
 //   problem of that document's reading, never a failure of the batch.
 // - A failure means the reader cannot go on at all (not installed, crashed, hung); its message
 //   names the cause and, where one was being read, the document. After a failure the reader stays
-//   failed; it has released what it started (child processes, temporary files).
+//   failed; it has released what it started (child processes, temporary files). A failure while
+//   documents were being read says which (ReaderFailure::documents).
 // - A reader never prints and never exits; it is used from one thread at a time.
 
+#include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -49,10 +53,36 @@ struct DocumentReading {
   std::vector<std::string> unmatched = {};
 };
 
+/// The documents of a batch that a reader was reading when it failed, and the words of its
+/// message around their names, so that a caller that knows more of them (where they stand in a
+/// run, what they hold) can name them its own way: the message is `before`, the documents'
+/// names, `after`.
+struct FailedDocuments {
+  /// Indices into the batch, in order.
+  std::vector<std::size_t> indices;
+  std::string before;
+  std::string after;
+};
+
 /// Why a reader could not go on at all.
 struct ReaderFailure {
+  /// Ready to show; documents are named as counted within the batch (describe_documents).
   std::string message;
+  /// Set when the failure came while reading some of the batch's documents.
+  std::optional<FailedDocuments> documents = std::nullopt;
 };
+
+/// Numbered things named in order: "{singular} N", "{plural} N to M" when the numbers follow
+/// each other, else "{plural} N, M, ...".
+[[nodiscard]] std::string numbered(std::string_view singular, std::string_view plural,
+                                   std::span<const std::size_t> numbers);
+
+/// numbered("document", "documents", indices).
+[[nodiscard]] std::string describe_documents(std::span<const std::size_t> indices);
+
+/// The failure's message with its documents named as `names` says instead; the message itself
+/// when it concerns no documents.
+[[nodiscard]] std::string message_naming(const ReaderFailure& failure, std::string_view names);
 
 using ReadResult = std::variant<std::vector<DocumentReading>, ReaderFailure>;
 

@@ -10,6 +10,8 @@
 //   past the row) stays with its row's measurement; only a failure of the reader ends a batch.
 // - Clusters that the embedded font lacks are measured and marked, never counted in a row's
 //   deviation.
+// - No document that is not well-formed XML is ever written: a row holding a character that XML
+//   1.0 cannot carry is not exported, and its measurement says so.
 
 #include <cstddef>
 #include <optional>
@@ -43,9 +45,12 @@ struct RoundTripSettings {
 /// Why a label of this font size has nothing to compare, ready to show; nothing when it can be
 /// drawn. The on-screen layout draws a size that is not finite or not positive at size 0 and caps
 /// one above the text engine's largest pixel size, while the export writes the size as it
-/// stands: the two layouts would differ by the tool's own doing, not the reader's.
-[[nodiscard]] std::optional<std::string> undrawable_size(float size,
-                                                         const RoundTripSettings& settings);
+/// stands: the two layouts would differ by the tool's own doing, not the reader's. A size that
+/// is not finite is named `as_written` when that is given (the number of a draw list that was
+/// too large for a 32-bit float).
+[[nodiscard]] std::optional<std::string> undrawable_size(
+    float size, const RoundTripSettings& settings,
+    std::optional<std::string_view> as_written = std::nullopt);
 
 /// One cluster as both layouts placed it, in points: the index of its first character in the
 /// row, its characters, the on-screen x relative to the row's first character, the reader's x
@@ -173,7 +178,8 @@ struct RowToMeasure {
 /// Exports every row in its own form, has `reader` read the documents as one batch, and
 /// compares the document's clusters (document_clusters); the settings' own export form is not
 /// used. A document's own problem stays with its row; only a failure of the reader ends the
-/// batch.
+/// batch. A row holding characters that XML cannot carry (characters_xml_cannot_carry) gets no
+/// document and a NotExportable problem; a batch of such rows only never calls the reader.
 [[nodiscard]] MeasureResult measure_batch(std::span<const RowToMeasure> rows,
                                           const RoundTripSettings& settings, Reader& reader);
 

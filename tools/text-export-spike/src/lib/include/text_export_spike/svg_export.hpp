@@ -27,9 +27,16 @@ enum class ExportForm {
   Plain,
 };
 
+/// The characters of `text` that an XML 1.0 document cannot carry, neither written raw nor as a
+/// character reference (controls other than tab, line feed and carriage return; U+FFFE, U+FFFF),
+/// each once, in the order they first occur; empty when the whole text can be written.
+[[nodiscard]] std::u32string characters_xml_cannot_carry(std::string_view text);
+
 /// The row as one SVG `text` element at (x, y), its trailing spaces and line feeds dropped, in
 /// the given form. A zero, negative or NaN advance pins nothing, so the textLength forms then
-/// write the plain text. One line; never fails.
+/// write the plain text. One line; never fails. The text is written as it stands: a row holding
+/// characters_xml_cannot_carry gives an element that no well-formed document holds, so the
+/// round trip writes none for it.
 [[nodiscard]] std::string text_element(const Row& row, ExportForm form, float x, float y,
                                        float font_size);
 

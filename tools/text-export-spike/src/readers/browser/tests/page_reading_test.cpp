@@ -21,7 +21,7 @@ TEST(DocumentsText, NamesARunOrEachDocument) {
       {{3, 4, 9}, "documents 3, 4, 9"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(documents_text(c.indices), c.text);
+    EXPECT_EQ(describe_documents(c.indices), c.text);
   }
 }
 
