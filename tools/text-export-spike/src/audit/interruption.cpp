@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 #include <system_error>
 
@@ -16,12 +15,18 @@
 namespace text_export_audit {
 namespace {
 
+// Asks the watcher to look at its stop token.
+int wake_signal() {
+  return SIGRTMIN;
+}
+
 sigset_t watched_signals() {
   sigset_t set;
   ::sigemptyset(&set);
   ::sigaddset(&set, SIGINT);
   ::sigaddset(&set, SIGTERM);
   ::sigaddset(&set, SIGHUP);
+  ::sigaddset(&set, wake_signal());
   return set;
 }
 
@@ -58,10 +63,10 @@ std::variant<std::unique_ptr<Interruption>, std::string> Interruption::begin(
       new Interruption(std::string(program), pattern, old != nullptr ? old : "", old != nullptr));
 }
 
-// The signals are blocked in every thread and taken by one watcher with sigtimedwait, rather
+// The signals are blocked in every thread and taken by one watcher with sigwaitinfo, rather
 // than caught by a handler: the clean-up kills and reaps processes, removes directories and
-// takes a lock, none of which a handler may do. The watcher wakes up a few times a second to
-// see whether it is asked to stop, which keeps it free of any shared descriptor or flag.
+// takes a lock, none of which a handler may do. The watcher is woken to stop by a real-time
+// signal sent to it alone, so that it holds no descriptor or flag that others share.
 Interruption::Interruption(std::string program, std::filesystem::path directory,
                            std::string old_tmpdir, bool had_tmpdir)
     : program_(std::move(program)),
@@ -75,6 +80,7 @@ Interruption::Interruption(std::string program, std::filesystem::path directory,
 
 Interruption::~Interruption() {
   watcher_.request_stop();
+  ::pthread_kill(watcher_.native_handle(), wake_signal());
   watcher_.join();
   std::error_code ignored;
   std::filesystem::remove_all(directory_, ignored);
@@ -89,10 +95,9 @@ Interruption::~Interruption() {
 
 void Interruption::watch(const std::stop_token& stop) {
   const sigset_t set = watched_signals();
-  const timespec pause{0, 200'000'000};
   while (!stop.stop_requested()) {
-    const int signal = ::sigtimedwait(&set, nullptr, &pause);
-    if (signal > 0) {
+    const int signal = ::sigwaitinfo(&set, nullptr);
+    if (signal > 0 && signal != wake_signal()) {
       end_run(signal);
     }
   }
