@@ -1,6 +1,10 @@
 // Runs the built text-export-audit, as a user would, on draw lists of the test's own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,11 +16,14 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <korvane_paint/record.hpp>
 #include <text_export_spike/chromium_reader.hpp>
 #include <text_export_spike/firefox_reader.hpp>
+
+#include "audit_process.hpp"
 
 namespace {
 
@@ -363,6 +370,111 @@ TEST_F(Audit, OutputsAreWrittenWholeOrNotAtAll) {
   // The draw list, the report and the captured streams: no temporary file is left.
   EXPECT_EQ(entries_in(dir_), 5u);
   EXPECT_TRUE(nlohmann::json::parse(slurp(report)).is_object());
+}
+
+// A path that names a device is written to the device, never replaced by a file; a device that
+// takes nothing is a write error.
+TEST_F(Audit, ADeviceOutputIsWrittenAsADevice) {
+  const std::string file = draw_list("mixed.json", mixed_draw_list());
+  // As root a node of the test's own, so that a failure cannot replace the system's; another
+  // user cannot replace the system's node at all.
+  const auto device = [&](const std::string& system) {
+    struct stat found {};
+    const fs::path own = dir_ / fs::path(system).filename();
+    if (::stat(system.c_str(), &found) == 0 &&
+        ::mknod(own.c_str(), S_IFCHR | 0666, found.st_rdev) == 0) {
+      return own.string();
+    }
+    return system;
+  };
+  const std::string null = device("/dev/null");
+  const std::string full = device("/dev/full");
+  const Outcome into_null = run({"--json", null, "--junit", null, "--report", null, file});
+  EXPECT_EQ(into_null.status, 0) << into_null.err;
+  const Outcome into_full = run({"--json", full, file});
+  EXPECT_EQ(into_full.status, 3);
+  EXPECT_EQ(into_full.err,
+            "text-export-audit: cannot write " + full + ": No space left on device\n");
+  for (const std::string& node : {null, full}) {
+    struct stat after {};
+    ASSERT_EQ(::stat(node.c_str(), &after), 0) << node;
+    EXPECT_TRUE(S_ISCHR(after.st_mode)) << node << " was replaced by a file";
+  }
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+  }
+}
+
+// A wrong output path fails before anything is measured, and no output before it is written.
+TEST_F(Audit, AnOutputInAMissingFolderFailsBeforeTheRun) {
+  const std::string file = draw_list("mixed.json", mixed_draw_list());
+  const std::string json = (dir_ / "written-first.json").string();
+  struct Case {
+    std::string option;
+    std::string path;
+    std::string reason;
+  };
+  const std::vector<Case> cases{
+      {"--report", (dir_ / "no-such-dir" / "r.html").string(), "No such file or directory"},
+      {"--junit", (dir_ / "mixed.json" / "r.xml").string(), "Not a directory"},
+      {"--report", dir_.string(), "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    const Outcome got = run({"--json", json, c.option, c.path, file});
+    EXPECT_EQ(got.status, 3) << c.path;
+    EXPECT_EQ(got.err, "text-export-audit: cannot write " + c.path + ": " + c.reason + "\n");
+    EXPECT_EQ(got.out, "");
+    EXPECT_FALSE(fs::exists(json)) << "an output was written before the failing one";
+  }
+}
+
+// The program reads a FIFO that never delivers, so that the signal comes in the middle of the
+// run; it says why it stopped, exits 128 + the signal, and its temporary directory goes.
+TEST_F(Audit, ASignalEndsTheRunWithAMessageAndLeavesNoTemporaryFile) {
+  const fs::path fifo = dir_ / "never.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Held open for writing (and reading, so that opening it does not wait), never written.
+  const int writer = ::open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  const fs::path tmp = dir_ / "tmp";
+  struct Case {
+    int signal;
+    int status;
+    std::string name;
+  };
+  const std::vector<Case> cases{
+      {SIGINT, 130, "SIGINT"}, {SIGTERM, 143, "SIGTERM"}, {SIGHUP, 129, "SIGHUP"}};
+  for (const Case& c : cases) {
+    fs::create_directories(tmp);
+    audit_process::AuditProcess audit(
+        TEXT_EXPORT_AUDIT, {"-q", "--json", (dir_ / "r.json").string(), fifo.string()}, "/dev/null",
+        dir_ / "stdout", dir_ / "stderr", {"TMPDIR=" + tmp.string()});
+    // The run's own temporary directory shows that the program is past its start.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (audit_process::empty_directory(tmp) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(audit_process::empty_directory(tmp)) << "the program made no temporary directory";
+    audit.signal(c.signal);
+    const auto end = audit.wait(std::chrono::seconds(30));
+    ASSERT_TRUE(end.has_value()) << c.name << ": the program did not end";
+    EXPECT_EQ(end->signal, std::nullopt) << c.name << ": killed by the signal";
+    EXPECT_EQ(end->status, c.status) << c.name;
+    EXPECT_EQ(slurp(dir_ / "stderr"), "text-export-audit: interrupted by " + c.name + "\n");
+    EXPECT_EQ(slurp(dir_ / "stdout"), "");
+    EXPECT_TRUE(audit_process::empty_directory(tmp)) << audit_process::listing(tmp);
+    EXPECT_FALSE(fs::exists(dir_ / "r.json"));
+  }
+  ::close(writer);
+
+  // A run that ends by itself removes its temporary directory too.
+  const std::string file = draw_list("mixed.json", mixed_draw_list());
+  audit_process::AuditProcess audit(TEXT_EXPORT_AUDIT, {"-q", file}, "/dev/null", dir_ / "stdout",
+                                    dir_ / "stderr", {"TMPDIR=" + tmp.string()});
+  const auto end = audit.wait(std::chrono::seconds(60));
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->status, 0) << slurp(dir_ / "stderr");
+  EXPECT_TRUE(audit_process::empty_directory(tmp)) << audit_process::listing(tmp);
 }
 
 TEST_F(Audit, ReadsStandardInputAndPipesAndReportsAClosedOutput) {

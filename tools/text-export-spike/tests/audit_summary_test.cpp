@@ -1,13 +1,9 @@
-#include <text_export_audit/output_file.hpp>
 #include <text_export_audit/reports.hpp>
 #include <text_export_audit/summary.hpp>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 namespace text_export_audit {
 namespace {
@@ -140,34 +136,6 @@ TEST(Reports, JsonAndJunitEscapeWhatLabelsHold) {
   EXPECT_NE(junit.find("<failure message=\"deviation 0.25 pt is above the threshold of 0.1 pt\"/>"),
             std::string::npos)
       << junit;
-}
-
-TEST(OutputFile, ReplacesWholeAndLeavesNothingOnFailure) {
-  const std::filesystem::path dir =
-      std::filesystem::path(::testing::TempDir()) / "output-file-test";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  const std::string path = (dir / "report.txt").string();
-  std::ofstream(path) << "old and longer content";
-  ASSERT_EQ(write_file_atomically(path, "new"), std::nullopt);
-  std::ifstream in(path);
-  std::stringstream content;
-  content << in.rdbuf();
-  EXPECT_EQ(content.str(), "new");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
-                          std::filesystem::directory_iterator()),
-            1);
-
-  const std::string into_missing = (dir / "missing" / "r.txt").string();
-  EXPECT_EQ(write_file_atomically(into_missing, "x"),
-            "cannot write " + into_missing + ": No such file or directory");
-  // A directory in the way: the rename fails and the temporary file goes.
-  std::filesystem::create_directories(dir / "taken");
-  EXPECT_TRUE(write_file_atomically((dir / "taken").string(), "x").has_value());
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
-                          std::filesystem::directory_iterator()),
-            2);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <text_export_audit/audit.hpp>
+#include <text_export_audit/interruption.hpp>
 #include <text_export_audit/output_file.hpp>
 #include <text_export_audit/report_mapping.hpp>
 #include <text_export_audit/reports.hpp>
@@ -110,14 +111,28 @@ std::optional<std::string> write_stdout(std::string_view text) {
   return std::nullopt;
 }
 
-std::optional<std::string> write_output(const std::string& path, std::string_view content) {
+std::optional<std::string> write_output(const std::string& path, std::string_view content,
+                                        text_export_audit::PendingFiles& pending) {
   if (path == "-") {
     if (auto error = write_stdout(content)) {
       return "cannot write to standard output: " + *error;
     }
     return std::nullopt;
   }
-  return text_export_audit::write_file_atomically(path, content);
+  return text_export_audit::write_output_file(path, content, pending);
+}
+
+// Every output path is checked before the run, so that a wrong one fails before anything is
+// measured or written.
+std::optional<std::string> output_problem(const CommandLine& line) {
+  for (const auto& path : {line.json, line.junit, line.report}) {
+    if (path && *path != "-") {
+      if (auto problem = text_export_audit::check_output_path(*path)) {
+        return problem;
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 void define_options(CLI::App& app, CommandLine& line) {
@@ -191,7 +206,7 @@ std::optional<std::string> usage_problem(const CommandLine& line) {
   return std::nullopt;
 }
 
-int audit(const CommandLine& line) {
+int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
   text_export_audit::BrowserPrograms programs;
   if (line.chromium_executable) {
     programs.chromium = *line.chromium_executable;
@@ -224,6 +239,9 @@ int audit(const CommandLine& line) {
   }
   settings.readers = std::move(std::get<std::vector<text_export_audit::KnownReader>>(readers));
   settings.jobs = line.jobs;
+  if (auto problem = output_problem(line)) {
+    return fail(INPUT_OUTPUT_FAILURE, *problem);
+  }
 
   std::optional<text_export_audit_app::ProgressBar> bar;
   if (!line.quiet && ::isatty(STDERR_FILENO) != 0) {
@@ -246,13 +264,13 @@ int audit(const CommandLine& line) {
   if (line.json) {
     const std::string report =
         text_export_audit::json_report(result, summary, settings, TEXT_EXPORT_AUDIT_VERSION);
-    if (auto error = write_output(*line.json, report)) {
+    if (auto error = write_output(*line.json, report, pending)) {
       return fail(INPUT_OUTPUT_FAILURE, *error);
     }
   }
   if (line.junit) {
-    if (auto error =
-            write_output(*line.junit, text_export_audit::junit_report(result, summary, settings))) {
+    if (auto error = write_output(
+            *line.junit, text_export_audit::junit_report(result, summary, settings), pending)) {
       return fail(INPUT_OUTPUT_FAILURE, *error);
     }
   }
@@ -261,7 +279,7 @@ int audit(const CommandLine& line) {
                                             now_utc()};
     const std::string page = text_export_report::html_report(
         text_export_audit::report_input(result, summary, settings, facts));
-    if (auto error = write_output(*line.report, page)) {
+    if (auto error = write_output(*line.report, page, pending)) {
       return fail(INPUT_OUTPUT_FAILURE, *error);
     }
   }
@@ -311,5 +329,12 @@ int main(int argc, char** argv) {
   if (auto problem = usage_problem(line)) {
     return fail(BAD_USAGE, *problem);
   }
-  return audit(line);
+  // Before any thread starts, so that only the interruption's watcher takes the signals.
+  auto interruption = text_export_audit::Interruption::begin(text_export_audit::AUDIT_NAME);
+  if (auto* problem = std::get_if<std::string>(&interruption)) {
+    return fail(INPUT_OUTPUT_FAILURE, *problem);
+  }
+  return audit(
+      line,
+      std::get<std::unique_ptr<text_export_audit::Interruption>>(interruption)->pending_files());
 }

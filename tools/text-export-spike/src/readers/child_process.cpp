@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -73,6 +75,11 @@ void close_quietly(int fd) {
   // when the thread that forked ends, not the process: see `start`.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   ::setpgid(0, 0);
+  // The mask survives exec: a program that blocks the signals it waits for must not hand that
+  // on to the browser.
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
   const int null_fd = ::open("/dev/null", O_RDWR);
   if (null_fd >= 0) {
     ::dup2(null_fd, 0);
@@ -273,6 +280,68 @@ void ChildProcess::close_channels() {
   }
 }
 
+namespace {
+
+// Waits until no process of the group `group` runs; false when the deadline passed first.
+bool wait_until_gone(pid_t group, Clock::time_point deadline) {
+  while (::kill(-group, 0) == 0) {
+    if (Clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// The processes whose parent is this one, from /proc: every thread's children, including those
+// of threads whose objects are out of reach.
+std::vector<pid_t> children_of_this_process() {
+  std::vector<pid_t> children;
+  const pid_t self = ::getpid();
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // "pid (name) state ppid ...", where the name may hold spaces and parentheses.
+    const std::size_t name_end = line.rfind(')');
+    if (name_end == std::string::npos) {
+      continue;
+    }
+    std::istringstream rest(line.substr(name_end + 1));
+    std::string state;
+    pid_t parent = 0;
+    if (rest >> state >> parent && parent == self) {
+      children.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+  }
+  return children;
+}
+
+}  // namespace
+
+void stop_every_child() {
+  const std::vector<pid_t> children = children_of_this_process();
+  for (const pid_t child : children) {
+    ::kill(-child, SIGKILL);
+    ::kill(child, SIGKILL);
+  }
+  for (const pid_t child : children) {
+    pid_t waited = 0;
+    do {
+      waited = ::waitpid(child, nullptr, 0);
+    } while (waited < 0 && errno == EINTR);
+  }
+  const auto deadline = Clock::now() + std::chrono::seconds(2);
+  for (const pid_t child : children) {
+    (void)wait_until_gone(child, deadline);
+  }
+}
+
 void ChildProcess::stop() {
   close_channels();
   if (pid_ <= 0) {
@@ -291,18 +360,19 @@ void ChildProcess::stop() {
   }
   // A killed helper takes a moment to exit, longer on a loaded machine: the group is gone only
   // once none of it runs. Orphans are reaped by init, so the wait is bounded.
-  const auto deadline = Clock::now() + std::chrono::seconds(2);
-  while (::kill(-pid_, 0) == 0 && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  (void)wait_until_gone(pid_, Clock::now() + std::chrono::seconds(2));
   pid_ = -1;
 }
 
 std::optional<std::string> ChildProcess::ended() {
   if (!end_ && pid_ > 0) {
     int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+    const pid_t waited = ::waitpid(pid_, &status, WNOHANG);
+    if (waited == pid_) {
       end_ = end_text(status);
+    } else if (waited < 0 && errno == ECHILD) {
+      // Reaped elsewhere (a program told to stop reaps every child): gone all the same.
+      end_ = "ended";
     }
   }
   return end_;

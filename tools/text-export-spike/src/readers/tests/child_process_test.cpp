@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <variant>
 
 namespace text_export_spike::readers {
@@ -43,6 +45,59 @@ TEST(ChildProcess, KeepsItsOwnEnvironmentWhenGivenNone) {
   ASSERT_EQ(::setenv("TEXT_EXPORT_KEPT", "kept", 1), 0);
   const std::string output = environment_of_child({});
   EXPECT_NE(output.find("\nTEXT_EXPORT_KEPT=kept\n"), std::string::npos) << output;
+}
+
+// What the child wrote on its only channel until it closed it.
+std::string output_of(ChildProcess& child) {
+  std::string output;
+  const auto deadline = Clock::now() + 30s;
+  while (child.receive(0, output, deadline) == WaitEnd::done) {
+  }
+  return output;
+}
+
+// A program that blocks the signals it waits for itself starts browsers that take them.
+TEST(ChildProcess, StartsTheChildWithNoSignalBlocked) {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGINT);
+  sigset_t before;
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
+  // grep rather than a shell, which clears its mask itself.
+  auto started = ChildProcess::start({"/bin/grep", "SigBlk", "/proc/self/status"}, {{1, false}});
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ASSERT_TRUE(std::holds_alternative<ChildProcess>(started)) << std::get<std::string>(started);
+  ChildProcess& child = std::get<ChildProcess>(started);
+  EXPECT_EQ(output_of(child), "SigBlk:\t0000000000000000\n");
+}
+
+// Every child and what it started are gone, whichever thread started them; the owner's own stop
+// later finds nothing left to do.
+TEST(StopEveryChild, KillsEveryChildsGroupAndReapsIt) {
+  std::vector<ChildProcess> children;
+  std::vector<std::string> helpers;
+  std::thread other([&] {
+    auto started =
+        ChildProcess::start({"/bin/sh", "-c", "sleep 300 & echo $! >&3; wait"}, {{3, false}});
+    ASSERT_TRUE(std::holds_alternative<ChildProcess>(started));
+    children.push_back(std::move(std::get<ChildProcess>(started)));
+    std::string line;
+    const auto deadline = Clock::now() + 30s;
+    while (line.find('\n') == std::string::npos &&
+           children.back().receive(0, line, deadline) == WaitEnd::done) {
+    }
+    helpers.push_back(line);
+    stop_every_child();
+  });
+  other.join();
+  ASSERT_EQ(children.size(), 1u);
+  ASSERT_EQ(helpers.size(), 1u);
+  const pid_t helper = static_cast<pid_t>(std::stol(helpers.front()));
+  EXPECT_NE(::kill(helper, 0), 0) << "the child's helper " << helper << " still runs";
+  EXPECT_NE(::kill(-children.front().pid(), 0), 0);
+  EXPECT_TRUE(children.front().wait_for_end(Clock::now() + 5s));
+  children.front().stop();
 }
 
 }  // namespace

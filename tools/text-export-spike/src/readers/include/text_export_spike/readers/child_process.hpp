@@ -98,4 +98,9 @@ class ChildProcess {
   std::optional<std::string> end_;
 };
 
+/// Kills the process group of every child of this process, with everything in it, and reaps
+/// the children: what a program told to stop does with the programs its readers started, from
+/// whichever thread took the signal. Waits a bounded time for each group to be gone.
+void stop_every_child();
+
 }  // namespace text_export_spike::readers

@@ -1,0 +1,125 @@
+#include <text_export_audit/interruption.hpp>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+
+#include <text_export_spike/readers/child_process.hpp>
+#include <text_export_spike/write_all.hpp>
+
+namespace text_export_audit {
+namespace {
+
+// Asks the watcher to look at its stop token.
+int wake_signal() {
+  return SIGRTMIN;
+}
+
+sigset_t watched_signals() {
+  sigset_t set;
+  ::sigemptyset(&set);
+  ::sigaddset(&set, SIGINT);
+  ::sigaddset(&set, SIGTERM);
+  ::sigaddset(&set, SIGHUP);
+  ::sigaddset(&set, wake_signal());
+  return set;
+}
+
+std::string_view signal_name(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "a signal";
+  }
+}
+
+}  // namespace
+
+std::variant<std::unique_ptr<Interruption>, std::string> Interruption::begin(
+    std::string_view program) {
+  std::error_code error;
+  std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) {
+    base = "/tmp";
+  }
+  std::string pattern = (base / (std::string(program) + "-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    return "cannot create a temporary directory in " + base.string() + ": " + std::strerror(errno);
+  }
+  const char* old = std::getenv("TMPDIR");
+  // Set before any other thread runs, so that no thread reads the environment meanwhile.
+  ::setenv("TMPDIR", pattern.c_str(), 1);
+  return std::unique_ptr<Interruption>(
+      new Interruption(std::string(program), pattern, old != nullptr ? old : "", old != nullptr));
+}
+
+// The signals are blocked in every thread and taken by one watcher with sigwaitinfo, rather
+// than caught by a handler: the clean-up kills and reaps processes, removes directories and
+// takes a lock, none of which a handler may do. The watcher is woken to stop by a real-time
+// signal sent to it alone, so that it holds no descriptor or flag that others share.
+Interruption::Interruption(std::string program, std::filesystem::path directory,
+                           std::string old_tmpdir, bool had_tmpdir)
+    : program_(std::move(program)),
+      directory_(std::move(directory)),
+      old_tmpdir_(std::move(old_tmpdir)),
+      had_tmpdir_(had_tmpdir) {
+  const sigset_t set = watched_signals();
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  watcher_ = std::jthread([this](const std::stop_token& stop) { watch(stop); });
+}
+
+Interruption::~Interruption() {
+  watcher_.request_stop();
+  ::pthread_kill(watcher_.native_handle(), wake_signal());
+  watcher_.join();
+  std::error_code ignored;
+  std::filesystem::remove_all(directory_, ignored);
+  if (had_tmpdir_) {
+    ::setenv("TMPDIR", old_tmpdir_.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  const sigset_t set = watched_signals();
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void Interruption::watch(const std::stop_token& stop) {
+  const sigset_t set = watched_signals();
+  while (!stop.stop_requested()) {
+    const int signal = ::sigwaitinfo(&set, nullptr);
+    if (signal > 0 && signal != wake_signal()) {
+      end_run(signal);
+    }
+  }
+}
+
+void Interruption::end_run(int signal) {
+  // Never released: no output makes a temporary file after this, and none made before is
+  // missing from the list.
+  pending_.mutex.lock();
+  // The programs first, so that none of them writes into a directory that is being removed.
+  text_export_spike::readers::stop_every_child();
+  std::error_code ignored;
+  std::filesystem::remove_all(directory_, ignored);
+  for (const std::string& path : pending_.paths) {
+    ::unlink(path.c_str());
+  }
+  // A progress bar may be on the line; the message starts a clean one.
+  const std::string erase = ::isatty(STDERR_FILENO) != 0 ? "\r\033[K" : "";
+  const std::string message =
+      erase + program_ + ": interrupted by " + std::string(signal_name(signal)) + "\n";
+  (void)text_export_spike::write_all(STDERR_FILENO, message);
+  ::_exit(128 + signal);
+}
+
+}  // namespace text_export_audit
