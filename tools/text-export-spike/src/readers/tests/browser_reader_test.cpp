@@ -376,6 +376,12 @@ TEST_P(InstalledBrowserTest, StopsABrowserThatHangs) {
   const std::string& message = std::get<ReaderFailure>(result).message;
   EXPECT_NE(message.find("documents 0 to 1"), std::string::npos) << message;
   EXPECT_NE(message.find("no answer within 2 s"), std::string::npos) << message;
+  // The documents come apart from the words around them, what the browser's end did included,
+  // so that a caller can name them its own way.
+  const auto& failed = std::get<ReaderFailure>(result).documents;
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_EQ(failed->indices, (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(failed->before + "documents 0 to 1" + failed->after, message);
   EXPECT_NE(message.find("profile removed"), std::string::npos) << message;
   EXPECT_FALSE(std::filesystem::exists(profile));
   const auto left = live_processes(browser_pid, profile);
