@@ -27,9 +27,9 @@ packages=(g++ cmake ninja-build pkg-config libharfbuzz-dev libfreetype-dev libic
           libboost-dev)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 # The browsers that the browser readers drive and the report's tests open; their tests run for
-# real under the test mode.
+# real under the test mode, and strace watches that the browsers reach no other machine.
 if [[ $mode == test ]]; then
-  packages+=(chromium firefox-esr)
+  packages+=(chromium firefox-esr strace)
 fi
 missing=()
 for package in "${packages[@]}"; do
