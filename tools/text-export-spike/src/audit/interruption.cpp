@@ -1,5 +1,6 @@
 #include <text_export_audit/interruption.hpp>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -131,6 +132,14 @@ void Interruption::end_run(int signal) {
   // Never released: no output makes a temporary file after this, and none made before is
   // missing from the list.
   pending_.mutex.lock();
+  // The other threads go on for a moment and see their readers fail as the browsers go: what
+  // they would print (a reader's failure, the summary) is not the run's result.
+  const int message_fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null_fd >= 0) {
+    ::dup2(null_fd, STDOUT_FILENO);
+    ::dup2(null_fd, STDERR_FILENO);
+  }
   // The programs first, so that none of them writes into a directory that is being removed.
   text_export_spike::readers::stop_every_child();
   remove_tree(directory_);
@@ -138,10 +147,10 @@ void Interruption::end_run(int signal) {
     ::unlink(path.c_str());
   }
   // A progress bar may be on the line; the message starts a clean one.
-  const std::string erase = ::isatty(STDERR_FILENO) != 0 ? "\r\033[K" : "";
+  const std::string erase = ::isatty(message_fd) != 0 ? "\r\033[K" : "";
   const std::string message =
       erase + program_ + ": interrupted by " + std::string(signal_name(signal)) + "\n";
-  (void)text_export_spike::write_all(STDERR_FILENO, message);
+  (void)text_export_spike::write_all(message_fd, message);
   ::_exit(128 + signal);
 }
 
