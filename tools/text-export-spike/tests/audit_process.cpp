@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -113,8 +114,8 @@ std::string listing(const std::filesystem::path& path) {
   return text;
 }
 
-std::vector<pid_t> processes_mentioning(const std::string& text) {
-  std::vector<pid_t> found;
+std::vector<std::string> processes_mentioning(const std::string& text) {
+  std::vector<std::string> found;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
     const std::string name = entry.path().filename().string();
@@ -122,10 +123,10 @@ std::vector<pid_t> processes_mentioning(const std::string& text) {
       continue;
     }
     std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    const std::string command((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
+    std::string command((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::replace(command.begin(), command.end(), '\0', ' ');
     if (command.find(text) != std::string::npos) {
-      found.push_back(static_cast<pid_t>(std::stol(name)));
+      found.push_back(command);
     }
   }
   return found;

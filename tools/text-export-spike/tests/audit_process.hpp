@@ -45,7 +45,8 @@ class AuditProcess {
 [[nodiscard]] bool empty_directory(const std::filesystem::path& path);
 /// Every file and directory below `path`, for a failure's message.
 [[nodiscard]] std::string listing(const std::filesystem::path& path);
-/// The processes whose command line mentions `text`.
-[[nodiscard]] std::vector<pid_t> processes_mentioning(const std::string& text);
+/// The command lines (words joined by spaces) of the processes whose command line mentions
+/// `text`.
+[[nodiscard]] std::vector<std::string> processes_mentioning(const std::string& text);
 
 }  // namespace audit_process

@@ -1,13 +1,17 @@
 #include <text_export_audit/interruption.hpp>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include <text_export_spike/readers/child_process.hpp>
 #include <text_export_spike/write_all.hpp>
@@ -43,6 +47,19 @@ std::string_view signal_name(int signal) {
   }
 }
 
+// Removes `path` and everything in it, again when a reader's own clean-up removes part of it at
+// the same time (one remove_all stops at the first entry that the other took away first).
+void remove_tree(const std::filesystem::path& path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    if (!std::filesystem::exists(path, error) && !error) {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 }  // namespace
 
 std::variant<std::unique_ptr<Interruption>, std::string> Interruption::begin(
@@ -55,6 +72,13 @@ std::variant<std::unique_ptr<Interruption>, std::string> Interruption::begin(
   std::string pattern = (base / (std::string(program) + "-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     return "cannot create a temporary directory in " + base.string() + ": " + std::strerror(errno);
+  }
+  // The crash handlers that both browsers start leave their process group and their parent
+  // (a session of their own, adopted by init), out of reach of the readers' clean-up, and write
+  // into the profile. As the subreaper of whatever it starts, the run adopts them instead, so
+  // that they are stopped with the other children.
+  if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+    return std::string("cannot adopt the readers' helpers: ") + std::strerror(errno);
   }
   const char* old = std::getenv("TMPDIR");
   // Set before any other thread runs, so that no thread reads the environment meanwhile.
@@ -82,8 +106,9 @@ Interruption::~Interruption() {
   watcher_.request_stop();
   ::pthread_kill(watcher_.native_handle(), wake_signal());
   watcher_.join();
-  std::error_code ignored;
-  std::filesystem::remove_all(directory_, ignored);
+  // What the readers' own clean-up could not reach: helpers that left their browser's group.
+  text_export_spike::readers::stop_every_child();
+  remove_tree(directory_);
   if (had_tmpdir_) {
     ::setenv("TMPDIR", old_tmpdir_.c_str(), 1);
   } else {
@@ -107,18 +132,25 @@ void Interruption::end_run(int signal) {
   // Never released: no output makes a temporary file after this, and none made before is
   // missing from the list.
   pending_.mutex.lock();
+  // The other threads go on for a moment and see their readers fail as the browsers go: what
+  // they would print (a reader's failure, the summary) is not the run's result.
+  const int message_fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null_fd >= 0) {
+    ::dup2(null_fd, STDOUT_FILENO);
+    ::dup2(null_fd, STDERR_FILENO);
+  }
   // The programs first, so that none of them writes into a directory that is being removed.
   text_export_spike::readers::stop_every_child();
-  std::error_code ignored;
-  std::filesystem::remove_all(directory_, ignored);
+  remove_tree(directory_);
   for (const std::string& path : pending_.paths) {
     ::unlink(path.c_str());
   }
   // A progress bar may be on the line; the message starts a clean one.
-  const std::string erase = ::isatty(STDERR_FILENO) != 0 ? "\r\033[K" : "";
+  const std::string erase = ::isatty(message_fd) != 0 ? "\r\033[K" : "";
   const std::string message =
       erase + program_ + ": interrupted by " + std::string(signal_name(signal)) + "\n";
-  (void)text_export_spike::write_all(STDERR_FILENO, message);
+  (void)text_export_spike::write_all(message_fd, message);
   ::_exit(128 + signal);
 }
 

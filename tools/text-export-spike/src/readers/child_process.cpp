@@ -325,20 +325,27 @@ std::vector<pid_t> children_of_this_process() {
 }  // namespace
 
 void stop_every_child() {
-  const std::vector<pid_t> children = children_of_this_process();
-  for (const pid_t child : children) {
-    ::kill(-child, SIGKILL);
-    ::kill(child, SIGKILL);
-  }
-  for (const pid_t child : children) {
-    pid_t waited = 0;
-    do {
-      waited = ::waitpid(child, nullptr, 0);
-    } while (waited < 0 && errno == EINTR);
-  }
+  // Rounds until none is left: a process that adopts orphans (a subreaper) gets the members of
+  // a killed group as children of its own, and reaps them in the next round.
   const auto deadline = Clock::now() + std::chrono::seconds(2);
-  for (const pid_t child : children) {
-    (void)wait_until_gone(child, deadline);
+  std::vector<pid_t> groups;
+  for (std::vector<pid_t> children = children_of_this_process();
+       !children.empty() && Clock::now() < deadline; children = children_of_this_process()) {
+    for (const pid_t child : children) {
+      ::kill(-child, SIGKILL);
+      ::kill(child, SIGKILL);
+      groups.push_back(child);
+    }
+    for (const pid_t child : children) {
+      pid_t waited = 0;
+      do {
+        waited = ::waitpid(child, nullptr, 0);
+      } while (waited < 0 && errno == EINTR);
+    }
+  }
+  // Members that another process adopted are gone only once it has reaped them.
+  for (const pid_t group : groups) {
+    (void)wait_until_gone(group, deadline);
   }
 }
 

@@ -1,6 +1,10 @@
 #include "launch.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "page_batch.hpp"
@@ -120,6 +124,38 @@ class RunningBrowser final : public BrowserReader {
   std::optional<std::string> failure_;
 };
 
+// A home and the XDG directories inside the profile, so that nothing the browser or its
+// libraries write (crash reports, caches, dconf, downloads) lands in the user's home, and all of
+// it goes with the profile. The runtime directory is the owner's alone, as the XDG rules want.
+// The temporary directory stays the caller's (the audit gives each run one of its own): Chromium
+// makes a Unix socket in it, whose path may not be longer than 107 bytes, and a directory in the
+// profile would take it over that.
+std::variant<std::vector<std::string>, std::string> private_places(
+    const std::filesystem::path& profile) {
+  const std::filesystem::path home = profile / "home";
+  const std::vector<std::pair<std::string, std::filesystem::path>> places{
+      {"HOME", home},
+      {"XDG_CONFIG_HOME", home / ".config"},
+      {"XDG_CACHE_HOME", home / ".cache"},
+      {"XDG_DATA_HOME", home / ".local" / "share"},
+      {"XDG_STATE_HOME", home / ".local" / "state"},
+      {"XDG_RUNTIME_DIR", profile / "run"},
+  };
+  std::vector<std::string> environment;
+  for (const auto& [name, place] : places) {
+    std::error_code error;
+    std::filesystem::create_directories(place, error);
+    if (error) {
+      return "cannot create " + place.string() + ": " + error.message();
+    }
+    environment.push_back(name + "=" + place.string());
+  }
+  if (::chmod((profile / "run").c_str(), 0700) != 0) {
+    return "cannot make " + (profile / "run").string() + " private: " + std::strerror(errno);
+  }
+  return environment;
+}
+
 }  // namespace
 
 std::optional<std::string> Launcher::prepare_profile(const std::filesystem::path&) const {
@@ -146,8 +182,16 @@ std::variant<std::unique_ptr<BrowserReader>, ReaderFailure> launch(const Launche
   if (auto failed = launcher.prepare_profile(directory.path())) {
     return ReaderFailure{name + " cannot start: " + *failed};
   }
+  auto places = private_places(directory.path());
+  if (const auto* error = std::get_if<std::string>(&places)) {
+    return ReaderFailure{name + " cannot start: " + *error};
+  }
+  std::vector<std::string> environment = std::get<std::vector<std::string>>(std::move(places));
+  for (std::string& variable : launcher.environment(directory.path())) {
+    environment.push_back(std::move(variable));
+  }
   auto child = ChildProcess::start(launcher.arguments(options, directory.path()),
-                                   launcher.channels(), launcher.environment(directory.path()));
+                                   launcher.channels(), environment);
   if (const auto* error = std::get_if<std::string>(&child)) {
     return ReaderFailure{name + " cannot start: " + *error + "; " + hint};
   }

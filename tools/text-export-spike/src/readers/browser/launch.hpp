@@ -45,7 +45,8 @@ class Launcher {
   /// Fills the fresh profile before the browser starts; the message says why it could not.
   [[nodiscard]] virtual std::optional<std::string> prepare_profile(
       const std::filesystem::path& profile) const;
-  /// The browser's command line, the descriptors it talks on, the variables set for it.
+  /// The browser's command line, the descriptors it talks on, the variables set for it (on top
+  /// of the home, XDG and temporary directories that every browser gets inside its profile).
   [[nodiscard]] virtual std::vector<std::string> arguments(
       const BrowserOptions& options, const std::filesystem::path& profile) const = 0;
   [[nodiscard]] virtual std::vector<readers::ChildChannel> channels() const = 0;

@@ -151,11 +151,11 @@ class FirefoxLauncher final : public browser::Launcher {
     return {{2, false}};
   }
 
-  // Firefox makes its cache directory under XDG_CACHE_HOME even for a profile of its own; kept
-  // in the profile, it goes when the profile does.
-  [[nodiscard]] std::vector<std::string> environment(
-      const std::filesystem::path& profile) const override {
-    return {"XDG_CACHE_HOME=" + (profile / "cache").string()};
+  // A release build takes the remote-settings server from the profile's preferences only when
+  // this variable is set; without it, it looks the built-in server's name up on every run,
+  // whatever the preferences say.
+  [[nodiscard]] std::vector<std::string> environment(const std::filesystem::path&) const override {
+    return {"MOZ_REMOTE_SETTINGS_DEVTOOLS=1"};
   }
 
   // Waits for the browser to name its port, connects, opens a session and holds every request

@@ -19,16 +19,18 @@ namespace text_export_audit {
 class Interruption {
  public:
   /// Takes the three signals away from every thread that the caller starts later, to a watcher
-  /// thread of its own, and makes the run's temporary directory, which it names in TMPDIR for
-  /// this process and the programs it starts. Call it before any other thread starts. The
-  /// message says why the directory could not be made. `program` begins the message.
+  /// thread of its own; makes this process the subreaper of everything it starts, so that a
+  /// helper that leaves its browser stays within reach; and makes the run's temporary directory,
+  /// which it names in TMPDIR for this process and the programs it starts. Call it before any
+  /// other thread starts. The message says why not. `program` begins the message.
   [[nodiscard]] static std::variant<std::unique_ptr<Interruption>, std::string> begin(
       std::string_view program);
 
   Interruption(const Interruption&) = delete;
   Interruption& operator=(const Interruption&) = delete;
-  /// Stops the watcher, removes the run's directory and gives the signals back: one that came
-  /// in between ends the program as it would have without the watcher.
+  /// Stops the watcher and every process the run still has (the helpers a browser left behind),
+  /// removes the run's directory and gives the signals back: one that came in between ends the
+  /// program as it would have without the watcher.
   ~Interruption();
 
   /// The temporary files the outputs are being written to, removed when a signal comes.

@@ -1,0 +1,260 @@
+// Runs the built text-export-audit with both browsers as a child process and watches what the
+// browsers touch: the network, the user's home, the temporary directory, and what a signal
+// leaves behind.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <text_export_spike/chromium_reader.hpp>
+#include <text_export_spike/firefox_reader.hpp>
+
+#include "audit_process.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using audit_process::AuditProcess;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+bool under_ci() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string_view(ci) == "true";
+}
+
+// The reason the browsers cannot be run here, if any.
+std::optional<std::string> browsers_missing() {
+  for (const fs::path& browser : {text_export_spike::ChromiumOptions().executable,
+                                  text_export_spike::FirefoxOptions().executable}) {
+    if (::access(browser.c_str(), X_OK) != 0) {
+      return browser.string() + " is missing; install the Debian packages \"chromium\" and " +
+             "\"firefox-esr\"";
+    }
+  }
+  return std::nullopt;
+}
+
+#define REQUIRE_BROWSERS()                            \
+  do {                                                \
+    if (const auto missing = browsers_missing()) {    \
+      if (under_ci()) {                               \
+        FAIL() << *missing << " (required under CI)"; \
+      }                                               \
+      GTEST_SKIP() << *missing;                       \
+    }                                                 \
+  } while (false)
+
+std::string text_op(const std::string& text) {
+  return R"({"Text": {"rect": [[0, 0], [1, 1]], "anchor": ["Min", "Min"], "text": ")" + text +
+         R"(", "font": [10, "Proportional"], "color": [0, 0, 0, 255]}})";
+}
+
+// The XDG variables are taken away, so that every place a program writes to follows HOME.
+const std::vector<std::string> XDG_VARIABLES{"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
+                                             "XDG_STATE_HOME", "XDG_RUNTIME_DIR"};
+
+class BrowserIsolation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A short name: Chromium makes a Unix socket below the temporary directory, and such a
+    // path may not be longer than 107 bytes.
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = fs::path(::testing::TempDir()) / ("iso-" + std::to_string(::getpid()) + "-" +
+                                             std::to_string(std::hash<std::string>()(name) % 1000));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "home");
+    fs::create_directories(dir_ / "tmp");
+    std::ofstream(dir_ / "labels.json") << "[" << text_op("Connector J2 (4-pin)") << ",\n"
+                                        << text_op("Gain stage") << "]";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the audit with both browsers on the test's labels, with a home and a temporary
+  // directory of the test's own, to the end; `wrapper` goes before the program.
+  audit_process::End run_both(const std::vector<std::string>& wrapper = {}) {
+    std::vector<std::string> words = wrapper;
+    words.insert(words.end(), {TEXT_EXPORT_AUDIT, "-q", "--reader", "builtin,chromium,firefox",
+                               (dir_ / "labels.json").string()});
+    AuditProcess audit(words.front(), {words.begin() + 1, words.end()}, "/dev/null",
+                       dir_ / "stdout", dir_ / "stderr", environment(), XDG_VARIABLES);
+    const auto end = audit.wait(std::chrono::seconds(600));
+    EXPECT_TRUE(end.has_value()) << "the audit did not end";
+    return end.value_or(audit_process::End{});
+  }
+
+  std::vector<std::string> environment() const {
+    return {"HOME=" + (dir_ / "home").string(), "TMPDIR=" + (dir_ / "tmp").string()};
+  }
+
+  fs::path dir_;
+};
+
+// Whether an address strace printed is this machine's loopback.
+bool loopback(const std::string& address) {
+  return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
+}
+
+// The network calls of a trace made with `strace -f -yy` that reach beyond the machine: a
+// stream socket connected to another address, or any datagram sent to one. A datagram socket
+// connected to another address but never sent on stays on the machine: connect() on it only
+// asks the kernel for a route (Chromium does so to learn whether IPv6 is reachable), as does a
+// route request over netlink (Firefox's, for a fixed public address).
+std::vector<std::string> leaving_the_machine(const std::string& trace) {
+  const std::regex address(R"re((?:inet_addr\("|inet_pton\(AF_INET6?, ")([^"]+)")re");
+  const std::regex peer(
+      R"re(<(?:UDP|UDPv6|TCP|TCPv6):\[[^>]*->\[?([0-9a-fA-F.:]+?)\]?:[0-9]+\]>)re");
+  std::vector<std::string> found;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    // A netlink message asks the kernel; the addresses in it are what it asks about.
+    if (line.find("<NETLINK:") != std::string::npos) {
+      continue;
+    }
+    const bool datagram = line.find("<UDP") != std::string::npos;
+    if (line.find("connect(") != std::string::npos) {
+      if (std::regex_search(line, match, address) && !loopback(match[1]) && !datagram) {
+        found.push_back(line);
+      }
+      continue;
+    }
+    if (std::regex_search(line, match, peer) && !loopback(match[1])) {
+      found.push_back(line);
+    } else if (std::regex_search(line, match, address) && !loopback(match[1])) {
+      found.push_back(line);
+    }
+  }
+  return found;
+}
+
+TEST(LeavingTheMachine, TellsTheCallsThatReachAnotherMachine) {
+  struct Case {
+    std::string line;
+    bool leaves;
+  };
+  const std::vector<Case> cases{
+      {R"(7 connect(62<UDP:[303429]>, {sa_family=AF_INET, sin_port=htons(53), sin_addr=inet_addr("10.255.255.53")}, 16) = 0)",
+       false},
+      {R"(7 sendmmsg(62<UDP:[192.0.2.2:60864->10.255.255.53:53]>, [{msg_hdr={}}], 2, MSG_NOSIGNAL) = 2)",
+       true},
+      {R"(7 connect(18<UDPv6:[291453]>, {sa_family=AF_INET6, sin6_port=htons(443), inet_pton(AF_INET6, "2001:4860:4860::8888", &sin6_addr), sin6_scope_id=0}, 28) = 0)",
+       false},
+      {R"(7 connect(9<TCP:[1]>, {sa_family=AF_INET, sin_port=htons(443), sin_addr=inet_addr("93.184.216.34")}, 16) = -1 EINPROGRESS)",
+       true},
+      {R"(7 connect(9<TCPv6:[1]>, {sa_family=AF_INET6, sin6_port=htons(443), inet_pton(AF_INET6, "2a00:1450::1", &sin6_addr)}, 28) = 0)",
+       true},
+      {R"(7 sendto(5<UDP:[2]>, "x", 1, 0, {sa_family=AF_INET, sin_port=htons(53), sin_addr=inet_addr("8.8.8.8")}, 16) = 1)",
+       true},
+      {R"(7 sendmsg(8<UDPv6:[[::1]:5000->[2001:db8::1]:443]>, {msg_name=NULL}, 0) = 3)", true},
+      {R"(7 connect(9<TCP:[1]>, {sa_family=AF_INET, sin_port=htons(4444), sin_addr=inet_addr("127.0.0.1")}, 16) = 0)",
+       false},
+      {R"(7 sendto(9<TCP:[127.0.0.1:5->127.0.0.1:4444]>, "x", 1, 0, NULL, 0) = 1)", false},
+      {R"(7 connect(3<UNIX:[7]>, {sa_family=AF_UNIX, sun_path="/run/dbus"}, 110) = 0)", false},
+      {R"(7 sendmsg(27<NETLINK:[ROUTE:31413]>, {msg_iov=[{iov_base=[{nlmsg_type=RTM_GETROUTE}, [{nla_type=RTA_DST}, inet_addr("23.219.91.27")]]}]}, 0) = 36)",
+       false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(leaving_the_machine(c.line).size(), c.leaves ? 1u : 0u) << c.line;
+  }
+}
+
+// Nothing the browsers do reaches another machine: no name lookup, no connection.
+TEST_F(BrowserIsolation, NothingLeavesTheMachine) {
+  REQUIRE_BROWSERS();
+  if (::access("/usr/bin/strace", X_OK) != 0) {
+    if (under_ci()) {
+      FAIL() << "/usr/bin/strace is required under CI";
+    }
+    GTEST_SKIP() << "/usr/bin/strace is missing; install the Debian package \"strace\"";
+  }
+  const fs::path trace = dir_ / "trace";
+  const auto end = run_both({"/usr/bin/strace", "-f", "-yy", "-qq", "-o", trace.string(), "-e",
+                             "trace=connect,sendto,sendmsg,sendmmsg"});
+  ASSERT_EQ(end.status, 0) << slurp(dir_ / "stderr");
+  const std::string traced = slurp(trace);
+  ASSERT_NE(traced.find("connect("), std::string::npos) << "the trace holds no connect";
+  for (const std::string& line : leaving_the_machine(traced)) {
+    ADD_FAILURE() << "leaves the machine: " << line;
+  }
+}
+
+// Crash reports, caches, dconf and downloads stay in the browsers' profiles.
+TEST_F(BrowserIsolation, TheHomeDirectoryIsLeftUntouched) {
+  REQUIRE_BROWSERS();
+  const auto end = run_both();
+  ASSERT_EQ(end.status, 0) << slurp(dir_ / "stderr");
+  EXPECT_TRUE(audit_process::empty_directory(dir_ / "home"))
+      << audit_process::listing(dir_ / "home");
+  EXPECT_TRUE(audit_process::empty_directory(dir_ / "tmp")) << audit_process::listing(dir_ / "tmp");
+}
+
+// A signal while both browsers read: they are stopped, their profiles and temporary files go,
+// and the program says why it stopped.
+TEST_F(BrowserIsolation, ASignalStopsTheBrowsersAndRemovesEverythingTheyMade) {
+  REQUIRE_BROWSERS();
+  // Enough rows that the browsers are still reading when the signal comes.
+  std::ofstream many(dir_ / "many.json");
+  many << "[";
+  for (int i = 0; i < 3000; ++i) {
+    many << (i == 0 ? "" : ",\n") << text_op("Label number " + std::to_string(i));
+  }
+  many << "]";
+  many.close();
+  AuditProcess audit(TEXT_EXPORT_AUDIT,
+                     {"-q", "--reader", "builtin,chromium,firefox", "--compare-exports",
+                      (dir_ / "many.json").string()},
+                     "/dev/null", dir_ / "stdout", dir_ / "stderr", environment(), XDG_VARIABLES);
+  const std::string tmp = (dir_ / "tmp").string();
+  // Both browsers are well under way once each has written the first file of its profile
+  // (and started its crash handler, which leaves the browser's process group).
+  const auto started = [&](const std::string& prefix, const std::string& file) {
+    std::error_code error;
+    for (auto entry = fs::recursive_directory_iterator(tmp, error);
+         entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+      if (entry.depth() >= 1) {
+        entry.disable_recursion_pending();  // profiles lie in the run's directory or in tmp
+      }
+      if (entry->path().filename().string().rfind(prefix, 0) == 0 &&
+          fs::exists(entry->path() / file, error)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!started("text-export-chromium-", "Local State") ||
+         !started("text-export-firefox-", "compatibility.ini")) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the browsers did not start";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  audit.signal(SIGINT);
+  const auto end = audit.wait(std::chrono::seconds(60));
+  ASSERT_TRUE(end.has_value()) << "the audit did not end";
+  EXPECT_EQ(end->signal, std::nullopt);
+  EXPECT_EQ(end->status, 130);
+  EXPECT_EQ(slurp(dir_ / "stderr"), "text-export-audit: interrupted by SIGINT\n");
+  EXPECT_TRUE(audit_process::empty_directory(dir_ / "tmp")) << audit_process::listing(dir_ / "tmp");
+  EXPECT_TRUE(audit_process::empty_directory(dir_ / "home"))
+      << audit_process::listing(dir_ / "home");
+  for (const std::string& command : audit_process::processes_mentioning(tmp)) {
+    ADD_FAILURE() << "still runs: " << command;
+  }
+}
+
+}  // namespace
