@@ -143,7 +143,8 @@ class DevToolsTransport final : public browser::Transport {
                                   {"width", clip.width},
                                   {"height", clip.height},
                                   {"scale", 1}}},
-                                {"fromSurface", true}},
+                                {"fromSurface", true},
+                                {"optimizeForSpeed", true}},
                                page, deadline);
     if (auto* error = std::get_if<CallError>(&captured)) {
       return std::move(*error);
