@@ -1,12 +1,15 @@
-// What the browsers draw, measured by its ink: Chromium and Firefox both draw the embedded font's
+// What the browsers draw: a picture of each document, or the reason there is none; and, measured
+// by its ink, that Chromium and Firefox both draw the embedded font's
 // "fi" ligature, at the same place to within the browsers' own rounding of positions, while
 // Firefox's DOM puts the ligature's "i" at the ligature's start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -129,6 +132,60 @@ TEST(InkReading, FirefoxDrawsLigaturesWhereChromiumDoes) {
             << " \"fi\" ligatures; Firefox's DOM puts the \"i\" of a ligature at most " << worst_dom
             << " pt from the ligature's ink start\n";
 }
+
+class BrowserPictureTest : public ::testing::TestWithParam<BrowserCase> {};
+
+TEST_P(BrowserPictureTest, DrawsEachDocumentOrSaysWhyNot) {
+  const BrowserCase& browser = GetParam();
+  SPIKE_REQUIRE_BROWSER(browser);
+  auto made = browser.make(browser.defaults);
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<BrowserReader>>(made))
+      << std::get<ReaderFailure>(made).message;
+  auto& reader = *std::get<std::unique_ptr<BrowserReader>>(made);
+  const RoundTripSettings settings;
+  Row row;
+  row.text = "Hamburg";
+  for (std::size_t i = 0; i < row.text.size(); ++i) {
+    row.xs.push_back(static_cast<float>(i) * 7.0F);
+  }
+  const std::string drawn = row_document(row_element(row, 12.0F, settings), settings);
+  const std::string blank = row_document("", settings);
+  const std::vector<std::string> documents = {drawn, "<svg", blank, "\xff"};
+
+  auto pictures = reader.draw(documents, DEFAULT_INK_SCALE);
+  ASSERT_TRUE(std::holds_alternative<std::vector<DocumentPicture>>(pictures))
+      << std::get<ReaderFailure>(pictures).message;
+  const auto& got = std::get<std::vector<DocumentPicture>>(pictures);
+  ASSERT_EQ(got.size(), 4U);
+  // The text's picture: ink in it, at 8 device pixels a point, the element inside it.
+  EXPECT_TRUE(got[0].problems.empty());
+  EXPECT_GT(got[0].raster.width, 0);
+  EXPECT_GT(*std::max_element(got[0].raster.coverage.begin(), got[0].raster.coverage.end()), 0.9F);
+  EXPECT_EQ(got[0].placement.scale, DEFAULT_INK_SCALE);
+  EXPECT_LT(got[0].placement.left, settings.element_x);
+  EXPECT_LT(got[0].placement.top, settings.element_y - 12.0F);
+  EXPECT_EQ(got[1].problems, std::vector<std::string>{"the browser refused the document"});
+  // No text: nothing to cut out, and no problem.
+  EXPECT_TRUE(got[2].problems.empty());
+  EXPECT_EQ(got[2].raster.width * got[2].raster.height, 0);
+  EXPECT_EQ(got[3].problems, std::vector<std::string>{"the document is not valid UTF-8"});
+
+  for (const double scale : {0.0, -1.0, 65.0, std::nan("")}) {
+    auto refused = reader.draw(documents, scale);
+    ASSERT_TRUE(std::holds_alternative<std::vector<DocumentPicture>>(refused));
+    for (const DocumentPicture& picture : std::get<std::vector<DocumentPicture>>(refused)) {
+      ASSERT_EQ(picture.problems.size(), 1U) << scale;
+      EXPECT_EQ(picture.problems.front().find("the device scale "), 0U) << picture.problems.front();
+    }
+  }
+  // The reader goes on reading after a refused scale.
+  auto again = reader.draw(std::span(documents).first(1), DEFAULT_INK_SCALE);
+  ASSERT_TRUE(std::holds_alternative<std::vector<DocumentPicture>>(again));
+  EXPECT_TRUE(std::get<std::vector<DocumentPicture>>(again).front().problems.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, BrowserPictureTest, ::testing::ValuesIn(testing::browsers()),
+                         [](const auto& tested) { return testing::case_name(tested.param); });
 
 }  // namespace
 }  // namespace text_export_spike
