@@ -1,8 +1,10 @@
 // Documents per second that each browser reader lays out, batched (many documents to a page, the
 // font declared and loaded once per page) against the plain way (every document loaded as a page
-// of its own, as a browser opens an exported file). Wall-clock time: the work happens in the
-// browser, not in this process. The browser's start is not timed. A browser that is not
-// installed is reported as skipped, with the reason.
+// of its own, as a browser opens an exported file); and, beside the batched reading of the DOM,
+// the same rows measured by their ink: drawn by the browser at the default device scale, and
+// drawn and measured. Wall-clock time: most of the work happens in the browser, not in this
+// process. The browser's start is not timed. A browser that is not installed is reported as
+// skipped, with the reason.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -10,8 +12,12 @@
 #include <vector>
 
 #include <browser_test_support.hpp>
+#include <korvane_paint/font.hpp>
+#include <text_export_spike/chromium_reader.hpp>
 #include <text_export_spike/labels.hpp>
 #include <text_export_spike/layouter.hpp>
+#include <text_export_spike/round_trip.hpp>
+#include <text_export_spike/row_ink.hpp>
 #include <text_export_spike/svg_export.hpp>
 
 namespace {
@@ -65,7 +71,80 @@ void read_documents(benchmark::State& state, const BrowserCase& browser, bool on
       static_cast<double>(documents.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Per browser: 200 documents batched, three times; 20 documents a page each, once.
+// The first `count` rows of the recorded scene with their labels' sizes, as the audit lays
+// them out.
+struct SceneRows {
+  std::vector<text_export_spike::Row> rows;
+  std::vector<text_export_spike::RowToMeasure> to_measure;
+};
+
+SceneRows scene_rows(std::size_t count, const text_export_spike::RoundTripSettings& settings) {
+  auto harvest = text_export_spike::labels();
+  text_export_spike::Layouter layouter(!settings.hinting);
+  SceneRows scene;
+  std::vector<float> sizes;
+  for (const text_export_spike::Label& label :
+       std::get<std::vector<text_export_spike::Label>>(harvest)) {
+    for (text_export_spike::Row& row :
+         layouter.lay(label, settings.scale, settings.pixels_per_point)) {
+      if (scene.rows.size() == count) {
+        break;
+      }
+      scene.rows.push_back(std::move(row));
+      sizes.push_back(label.size);
+    }
+  }
+  for (std::size_t i = 0; i < scene.rows.size(); ++i) {
+    scene.to_measure.push_back({&scene.rows[i], sizes[i], settings.export_form});
+  }
+  return scene;
+}
+
+// Chromium's pictures of the rows (`measure` false), or the pictures measured by their ink.
+void ink_of_rows(benchmark::State& state, bool measure) {
+  const BrowserCase& browser = text_export_spike::testing::browser_named("chromium");
+  if (const auto why_not = text_export_spike::testing::missing(browser)) {
+    state.SkipWithError(why_not->c_str());
+    return;
+  }
+  const text_export_spike::RoundTripSettings settings;
+  const SceneRows scene = scene_rows(static_cast<std::size_t>(state.range(0)), settings);
+  std::vector<std::string> documents;
+  for (const auto& row : scene.to_measure) {
+    documents.push_back(text_export_spike::row_document(
+        text_export_spike::row_element(*row.row, row.font_size, settings), settings));
+  }
+  auto made = browser.make(browser.defaults);
+  if (const auto* failure = std::get_if<ReaderFailure>(&made)) {
+    state.SkipWithError(failure->message.c_str());
+    return;
+  }
+  auto& reader = *std::get<std::unique_ptr<text_export_spike::BrowserReader>>(made);
+  auto measurer = std::get<ink_measure::InkMeasurer>(
+      ink_measure::InkMeasurer::make(korvane_paint::ROBOTO, text_export_spike::CHROMIUM_INK_MODEL));
+  for (auto _ : state) {
+    if (measure) {
+      auto result = text_export_spike::measure_ink(scene.to_measure, settings, reader, measurer);
+      if (const auto* failure = std::get_if<ReaderFailure>(&result)) {
+        state.SkipWithError(failure->message.c_str());
+        return;
+      }
+      benchmark::DoNotOptimize(result);
+    } else {
+      auto result = reader.draw(documents, text_export_spike::DEFAULT_INK_SCALE);
+      if (const auto* failure = std::get_if<ReaderFailure>(&result)) {
+        state.SkipWithError(failure->message.c_str());
+        return;
+      }
+      benchmark::DoNotOptimize(result);
+    }
+  }
+  state.counters["documents_per_second"] = benchmark::Counter(
+      static_cast<double>(documents.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Per browser: 200 documents batched, three times; 20 documents a page each, once. Chromium's
+// 200 rows drawn, and drawn and measured by their ink, three times each.
 const bool REGISTERED = [] {
   for (const BrowserCase& browser : text_export_spike::testing::browsers()) {
     for (const bool one_page_each : {false, true}) {
@@ -80,6 +159,15 @@ const bool REGISTERED = [] {
           ->UseRealTime()
           ->Iterations(one_page_each ? 1 : 3);
     }
+  }
+  for (const bool measure : {false, true}) {
+    benchmark::RegisterBenchmark(
+        measure ? "BM_InkMeasured/chromium" : "BM_Pictures/chromium",
+        [measure](benchmark::State& state) { ink_of_rows(state, measure); })
+        ->Arg(200)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
   }
   return true;
 }();

@@ -89,7 +89,8 @@ struct InkOptions {
   /// that draw large glyphs as paths do.
   double largest_hinted_ppem = std::numeric_limits<double>::infinity();
   /// Scores below this say the ink is not the font's glyph. Real glyphs of a matching model score
-  /// above 0.99; another font's glyph of the same letter seldom above 0.8.
+  /// above 0.99; another sans-serif font's a, e, g or s about 0.7, while letters of straight
+  /// stems alone (H, I, l) look alike in such fonts and may pass.
   double least_score = 0.9;
   /// How far from its expected place a glyph is searched for when the fit from there fails, in
   /// ems either way in x; in y a quarter of it.

@@ -188,9 +188,14 @@ DocumentPicture cut(const ink_measure::Raster& picture, double x, double y, cons
       std::min(picture.height, static_cast<int>(std::lround((document.bottom - y) * scale)));
   out.raster.width = std::max(0, right - std::max(0, left));
   out.raster.height = std::max(0, bottom - std::max(0, top));
+  if (out.raster.width == 0 || out.raster.height == 0) {
+    // The browser's picture ends before the document's text: nothing of it was drawn.
+    out.raster.width = 0;
+    out.raster.height = 0;
+  }
   out.raster.coverage.reserve(static_cast<std::size_t>(out.raster.width) *
                               static_cast<std::size_t>(out.raster.height));
-  for (int row = std::max(0, top); row < bottom; ++row) {
+  for (int row = std::max(0, top); out.raster.height > 0 && row < bottom; ++row) {
     const auto start = picture.coverage.begin() + static_cast<std::ptrdiff_t>(row) * picture.width +
                        std::max(0, left);
     out.raster.coverage.insert(out.raster.coverage.end(), start, start + out.raster.width);

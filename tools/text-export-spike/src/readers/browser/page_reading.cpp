@@ -1,6 +1,9 @@
 #include "page_reading.hpp"
 
+#include <optional>
 #include <utility>
+
+#include <text_export_spike/base64.hpp>
 
 namespace text_export_spike::browser {
 
@@ -63,6 +66,17 @@ DocumentReading reading_of(const Json& value) {
     }
   }
   return reading;
+}
+
+std::variant<std::vector<std::uint8_t>, CallError> picture_of(const nlohmann::json& answer) {
+  std::optional<std::vector<std::uint8_t>> bytes;
+  if (const auto data = answer.find("data"); data != answer.end() && data->is_string()) {
+    bytes = base64_decode(data->get_ref<const std::string&>());
+  }
+  if (!bytes) {
+    return CallError{CallError::Kind::refused, "the browser's picture is not base64 text"};
+  }
+  return std::move(*bytes);
 }
 
 }  // namespace text_export_spike::browser

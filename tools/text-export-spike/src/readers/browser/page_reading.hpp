@@ -5,8 +5,11 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 #include <text_export_spike/reader.hpp>
@@ -23,6 +26,11 @@ namespace text_export_spike::browser {
 
 /// A reading that holds nothing but the document's problem.
 [[nodiscard]] DocumentReading problem_reading(std::string problem);
+
+/// The picture in a browser's answer to a screenshot command: both protocols give it as base64
+/// text in the answer's "data".
+[[nodiscard]] std::variant<std::vector<std::uint8_t>, CallError> picture_of(
+    const nlohmann::json& answer);
 
 /// One reading as the page script returned it; anything else is the document's problem.
 [[nodiscard]] DocumentReading reading_of(const nlohmann::json& value);

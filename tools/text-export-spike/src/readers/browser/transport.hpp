@@ -72,14 +72,14 @@ class Transport {
                                                           readers::Clock::time_point deadline) = 0;
 
   /// Shows `page` from now on in a window of `view`'s size, at its device scale, as a screen of
-  /// that density shows it. A browser whose reader takes no pictures refuses.
+  /// that density shows it.
   [[nodiscard]] virtual std::optional<CallError> set_view(const PageId& page, const View& view,
-                                                          readers::Clock::time_point deadline);
+                                                          readers::Clock::time_point deadline) = 0;
 
   /// The PNG bytes of the region `clip` of `page`, in CSS pixels from the page's top-left corner
-  /// and at the page's device scale. A browser whose reader takes no pictures refuses.
+  /// and at the page's device scale.
   [[nodiscard]] virtual std::variant<std::vector<std::uint8_t>, CallError> capture(
-      const PageId& page, const Clip& clip, readers::Clock::time_point deadline);
+      const PageId& page, const Clip& clip, readers::Clock::time_point deadline) = 0;
 
   /// Asks the browser to end itself; false when it did not take the request.
   [[nodiscard]] virtual bool close_browser(readers::Clock::time_point deadline) = 0;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
-#include <text_export_spike/base64.hpp>
 
 #include "devtools_pipe.hpp"
 #include "launch.hpp"
@@ -144,21 +143,13 @@ class DevToolsTransport final : public browser::Transport {
                                   {"width", clip.width},
                                   {"height", clip.height},
                                   {"scale", 1}}},
-                                {"fromSurface", true}},
+                                {"fromSurface", true},
+                                {"optimizeForSpeed", true}},
                                page, deadline);
     if (auto* error = std::get_if<CallError>(&captured)) {
       return std::move(*error);
     }
-    const Json& answer = std::get<Json>(captured);
-    const auto data = answer.find("data");
-    std::optional<std::vector<std::uint8_t>> bytes;
-    if (data != answer.end() && data->is_string()) {
-      bytes = base64_decode(data->get_ref<const std::string&>());
-    }
-    if (!bytes) {
-      return CallError{CallError::Kind::refused, "the browser's picture is not base64 text"};
-    }
-    return std::move(*bytes);
+    return browser::picture_of(std::get<Json>(captured));
   }
 
   bool close_browser(Clock::time_point deadline) override {

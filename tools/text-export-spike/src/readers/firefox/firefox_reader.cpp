@@ -93,6 +93,39 @@ class BidiTransport final : public browser::Transport {
     return std::nullopt;
   }
 
+  std::optional<CallError> set_view(const PageId& page, const browser::View& view,
+                                    Clock::time_point deadline) override {
+    auto set = call("browsingContext.setViewport",
+                    {{"context", page},
+                     {"viewport", {{"width", view.width}, {"height", view.height}}},
+                     {"devicePixelRatio", view.scale}},
+                    deadline);
+    if (auto* error = std::get_if<CallError>(&set)) {
+      return std::move(*error);
+    }
+    return std::nullopt;
+  }
+
+  std::variant<std::vector<std::uint8_t>, CallError> capture(const PageId& page,
+                                                             const browser::Clip& clip,
+                                                             Clock::time_point deadline) override {
+    auto captured = call("browsingContext.captureScreenshot",
+                         {{"context", page},
+                          {"origin", "viewport"},
+                          {"format", {{"type", "image/png"}}},
+                          {"clip",
+                           {{"type", "box"},
+                            {"x", clip.x},
+                            {"y", clip.y},
+                            {"width", clip.width},
+                            {"height", clip.height}}}},
+                         deadline);
+    if (auto* error = std::get_if<CallError>(&captured)) {
+      return std::move(*error);
+    }
+    return browser::picture_of(std::get<Json>(captured));
+  }
+
   // The browser may end before it answers: only a request it never took is refused.
   bool close_browser(Clock::time_point deadline) override {
     const auto answer = call("browser.close", Json::object(), deadline);

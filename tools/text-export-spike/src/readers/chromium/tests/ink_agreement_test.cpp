@@ -136,51 +136,5 @@ TEST(ChromiumInk, AgreesWithTheDomOnTheRecordedScene) {
             << lowest_score << "\n";
 }
 
-TEST(ChromiumInk, DrawsEachDocumentOrSaysWhyNot) {
-  SPIKE_REQUIRE_BROWSER(chromium());
-  auto chromium = start_chromium();
-  ASSERT_NE(chromium, nullptr);
-  const RoundTripSettings settings;
-  Row row;
-  row.text = "Hamburg";
-  for (std::size_t i = 0; i < row.text.size(); ++i) {
-    row.xs.push_back(static_cast<float>(i) * 7.0F);
-  }
-  const std::string drawn = row_document(row_element(row, 12.0F, settings), settings);
-  const std::string blank = row_document("", settings);
-  const std::vector<std::string> documents = {drawn, "<svg", blank, "\xff"};
-
-  auto pictures = chromium->draw(documents, DEFAULT_INK_SCALE);
-  ASSERT_TRUE(std::holds_alternative<std::vector<DocumentPicture>>(pictures))
-      << std::get<ReaderFailure>(pictures).message;
-  const auto& got = std::get<std::vector<DocumentPicture>>(pictures);
-  ASSERT_EQ(got.size(), 4U);
-  // The text's picture: ink in it, at 8 device pixels a point, the element inside it.
-  EXPECT_TRUE(got[0].problems.empty());
-  EXPECT_GT(got[0].raster.width, 0);
-  EXPECT_GT(*std::max_element(got[0].raster.coverage.begin(), got[0].raster.coverage.end()), 0.9F);
-  EXPECT_EQ(got[0].placement.scale, DEFAULT_INK_SCALE);
-  EXPECT_LT(got[0].placement.left, settings.element_x);
-  EXPECT_LT(got[0].placement.top, settings.element_y - 12.0F);
-  EXPECT_EQ(got[1].problems, std::vector<std::string>{"the browser refused the document"});
-  // No text: nothing to cut out, and no problem.
-  EXPECT_TRUE(got[2].problems.empty());
-  EXPECT_EQ(got[2].raster.width * got[2].raster.height, 0);
-  EXPECT_EQ(got[3].problems, std::vector<std::string>{"the document is not valid UTF-8"});
-
-  for (const double scale : {0.0, -1.0, 65.0, std::nan("")}) {
-    auto refused = chromium->draw(documents, scale);
-    ASSERT_TRUE(std::holds_alternative<std::vector<DocumentPicture>>(refused));
-    for (const DocumentPicture& picture : std::get<std::vector<DocumentPicture>>(refused)) {
-      ASSERT_EQ(picture.problems.size(), 1U) << scale;
-      EXPECT_EQ(picture.problems.front().find("the device scale "), 0U) << picture.problems.front();
-    }
-  }
-  // The reader goes on reading after a refused scale.
-  auto again = chromium->draw(std::span(documents).first(1), DEFAULT_INK_SCALE);
-  ASSERT_TRUE(std::holds_alternative<std::vector<DocumentPicture>>(again));
-  EXPECT_TRUE(std::get<std::vector<DocumentPicture>>(again).front().problems.empty());
-}
-
 }  // namespace
 }  // namespace text_export_spike

@@ -66,8 +66,8 @@ class BrowserReader : public Reader {
   /// One picture per document, in the same order, drawn at `scale` device pixels per CSS pixel
   /// (a document's user unit is a CSS pixel unless its root scales it). Documents are laid out
   /// many to a picture, in pages of their own, apart from those that `read` uses. A document's
-  /// own fault, a scale that is not a positive number up to 64, or a browser that takes no
-  /// pictures, is a problem of each picture; a failure is as for `read`.
+  /// own fault is a problem of its picture, and a scale that is not a positive number up to 64
+  /// one of every picture; a failure is as for `read`.
   [[nodiscard]] virtual DrawResult draw(std::span<const std::string> documents, double scale) = 0;
 };
 

@@ -1,0 +1,191 @@
+// What the browsers draw: a picture of each document, or the reason there is none; and, measured
+// by its ink, that Chromium and Firefox both draw the embedded font's
+// "fi" ligature, at the same place to within the browsers' own rounding of positions, while
+// Firefox's DOM puts the ligature's "i" at the ligature's start.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <browser_test_support.hpp>
+#include <korvane_paint/font.hpp>
+#include <reader_test_helpers.hpp>
+#include <text_export_spike/chromium_reader.hpp>
+#include <text_export_spike/layouter.hpp>
+#include <text_export_spike/round_trip.hpp>
+#include <text_export_spike/row_ink.hpp>
+
+namespace text_export_spike {
+namespace {
+
+using ink_measure::InkStatus;
+using testing::BrowserCase;
+
+struct Drawn {
+  std::vector<RowInk> inks;
+  std::vector<RowMeasurement> dom;
+};
+
+// The rows' ink and DOM positions in `browser`, exported in `form`.
+Drawn draw_rows(const BrowserCase& browser, const std::vector<RowToMeasure>& rows,
+                const RoundTripSettings& settings) {
+  auto made = browser.make(browser.defaults);
+  if (auto* failure = std::get_if<ReaderFailure>(&made)) {
+    ADD_FAILURE() << failure->message;
+    return {};
+  }
+  auto& reader = *std::get<std::unique_ptr<BrowserReader>>(made);
+  auto measurer = std::get<ink_measure::InkMeasurer>(
+      ink_measure::InkMeasurer::make(korvane_paint::ROBOTO, CHROMIUM_INK_MODEL));
+  auto ink = measure_ink(rows, settings, reader, measurer);
+  auto dom = measure_batch(rows, settings, reader);
+  if (!std::holds_alternative<std::vector<RowInk>>(ink) ||
+      !std::holds_alternative<std::vector<RowMeasurement>>(dom)) {
+    ADD_FAILURE() << browser.name << " failed";
+    return {};
+  }
+  return {std::get<std::vector<RowInk>>(std::move(ink)),
+          std::get<std::vector<RowMeasurement>>(std::move(dom))};
+}
+
+TEST(InkReading, FirefoxDrawsLigaturesWhereChromiumDoes) {
+  const BrowserCase chromium = testing::browser_named("chromium");
+  const BrowserCase firefox = testing::browser_named("firefox");
+  SPIKE_REQUIRE_BROWSER(chromium);
+  SPIKE_REQUIRE_BROWSER(firefox);
+  const RoundTripSettings settings;
+  Layouter layouter(!settings.hinting);
+  std::vector<std::vector<Row>> laid_out;
+  for (const char* text : {"fi", "office affinity", "a fine fish", "fifty first files"}) {
+    laid_out.push_back(
+        layouter.lay(Label{text, 12.0F, std::nullopt}, settings.scale, settings.pixels_per_point));
+  }
+  std::vector<RowToMeasure> rows;
+  for (const auto& label_rows : laid_out) {
+    for (const Row& row : label_rows) {
+      for (const ExportForm form : {ExportForm::TextLength, ExportForm::Plain}) {
+        rows.push_back(RowToMeasure{&row, 12.0F, form});
+      }
+    }
+  }
+  const Drawn by_chromium = draw_rows(chromium, rows, settings);
+  const Drawn by_firefox = draw_rows(firefox, rows, settings);
+  ASSERT_EQ(by_chromium.inks.size(), rows.size());
+  ASSERT_EQ(by_firefox.inks.size(), rows.size());
+
+  // The two browsers round positions on grids of their own (1/64 and 1/60 px): a ligature's
+  // glyph is drawn at the same place in both to within half a device pixel at the default
+  // scale, where their DOMs put its second character a whole glyph's advance apart.
+  const float apart = static_cast<float>(0.5 / DEFAULT_INK_SCALE);
+  float worst = 0.0F;
+  float worst_ligature = 0.0F;
+  float worst_dom = 0.0F;
+  std::size_t ligatures = 0;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const RowInk& a = by_chromium.inks[r];
+    const RowInk& b = by_firefox.inks[r];
+    ASSERT_TRUE(a.problems.empty()) << a.problems.front();
+    ASSERT_TRUE(b.problems.empty()) << b.problems.front();
+    ASSERT_EQ(a.clusters.size(), b.clusters.size()) << rows[r].row->text;
+    std::map<std::size_t, float> firefox_dom;
+    for (const ClusterMeasurement& cluster : by_firefox.dom[r].clusters) {
+      firefox_dom.emplace(cluster.char_index, cluster.reader_x);
+    }
+    const std::string& text = rows[r].row->text;
+    for (std::size_t c = 0; c < a.clusters.size(); ++c) {
+      if (a.clusters[c].status == InkStatus::NoInkExpected) {
+        continue;
+      }
+      const std::string where =
+          "\"" + text + "\" character " + std::to_string(a.clusters[c].char_index);
+      ASSERT_EQ(a.clusters[c].char_index, b.clusters[c].char_index) << where;
+      EXPECT_EQ(a.clusters[c].status, InkStatus::Measured) << where << " in chromium";
+      EXPECT_EQ(b.clusters[c].status, InkStatus::Measured)
+          << where << " in firefox, scoring " << b.clusters[c].score;
+      const float difference = std::abs(a.clusters[c].x - b.clusters[c].x);
+      EXPECT_LE(std::abs(a.clusters[c].baseline - b.clusters[c].baseline), 0.02F) << where;
+      worst = std::max(worst, difference);
+      // The character after a ligature's first, where Firefox's DOM puts the ligature's start.
+      const std::size_t index = a.clusters[c].char_index;
+      if (index + 1 < text.size() && text.compare(index, 2, "fi") == 0 &&
+          (c + 1 == a.clusters.size() || a.clusters[c + 1].char_index > index + 1)) {
+        ++ligatures;
+        EXPECT_LE(difference, apart) << where;
+        worst_ligature = std::max(worst_ligature, difference);
+        const auto next = firefox_dom.find(index + 1);
+        ASSERT_NE(next, firefox_dom.end()) << where;
+        const float dom_off = std::abs(next->second - b.clusters[c].x);
+        EXPECT_LE(dom_off, 0.02F) << where;
+        worst_dom = std::max(worst_dom, dom_off);
+      }
+    }
+  }
+  EXPECT_GT(ligatures, 0U);
+  std::cout << "ink x of Firefox against Chromium at most " << worst << " pt over " << rows.size()
+            << " rows, at most " << worst_ligature << " pt on their " << ligatures
+            << " \"fi\" ligatures; Firefox's DOM puts the \"i\" of a ligature at most " << worst_dom
+            << " pt from the ligature's ink start\n";
+}
+
+class BrowserPictureTest : public ::testing::TestWithParam<BrowserCase> {};
+
+TEST_P(BrowserPictureTest, DrawsEachDocumentOrSaysWhyNot) {
+  const BrowserCase& browser = GetParam();
+  SPIKE_REQUIRE_BROWSER(browser);
+  auto made = browser.make(browser.defaults);
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<BrowserReader>>(made))
+      << std::get<ReaderFailure>(made).message;
+  auto& reader = *std::get<std::unique_ptr<BrowserReader>>(made);
+  const RoundTripSettings settings;
+  Row row;
+  row.text = "Hamburg";
+  for (std::size_t i = 0; i < row.text.size(); ++i) {
+    row.xs.push_back(static_cast<float>(i) * 7.0F);
+  }
+  const std::string drawn = row_document(row_element(row, 12.0F, settings), settings);
+  const std::string blank = row_document("", settings);
+  const std::vector<std::string> documents = {drawn, "<svg", blank, "\xff"};
+
+  auto pictures = reader.draw(documents, DEFAULT_INK_SCALE);
+  ASSERT_TRUE(std::holds_alternative<std::vector<DocumentPicture>>(pictures))
+      << std::get<ReaderFailure>(pictures).message;
+  const auto& got = std::get<std::vector<DocumentPicture>>(pictures);
+  ASSERT_EQ(got.size(), 4U);
+  // The text's picture: ink in it, at 8 device pixels a point, the element inside it.
+  EXPECT_TRUE(got[0].problems.empty());
+  EXPECT_GT(got[0].raster.width, 0);
+  EXPECT_GT(*std::max_element(got[0].raster.coverage.begin(), got[0].raster.coverage.end()), 0.9F);
+  EXPECT_EQ(got[0].placement.scale, DEFAULT_INK_SCALE);
+  EXPECT_LT(got[0].placement.left, settings.element_x);
+  EXPECT_LT(got[0].placement.top, settings.element_y - 12.0F);
+  EXPECT_EQ(got[1].problems, std::vector<std::string>{"the browser refused the document"});
+  // No text: nothing to cut out, and no problem.
+  EXPECT_TRUE(got[2].problems.empty());
+  EXPECT_EQ(got[2].raster.width * got[2].raster.height, 0);
+  EXPECT_EQ(got[3].problems, std::vector<std::string>{"the document is not valid UTF-8"});
+
+  for (const double scale : {0.0, -1.0, 65.0, std::nan("")}) {
+    auto refused = reader.draw(documents, scale);
+    ASSERT_TRUE(std::holds_alternative<std::vector<DocumentPicture>>(refused));
+    for (const DocumentPicture& picture : std::get<std::vector<DocumentPicture>>(refused)) {
+      ASSERT_EQ(picture.problems.size(), 1U) << scale;
+      EXPECT_EQ(picture.problems.front().find("the device scale "), 0U) << picture.problems.front();
+    }
+  }
+  // The reader goes on reading after a refused scale.
+  auto again = reader.draw(std::span(documents).first(1), DEFAULT_INK_SCALE);
+  ASSERT_TRUE(std::holds_alternative<std::vector<DocumentPicture>>(again));
+  EXPECT_TRUE(std::get<std::vector<DocumentPicture>>(again).front().problems.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, BrowserPictureTest, ::testing::ValuesIn(testing::browsers()),
+                         [](const auto& tested) { return testing::case_name(tested.param); });
+
+}  // namespace
+}  // namespace text_export_spike
