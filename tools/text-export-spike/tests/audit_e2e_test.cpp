@@ -63,9 +63,11 @@ std::string text_op(const std::string& text, const std::string& size) {
 class Audit : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id keeps two trees' runs of one test out of each other's folder.
     dir_ =
         fs::path(::testing::TempDir()) /
-        ("audit-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        ("audit-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+         "-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

@@ -9,6 +9,7 @@
 
 #include <ink_measure/ink_measure.hpp>
 #include <text_export_spike/base64.hpp>
+#include <text_export_spike/reader.hpp>
 
 #include "page_reading.hpp"
 
@@ -259,7 +260,7 @@ std::variant<std::size_t, std::string> PagePictures::draw_some(
     for (std::size_t i = 0; i < count; ++i) {
       indices.push_back(members[i].index);
     }
-    return name_ + " failed while drawing " + documents_text(indices) + ": " +
+    return name_ + " failed while drawing " + describe_documents(indices) + ": " +
            failure_text(error, options_.batch_time_limit);
   };
   // A page that crashed or refused is dropped, and what it was drawing is that document's

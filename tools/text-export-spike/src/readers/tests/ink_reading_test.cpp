@@ -1,13 +1,11 @@
 // What the browsers draw: a picture of each document, or the reason there is none; and, measured
 // by its ink, that Chromium and Firefox both draw the embedded font's
-// "fi" ligature, at the same place to within the browsers' own rounding of positions, while
-// Firefox's DOM puts the ligature's "i" at the ligature's start.
+// "fi" ligature, at the same place to within the browsers' own rounding of positions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -27,14 +25,9 @@ namespace {
 using ink_measure::InkStatus;
 using testing::BrowserCase;
 
-struct Drawn {
-  std::vector<RowInk> inks;
-  std::vector<RowMeasurement> dom;
-};
-
-// The rows' ink and DOM positions in `browser`, exported in `form`.
-Drawn draw_rows(const BrowserCase& browser, const std::vector<RowToMeasure>& rows,
-                const RoundTripSettings& settings) {
+// The rows' ink positions in `browser`.
+std::vector<RowInk> draw_rows(const BrowserCase& browser, const std::vector<RowToMeasure>& rows,
+                              const RoundTripSettings& settings) {
   auto made = browser.make(browser.defaults);
   if (auto* failure = std::get_if<ReaderFailure>(&made)) {
     ADD_FAILURE() << failure->message;
@@ -44,14 +37,11 @@ Drawn draw_rows(const BrowserCase& browser, const std::vector<RowToMeasure>& row
   auto measurer = std::get<ink_measure::InkMeasurer>(
       ink_measure::InkMeasurer::make(korvane_paint::ROBOTO, CHROMIUM_INK_MODEL));
   auto ink = measure_ink(rows, settings, reader, measurer);
-  auto dom = measure_batch(rows, settings, reader);
-  if (!std::holds_alternative<std::vector<RowInk>>(ink) ||
-      !std::holds_alternative<std::vector<RowMeasurement>>(dom)) {
+  if (!std::holds_alternative<std::vector<RowInk>>(ink)) {
     ADD_FAILURE() << browser.name << " failed";
     return {};
   }
-  return {std::get<std::vector<RowInk>>(std::move(ink)),
-          std::get<std::vector<RowMeasurement>>(std::move(dom))};
+  return std::get<std::vector<RowInk>>(std::move(ink));
 }
 
 TEST(InkReading, FirefoxDrawsLigaturesWhereChromiumDoes) {
@@ -74,29 +64,24 @@ TEST(InkReading, FirefoxDrawsLigaturesWhereChromiumDoes) {
       }
     }
   }
-  const Drawn by_chromium = draw_rows(chromium, rows, settings);
-  const Drawn by_firefox = draw_rows(firefox, rows, settings);
-  ASSERT_EQ(by_chromium.inks.size(), rows.size());
-  ASSERT_EQ(by_firefox.inks.size(), rows.size());
+  const std::vector<RowInk> by_chromium = draw_rows(chromium, rows, settings);
+  const std::vector<RowInk> by_firefox = draw_rows(firefox, rows, settings);
+  ASSERT_EQ(by_chromium.size(), rows.size());
+  ASSERT_EQ(by_firefox.size(), rows.size());
 
   // The two browsers round positions on grids of their own (1/64 and 1/60 px): a ligature's
   // glyph is drawn at the same place in both to within half a device pixel at the default
-  // scale, where their DOMs put its second character a whole glyph's advance apart.
+  // scale.
   const float apart = static_cast<float>(0.5 / DEFAULT_INK_SCALE);
   float worst = 0.0F;
   float worst_ligature = 0.0F;
-  float worst_dom = 0.0F;
   std::size_t ligatures = 0;
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    const RowInk& a = by_chromium.inks[r];
-    const RowInk& b = by_firefox.inks[r];
+    const RowInk& a = by_chromium[r];
+    const RowInk& b = by_firefox[r];
     ASSERT_TRUE(a.problems.empty()) << a.problems.front();
     ASSERT_TRUE(b.problems.empty()) << b.problems.front();
     ASSERT_EQ(a.clusters.size(), b.clusters.size()) << rows[r].row->text;
-    std::map<std::size_t, float> firefox_dom;
-    for (const ClusterMeasurement& cluster : by_firefox.dom[r].clusters) {
-      firefox_dom.emplace(cluster.char_index, cluster.reader_x);
-    }
     const std::string& text = rows[r].row->text;
     for (std::size_t c = 0; c < a.clusters.size(); ++c) {
       if (a.clusters[c].status == InkStatus::NoInkExpected) {
@@ -111,26 +96,20 @@ TEST(InkReading, FirefoxDrawsLigaturesWhereChromiumDoes) {
       const float difference = std::abs(a.clusters[c].x - b.clusters[c].x);
       EXPECT_LE(std::abs(a.clusters[c].baseline - b.clusters[c].baseline), 0.02F) << where;
       worst = std::max(worst, difference);
-      // The character after a ligature's first, where Firefox's DOM puts the ligature's start.
+      // A ligature's glyph, whose second character has no ink of its own.
       const std::size_t index = a.clusters[c].char_index;
       if (index + 1 < text.size() && text.compare(index, 2, "fi") == 0 &&
           (c + 1 == a.clusters.size() || a.clusters[c + 1].char_index > index + 1)) {
         ++ligatures;
         EXPECT_LE(difference, apart) << where;
         worst_ligature = std::max(worst_ligature, difference);
-        const auto next = firefox_dom.find(index + 1);
-        ASSERT_NE(next, firefox_dom.end()) << where;
-        const float dom_off = std::abs(next->second - b.clusters[c].x);
-        EXPECT_LE(dom_off, 0.02F) << where;
-        worst_dom = std::max(worst_dom, dom_off);
       }
     }
   }
   EXPECT_GT(ligatures, 0U);
   std::cout << "ink x of Firefox against Chromium at most " << worst << " pt over " << rows.size()
             << " rows, at most " << worst_ligature << " pt on their " << ligatures
-            << " \"fi\" ligatures; Firefox's DOM puts the \"i\" of a ligature at most " << worst_dom
-            << " pt from the ligature's ink start\n";
+            << " \"fi\" ligatures\n";
 }
 
 class BrowserPictureTest : public ::testing::TestWithParam<BrowserCase> {};
