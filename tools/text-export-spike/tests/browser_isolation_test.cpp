@@ -2,6 +2,8 @@
 // browsers touch: the network, the user's home, the temporary directory, and what a signal
 // leaves behind.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +20,7 @@
 
 #include <text_export_spike/chromium_reader.hpp>
 #include <text_export_spike/firefox_reader.hpp>
+#include <text_export_spike/readers/child_process.hpp>
 
 #include "audit_process.hpp"
 
@@ -255,6 +258,74 @@ TEST_F(BrowserIsolation, ASignalStopsTheBrowsersAndRemovesEverythingTheyMade) {
   for (const std::string& command : audit_process::processes_mentioning(tmp)) {
     ADD_FAILURE() << "still runs: " << command;
   }
+}
+
+// The port Firefox names in its profile while it runs, once it has named one.
+std::optional<int> firefox_port(const fs::path& tmp) {
+  const std::regex port(R"re("ws_port"\s*:\s*([0-9]+))re");
+  std::error_code error;
+  for (auto entry = fs::recursive_directory_iterator(tmp, error);
+       entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+    if (entry.depth() >= 1) {
+      entry.disable_recursion_pending();
+    }
+    const std::string named = slurp(entry->path() / "WebDriverBiDiServer.json");
+    std::smatch match;
+    if (std::regex_search(named, match, port)) {
+      return std::stoi(match[1]);
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether a process of this machine's network reaches 127.0.0.1:`port`.
+bool reachable(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool connected =
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return connected;
+}
+
+// Firefox's remote-control port takes no credential: while the audit reads, no other process of
+// the machine can connect to it.
+TEST_F(BrowserIsolation, NoOtherProcessReachesTheRemoteControlPort) {
+  REQUIRE_BROWSERS();
+  {
+    auto probe = text_export_spike::readers::ChildProcess::start({"/bin/true"}, {}, {}, true);
+    ASSERT_TRUE(std::holds_alternative<text_export_spike::readers::ChildProcess>(probe));
+    if (!std::get<text_export_spike::readers::ChildProcess>(probe).network_is_private()) {
+      GTEST_SKIP() << "this system permits no network namespace of a process's own, so the port "
+                      "is on the machine's loopback (the README says what remains)";
+    }
+  }
+  std::ofstream many(dir_ / "many.json");
+  many << "[";
+  for (int i = 0; i < 3000; ++i) {
+    many << (i == 0 ? "" : ",\n") << text_op("Label number " + std::to_string(i));
+  }
+  many << "]";
+  many.close();
+  AuditProcess audit(
+      TEXT_EXPORT_AUDIT,
+      {"-q", "--reader", "firefox", "--compare-exports", (dir_ / "many.json").string()},
+      "/dev/null", dir_ / "stdout", dir_ / "stderr", environment(), XDG_VARIABLES);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  std::optional<int> port;
+  while (!(port = firefox_port(dir_ / "tmp"))) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "Firefox named no port";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(reachable(*port)) << "Firefox's port " << *port << " answers on this machine";
+  audit.signal(SIGTERM);
+  const auto end = audit.wait(std::chrono::seconds(60));
+  ASSERT_TRUE(end.has_value());
+  // Still reading when the signal came: the reader itself reached the port.
+  EXPECT_EQ(end->status, 143) << slurp(dir_ / "stderr");
 }
 
 }  // namespace

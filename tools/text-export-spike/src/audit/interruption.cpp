@@ -64,6 +64,13 @@ void remove_tree(const std::filesystem::path& path) {
 
 std::variant<std::unique_ptr<Interruption>, std::string> Interruption::begin(
     std::string_view program) {
+  // The crash handlers that both browsers start leave their process group and their parent
+  // (a session of their own, adopted by init), out of reach of the readers' clean-up, and write
+  // into the profile. As the subreaper of whatever it starts, the run adopts them instead, so
+  // that they are stopped with the other children.
+  if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+    return std::string("cannot adopt the readers' helpers: ") + std::strerror(errno);
+  }
   std::error_code error;
   std::filesystem::path base = std::filesystem::temp_directory_path(error);
   if (error) {
@@ -72,13 +79,6 @@ std::variant<std::unique_ptr<Interruption>, std::string> Interruption::begin(
   std::string pattern = (base / (std::string(program) + "-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     return "cannot create a temporary directory in " + base.string() + ": " + std::strerror(errno);
-  }
-  // The crash handlers that both browsers start leave their process group and their parent
-  // (a session of their own, adopted by init), out of reach of the readers' clean-up, and write
-  // into the profile. As the subreaper of whatever it starts, the run adopts them instead, so
-  // that they are stopped with the other children.
-  if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
-    return std::string("cannot adopt the readers' helpers: ") + std::strerror(errno);
   }
   const char* old = std::getenv("TMPDIR");
   // Set before any other thread runs, so that no thread reads the environment meanwhile.
@@ -108,6 +108,7 @@ Interruption::~Interruption() {
   watcher_.join();
   // What the readers' own clean-up could not reach: helpers that left their browser's group.
   text_export_spike::readers::stop_every_child();
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
   remove_tree(directory_);
   if (had_tmpdir_) {
     ::setenv("TMPDIR", old_tmpdir_.c_str(), 1);

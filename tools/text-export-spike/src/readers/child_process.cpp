@@ -1,7 +1,10 @@
 #include <text_export_spike/readers/child_process.hpp>
 
 #include <fcntl.h>
+#include <net/if.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -66,11 +69,103 @@ void close_quietly(int fd) {
   }
 }
 
+// What the child needs to enter a network of its own, made before the fork.
+struct NetworkPlan {
+  std::string uid_map;
+  std::string gid_map;
+};
+
+// Async-signal-safe, as everything the child calls.
+bool write_whole(const char* path, const std::string& text) {
+  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return written;
+}
+
+// A network namespace of the child's own, holding only its loopback interface, up. A process
+// with the right to (root, as a rule) makes one directly; any other makes a user namespace with
+// it, in which it maps only itself.
+bool enter_private_network(const NetworkPlan& plan) {
+  if (::unshare(CLONE_NEWNET) != 0 && (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0 ||
+                                       !write_whole("/proc/self/setgroups", "deny") ||
+                                       !write_whole("/proc/self/uid_map", plan.uid_map) ||
+                                       !write_whole("/proc/self/gid_map", plan.gid_map))) {
+    return false;
+  }
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    return false;
+  }
+  ifreq request{};
+  std::memcpy(request.ifr_name, "lo", 3);
+  bool up = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+  request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
+  up = up && ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+  ::close(fd);
+  return up;
+}
+
+// Hands the parent a TCP socket made in the child's network: one byte that says whether that
+// network is the child's own ('P') or the machine's ('S'), with the socket when there is one.
+void send_network_socket(int report, bool private_network) {
+  const int made = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  char kind = private_network ? 'P' : 'S';
+  iovec part{&kind, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  if (made >= 0) {
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &made, sizeof made);
+  }
+  (void)::sendmsg(report, &message, MSG_NOSIGNAL);
+  if (made >= 0) {
+    ::close(made);
+  }
+}
+
+// What `send_network_socket` sent: whether the network is the child's own, and the socket.
+std::pair<bool, int> receive_network_socket(int report) {
+  char kind = 0;
+  iovec part{&kind, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  ssize_t got = 0;
+  do {
+    got = ::recvmsg(report, &message, MSG_CMSG_CLOEXEC);
+  } while (got < 0 && errno == EINTR);
+  int fd = -1;
+  if (got == 1) {
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
+         header = CMSG_NXTHDR(&message, header)) {
+      if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS) {
+        std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
+      }
+    }
+  }
+  return {got == 1 && kind == 'P', fd};
+}
+
 // Only async-signal-safe calls from here on: the parent may have other threads. Writes errno to
 // `report` when the program cannot be started.
 [[noreturn]] void become_child(const std::vector<char*>& argv, char* const* environment,
                                const std::vector<int>& child_ends,
-                               const std::vector<ChildChannel>& channels, int report) {
+                               const std::vector<ChildChannel>& channels, int report,
+                               const NetworkPlan* network) {
   // Dies with the parent, so that nothing outlives a crashed reader. Linux sends this signal
   // when the thread that forked ends, not the process: see `start`.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -80,6 +175,9 @@ void close_quietly(int fd) {
   sigset_t none;
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (network != nullptr) {
+    send_network_socket(report, enter_private_network(*network));
+  }
   const int null_fd = ::open("/dev/null", O_RDWR);
   if (null_fd >= 0) {
     ::dup2(null_fd, 0);
@@ -171,7 +269,7 @@ std::vector<std::string> child_environment(const std::vector<std::string>& setti
 
 std::variant<ChildProcess, std::string> ChildProcess::start(
     const std::vector<std::string>& argv, const std::vector<ChildChannel>& channels,
-    const std::vector<std::string>& environment) {
+    const std::vector<std::string>& environment, bool private_network) {
   if (argv.empty()) {
     return std::string("no program to start");
   }
@@ -201,11 +299,18 @@ std::variant<ChildProcess, std::string> ChildProcess::start(
     child_ends.push_back(pair[1]);
     ::fcntl(pair[0], F_SETFL, ::fcntl(pair[0], F_GETFL) | O_NONBLOCK);
   }
+  // Packets, so that the network socket's message and an exec error stay apart.
   int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) {
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, report) != 0) {
     const int error = errno;
     close_all();
-    return errno_text("cannot create a pipe", error);
+    return errno_text("cannot create a channel to the child", error);
+  }
+  std::optional<NetworkPlan> network;
+  if (private_network) {
+    const std::string uid = std::to_string(::geteuid());
+    const std::string gid = std::to_string(::getegid());
+    network = NetworkPlan{uid + " " + uid + " 1\n", gid + " " + gid + " 1\n"};
   }
 
   std::vector<std::string> arguments = argv;
@@ -224,7 +329,8 @@ std::variant<ChildProcess, std::string> ChildProcess::start(
 
   const pid_t pid = ::fork();
   if (pid == 0) {
-    become_child(pointers, variable_pointers.data(), child_ends, channels, report[1]);
+    become_child(pointers, variable_pointers.data(), child_ends, channels, report[1],
+                 network ? &*network : nullptr);
   }
   const int fork_error = errno;
   close_quietly(report[1]);
@@ -240,6 +346,8 @@ std::variant<ChildProcess, std::string> ChildProcess::start(
   // Both sides set the group, so that it exists before the parent can signal it.
   ::setpgid(pid, pid);
 
+  const auto [network_private, network_socket] =
+      private_network ? receive_network_socket(report[0]) : std::pair<bool, int>{false, -1};
   int exec_error = 0;
   ssize_t got = 0;
   do {
@@ -247,6 +355,8 @@ std::variant<ChildProcess, std::string> ChildProcess::start(
   } while (got < 0 && errno == EINTR);
   close_quietly(report[0]);
   ChildProcess child(pid, std::move(parent_ends));
+  child.network_socket_ = network_socket;
+  child.network_private_ = network_private;
   if (got == static_cast<ssize_t>(sizeof exec_error)) {
     child.stop();
     return errno_text("cannot start " + argv[0], exec_error);
@@ -257,7 +367,9 @@ std::variant<ChildProcess, std::string> ChildProcess::start(
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       fds_(std::exchange(other.fds_, {})),
-      end_(std::exchange(other.end_, std::nullopt)) {}
+      end_(std::exchange(other.end_, std::nullopt)),
+      network_socket_(std::exchange(other.network_socket_, -1)),
+      network_private_(other.network_private_) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   if (this != &other) {
@@ -265,6 +377,8 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     pid_ = std::exchange(other.pid_, -1);
     fds_ = std::exchange(other.fds_, {});
     end_ = std::exchange(other.end_, std::nullopt);
+    network_socket_ = std::exchange(other.network_socket_, -1);
+    network_private_ = other.network_private_;
   }
   return *this;
 }
@@ -278,6 +392,11 @@ void ChildProcess::close_channels() {
     close_quietly(fd);
     fd = -1;
   }
+  close_quietly(std::exchange(network_socket_, -1));
+}
+
+int ChildProcess::take_network_socket() {
+  return std::exchange(network_socket_, -1);
 }
 
 namespace {

@@ -166,6 +166,10 @@ std::vector<std::string> Launcher::environment(const std::filesystem::path&) con
   return {};
 }
 
+bool Launcher::private_network() const {
+  return false;
+}
+
 std::variant<std::unique_ptr<BrowserReader>, ReaderFailure> launch(const Launcher& launcher,
                                                                    const BrowserOptions& options) {
   const std::string name(launcher.name());
@@ -191,7 +195,7 @@ std::variant<std::unique_ptr<BrowserReader>, ReaderFailure> launch(const Launche
     environment.push_back(std::move(variable));
   }
   auto child = ChildProcess::start(launcher.arguments(options, directory.path()),
-                                   launcher.channels(), environment);
+                                   launcher.channels(), environment, launcher.private_network());
   if (const auto* error = std::get_if<std::string>(&child)) {
     return ReaderFailure{name + " cannot start: " + *error + "; " + hint};
   }

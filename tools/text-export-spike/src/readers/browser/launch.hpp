@@ -50,6 +50,9 @@ class Launcher {
   [[nodiscard]] virtual std::vector<std::string> arguments(
       const BrowserOptions& options, const std::filesystem::path& profile) const = 0;
   [[nodiscard]] virtual std::vector<readers::ChildChannel> channels() const = 0;
+  /// Whether the browser runs in a network of its own (see `ChildProcess::start`): for one
+  /// that is spoken to over a port rather than a pipe.
+  [[nodiscard]] virtual bool private_network() const;
   [[nodiscard]] virtual std::vector<std::string> environment(
       const std::filesystem::path& profile) const;
 

@@ -1,5 +1,7 @@
 #include "bidi_connection.hpp"
 
+#include <unistd.h>
+
 #include <optional>
 #include <utility>
 
@@ -78,10 +80,20 @@ BidiConnection& BidiConnection::operator=(BidiConnection&&) noexcept = default;
 BidiConnection::~BidiConnection() = default;
 
 std::variant<BidiConnection, std::string> BidiConnection::open(std::uint16_t port,
-                                                               Clock::time_point deadline) {
+                                                               Clock::time_point deadline,
+                                                               int given_socket) {
   auto state = std::make_unique<State>();
   const asio::ip::tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
   auto& socket = state->socket;
+  if (given_socket >= 0) {
+    // An open socket is connected as it is: in the network it was made in.
+    beast::error_code error;
+    beast::get_lowest_layer(socket).socket().assign(asio::ip::tcp::v4(), given_socket, error);
+    if (error) {
+      ::close(given_socket);
+      return "cannot use the socket made for the browser: " + error.message();
+    }
+  }
   if (auto failed = state->run(
           [&](auto handler) { beast::get_lowest_layer(socket).async_connect(endpoint, handler); },
           deadline)) {

@@ -21,9 +21,11 @@ using browser::CallError;
 
 class BidiConnection {
  public:
-  /// Connects to ws://127.0.0.1:`port`/session; the message says why not.
+  /// Connects to ws://127.0.0.1:`port`/session through `socket` (an unconnected TCP socket
+  /// that the connection then owns, made in the browser's network), or through a socket of its
+  /// own when `socket` is -1; the message says why not.
   [[nodiscard]] static std::variant<BidiConnection, std::string> open(
-      std::uint16_t port, readers::Clock::time_point deadline);
+      std::uint16_t port, readers::Clock::time_point deadline, int socket = -1);
 
   BidiConnection(BidiConnection&&) noexcept;
   BidiConnection& operator=(BidiConnection&&) noexcept;

@@ -184,6 +184,10 @@ class FirefoxLauncher final : public browser::Launcher {
     return {{2, false}};
   }
 
+  // The remote-control port takes no credential: in a network of the browser's own, no other
+  // process on the machine can reach it.
+  [[nodiscard]] bool private_network() const override { return true; }
+
   // A release build takes the remote-settings server from the profile's preferences only when
   // this variable is set; without it, it looks the built-in server's name up on every run,
   // whatever the preferences say.
@@ -207,7 +211,7 @@ class FirefoxLauncher final : public browser::Launcher {
         return std::string("it ended before it named a remote-control port");
       }
     }
-    auto opened = BidiConnection::open(*port, deadline);
+    auto opened = BidiConnection::open(*port, deadline, child.take_network_socket());
     if (auto* error = std::get_if<std::string>(&opened)) {
       return std::move(*error);
     }

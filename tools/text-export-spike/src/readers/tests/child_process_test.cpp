@@ -1,6 +1,12 @@
 #include <text_export_spike/readers/child_process.hpp>
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <csignal>
 #include <cstdlib>
@@ -98,6 +104,51 @@ TEST(StopEveryChild, KillsEveryChildsGroupAndReapsIt) {
   EXPECT_NE(::kill(-children.front().pid(), 0), 0);
   EXPECT_TRUE(children.front().wait_for_end(Clock::now() + 5s));
   children.front().stop();
+}
+
+// A child in a network of its own listens on its loopback: the socket made in that network
+// reaches it, one made in this process's network does not.
+TEST(ChildProcess, RunsInANetworkOfItsOwnThatOnlyItsSocketReaches) {
+  auto started = ChildProcess::start({"/usr/bin/python3", "-c",
+                                      "import socket\n"
+                                      "s = socket.socket()\n"
+                                      "s.bind(('127.0.0.1', 0))\n"
+                                      "s.listen()\n"
+                                      "print(s.getsockname()[1], flush=True)\n"
+                                      "c, _ = s.accept()\n"
+                                      "c.sendall(b'inside')\n"},
+                                     {{1, false}}, {}, true);
+  ASSERT_TRUE(std::holds_alternative<ChildProcess>(started)) << std::get<std::string>(started);
+  ChildProcess& child = std::get<ChildProcess>(started);
+  if (!child.network_is_private()) {
+    GTEST_SKIP() << "this system permits no network namespace of a process's own";
+  }
+  const int inside = child.take_network_socket();
+  ASSERT_GE(inside, 0);
+  EXPECT_EQ(child.take_network_socket(), -1);
+  std::string line;
+  const auto deadline = Clock::now() + 30s;
+  while (line.find('\n') == std::string::npos &&
+         child.receive(0, line, deadline) == WaitEnd::done) {
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(line)));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+
+  const int outside = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(outside, 0);
+  EXPECT_NE(::connect(outside, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+      << "the child's port is reachable from the machine's network";
+  ::close(outside);
+
+  ASSERT_EQ(::connect(inside, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+      << std::strerror(errno);
+  char answer[16] = {};
+  EXPECT_EQ(::recv(inside, answer, sizeof answer, MSG_WAITALL), 6);
+  EXPECT_EQ(std::string(answer), "inside");
+  ::close(inside);
+  EXPECT_TRUE(child.wait_for_end(Clock::now() + 30s));
 }
 
 }  // namespace

@@ -62,9 +62,13 @@ class ChildProcess {
   /// top. The message says why it could not start (for example, the program does not exist).
   /// The child is killed when the calling thread ends (so that it never outlives a crashed
   /// program): start it from a thread that lives at least as long as the child is needed.
+  /// With `private_network`, the child runs in a network of its own that holds only its
+  /// loopback interface, which no other process on the machine can reach, where the system
+  /// permits one (see `network_is_private`); `take_network_socket` gives a TCP socket made in
+  /// that network, through which this process can connect to a port the child listens on.
   [[nodiscard]] static std::variant<ChildProcess, std::string> start(
       const std::vector<std::string>& argv, const std::vector<ChildChannel>& channels,
-      const std::vector<std::string>& environment = {});
+      const std::vector<std::string>& environment = {}, bool private_network = false);
 
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&& other) noexcept;
@@ -88,6 +92,11 @@ class ChildProcess {
   [[nodiscard]] std::optional<std::string> ended();
 
   [[nodiscard]] pid_t pid() const { return pid_; }
+  /// Whether the child runs in a network of its own (asked for, and permitted).
+  [[nodiscard]] bool network_is_private() const { return network_private_; }
+  /// The unconnected TCP socket made in the child's network, which the caller then owns; -1
+  /// when none was asked for, none could be made, or it was taken before.
+  [[nodiscard]] int take_network_socket();
 
  private:
   ChildProcess(pid_t pid, std::vector<int> fds) : pid_(pid), fds_(std::move(fds)) {}
@@ -96,6 +105,8 @@ class ChildProcess {
   pid_t pid_ = -1;
   std::vector<int> fds_;
   std::optional<std::string> end_;
+  int network_socket_ = -1;
+  bool network_private_ = false;
 };
 
 /// Kills the process group of every child of this process, with everything in it, and reaps
