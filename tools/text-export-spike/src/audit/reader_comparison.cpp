@@ -6,8 +6,6 @@
 #include <set>
 #include <utility>
 
-#include <text_export_audit/summary.hpp>
-
 namespace text_export_audit {
 namespace {
 
@@ -65,6 +63,10 @@ ReaderDifference difference_of(const RowResult& a, const RowResult& b) {
 }
 
 }  // namespace
+
+bool compared(const RowResult& row) {
+  return !row.reader_failure && row.measurement.problems.empty();
+}
 
 void leave_out_clusters_not_placed_by_all(LabelResult& label) {
   for (const std::vector<RowResult*>& group : row_groups<LabelResult, RowResult>(label)) {

@@ -11,6 +11,10 @@
 
 namespace text_export_audit {
 
+/// Whether a reader placed the row: it had not failed, and found no problem with the row's
+/// document.
+[[nodiscard]] bool compared(const RowResult& row);
+
 /// Leaves out (ClusterMeasurement::left_out) every cluster of a row and export form that not
 /// every reader which compared the row placed: a browser gives each character of a ligature a
 /// position of its own, the built-in reader the ligature once, and a position that one reader
