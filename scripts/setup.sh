@@ -26,10 +26,10 @@ packages=(g++ cmake ninja-build pkg-config libharfbuzz-dev libfreetype-dev libic
           nlohmann-json3-dev libsimdjson-dev libssl-dev libcli11-dev python3 libpng-dev
           libboost-dev)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
-# The browsers that the browser readers drive and the report's tests open; their tests run for
-# real under the test mode.
+# The browsers that the browser readers drive and the report's tests open, whose tests run for
+# real under the test mode, and the validator the tests hold the audit's JSON to its schema with.
 if [[ $mode == test ]]; then
-  packages+=(chromium firefox-esr)
+  packages+=(chromium firefox-esr python3-jsonschema)
 fi
 missing=()
 for package in "${packages[@]}"; do

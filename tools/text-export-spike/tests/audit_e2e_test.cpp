@@ -15,97 +15,15 @@
 #include <vector>
 
 #include <korvane_paint/record.hpp>
+
 #include <text_export_spike/chromium_reader.hpp>
 #include <text_export_spike/firefox_reader.hpp>
+#include "audit_program.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-std::size_t entries_in(const fs::path& dir) {
-  return static_cast<std::size_t>(
-      std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
-}
-
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) {
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return out + "'";
-}
-
-std::string text_op(const std::string& text, const std::string& size) {
-  return R"({"Text": {"rect": [[0, 0], [1, 1]], "anchor": ["Min", "Min"], "text": ")" + text +
-         R"(", "font": [)" + size + R"(, "Proportional"], "color": [0, 0, 0, 255]}})";
-}
-
-class Audit : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ =
-        fs::path(::testing::TempDir()) /
-        ("audit-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  // Writes a draw list into the test's directory and gives its path.
-  std::string draw_list(const std::string& name, const std::string& content) const {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path.string();
-  }
-
-  // Runs the program with `arguments` (each quoted for the shell); `prefix` goes before it on
-  // the command line (a pipe's writer) and `stdout_sink` replaces the capture of its output.
-  Outcome run(const std::vector<std::string>& arguments, const std::string& prefix = "",
-              const std::string& stdout_sink = "") const {
-    const fs::path out = dir_ / "stdout";
-    const fs::path err = dir_ / "stderr";
-    const fs::path status = dir_ / "status";
-    std::string command = prefix + quoted(TEXT_EXPORT_AUDIT);
-    for (const std::string& argument : arguments) {
-      command.append(" ").append(quoted(argument));
-    }
-    const std::string sink =
-        stdout_sink.empty() ? std::string("> ") + quoted(out.string()) : stdout_sink;
-    command = std::string("{ ") + command + " 2> " + quoted(err.string()) + "; echo $? > " +
-              quoted(status.string()) + "; } " + sink;
-    EXPECT_NE(std::system(command.c_str()), -1);
-    Outcome outcome;
-    outcome.status = std::stoi(slurp(status));
-    outcome.out = stdout_sink.empty() ? slurp(out) : "";
-    outcome.err = slurp(err);
-    return outcome;
-  }
-
-  fs::path dir_;
-};
-
-// Three ordinary labels, one too large to draw, one not finite, one with a symbol the font
-// lacks, one with a combining mark at its end.
-std::string mixed_draw_list() {
-  return std::string("[") + text_op("Connector J2 (4-pin)", "10") + ",\n" +
-         text_op("Gain stage", "12") + ",\n" + text_op("Huge title", "3000") + ",\n" +
-         text_op("Lost", "1e39") + ",\n" + text_op("\u2300 12 bore", "9") + ",\n" +
-         text_op("High acceleration \u26A0\uFE0F", "10") + ",\n" +
-         text_op("accelerometer reading for l\u01D8", "10") + "]";
-}
+using namespace audit_program;
 
 TEST_F(Audit, HelpAndVersion) {
   const Outcome help = run({"--help"});
@@ -141,6 +59,8 @@ TEST_F(Audit, BadUsageIsStatusTwoWithAMessage) {
       {{"--pixels-per-point", "5000", file}, "--pixels-per-point"},
       {{"--threshold", "-0.5", file}, "--threshold"},
       {{"--threshold", "nan", file}, "--threshold"},
+      {{"--threshold", "firefox=1", file}, "\"firefox\" is not a reader of this run"},
+      {{"--threshold", "1", "--threshold", "2", file}, "given twice"},
       {{"--top", "many", file}, "--top"},
       {{"--max-input-size", "0", file}, "--max-input-size"},
       {{"--json", "-", "--junit", "-", file}, "standard output"},
@@ -249,6 +169,15 @@ TEST_F(Audit, ThresholdGatesTheExitStatus) {
   const Outcome lenient = run({"--threshold", "5", file});
   EXPECT_EQ(lenient.status, 0) << lenient.err;
   EXPECT_NE(lenient.out.find("threshold 5 pt: passed"), std::string::npos) << lenient.out;
+  // A reader's own bound replaces the common one.
+  const Outcome own = run({"--threshold", "0", "--threshold", "builtin=5", file});
+  EXPECT_EQ(own.status, 0) << own.err;
+  EXPECT_NE(own.out.find("threshold 0 pt, builtin 5 pt: passed"), std::string::npos) << own.out;
+  // A gate that audits nothing does not pass.
+  const Outcome nothing = run({"--filter", "zzzz", "--threshold", "0.01", file});
+  EXPECT_EQ(nothing.status, 4) << nothing.err;
+  EXPECT_NE(nothing.out.find("\nnothing was compared: "), std::string::npos) << nothing.out;
+  EXPECT_EQ(nothing.err, "text-export-audit: nothing was compared\n");
 }
 
 TEST_F(Audit, TheSameBytesForOneAndTwoJobs) {
@@ -453,18 +382,6 @@ TEST_F(Audit, TheRecordedSceneByDefault) {
   EXPECT_EQ(acceler.at("summary").at("deviation").at("max").get<float>(), 0.103515625F);
 }
 
-}  // namespace
-
-// How often `needle` occurs in `text`.
-std::size_t occurrences(const std::string& text, const std::string& needle) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(needle); at != std::string::npos;
-       at = text.find(needle, at + needle.size())) {
-    ++count;
-  }
-  return count;
-}
-
 TEST_F(Audit, HtmlReportShowsWhatTheJsonGives) {
   const std::string hostile = "</script><img src=x onerror=alert(1)>";
   const std::string file = draw_list("tiny.json", std::string("[") + text_op(hostile, "10") +
@@ -658,3 +575,5 @@ TEST_F(Audit, BrowsersSideBySideOnTheRecordedScene) {
               << cell.at("left_out") << " left out\n";
   }
 }
+
+}  // namespace
