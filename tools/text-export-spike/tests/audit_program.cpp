@@ -1,5 +1,7 @@
 #include "audit_program.hpp"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -72,8 +74,10 @@ std::string schema_problems(const fs::path& path) {
 }
 
 void Audit::SetUp() {
+  // The process id too: other checkouts on the machine run the same tests at the same time.
   dir_ = fs::path(::testing::TempDir()) /
-         ("audit-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+         ("audit-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+          "-" + std::to_string(::getpid()));
   fs::remove_all(dir_);
   fs::create_directories(dir_);
 }
