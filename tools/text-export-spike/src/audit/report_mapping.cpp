@@ -205,11 +205,13 @@ std::string verdict_text(const Verdict& verdict) {
       return "Nothing was compared: the run says nothing about the export.";
     case Outcome::Exceeded: {
       std::string text = "Exceeded by";
+      const char* separator = " ";
       for (const Cell& cell : verdict.cells) {
         if (cell.passed == false) {
-          text += " " + std::string(form_name(cell.form)) + " / " +
+          text += separator + std::string(form_name(cell.form)) + " / " +
                   verdict.readers[cell.reader].name + " (" + number_text(cell.deviation->max) +
                   " pt)";
+          separator = ", ";
         }
       }
       return text + ".";

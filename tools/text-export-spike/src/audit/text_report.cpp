@@ -335,9 +335,11 @@ void append_outcome(std::string& out, const Verdict& verdict) {
     out += "threshold ";
     out += threshold_text(verdict.threshold);
     out += verdict.outcome == Outcome::Passed ? ": passed" : ": exceeded by";
+    const char* separator = " ";
     for (const Cell& cell : verdict.cells) {
       if (cell.passed == false) {
-        out += ' ';
+        out += separator;
+        separator = ", ";
         out += cell_name(verdict, cell.form, cell.reader);
         out += " (";
         out += number_text(cell.deviation->max);
