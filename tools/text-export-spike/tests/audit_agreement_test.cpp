@@ -28,7 +28,8 @@ using namespace audit_program;
 struct Facts {
   /// "ORIGIN row R FORM / READER DEVIATION", worst first.
   std::vector<std::string> worst;
-  /// "FORM / READER" to its largest deviation, or "nothing" when it compared nothing.
+  /// "FORM / READER" to its largest deviation and the row where it is ("MAX in ORIGIN row R"),
+  /// or "nothing" when it compared nothing.
   std::map<std::string, std::string> maxima;
   std::map<std::string, std::size_t> statuses;
   /// "passed", "exceeded" or "nothing compared".
@@ -85,9 +86,17 @@ Facts from_json(const nlohmann::json& doc, std::size_t top) {
   }
   EXPECT_LE(facts.worst.size(), top);
   for (const auto& cell : summary.at("cells")) {
+    std::string max = "nothing";
+    if (!cell.at("deviation").is_null()) {
+      const auto& worst = cell.at("worst");
+      const auto& origin =
+          doc.at("labels").at(worst.at("label").get<std::size_t>()).at("origins").at(0);
+      max = cell.at("deviation").at("max").dump() + " in " + origin.at("file").get<std::string>() +
+            " operation " + std::to_string(origin.at("operation").get<std::size_t>()) + " row " +
+            std::to_string(worst.at("row").get<std::size_t>());
+    }
     facts.maxima[cell.at("export").get<std::string>() + " / " +
-                 cell.at("reader").get<std::string>()] =
-        cell.at("deviation").is_null() ? "nothing" : cell.at("deviation").at("max").dump();
+                 cell.at("reader").get<std::string>()] = max;
   }
   for (const auto& [status, count] : summary.at("statuses").items()) {
     facts.statuses[status] = count.get<std::size_t>();
@@ -103,9 +112,13 @@ Facts from_text(const std::string& text) {
   for (const std::smatch& m : matches(section(text, "worst rows, over every"), worst)) {
     facts.worst.push_back(m[3].str() + " row " + m[4].str() + " " + m[2].str() + " " + m[1].str());
   }
-  static const std::regex cell("\n  (\\S+ / \\S+) +(?:max (\\S+),|(nothing) compared)");
+  static const std::regex cell(
+      "\n  (\\S+ / \\S+) +(?:max (\\S+),[^\n]*?; largest in (\\S+ operation \\d+)(?: and \\d+ "
+      "more)? "
+      "row (\\d+) |(nothing) compared)");
   for (const std::smatch& m : matches(section(text, "by export form and reader (pt):"), cell)) {
-    facts.maxima[m[1]] = m[2].matched ? m[2].str() : m[3].str();
+    facts.maxima[m[1]] =
+        m[2].matched ? m[2].str() + " in " + m[3].str() + " row " + m[4].str() : m[5].str();
   }
   static const std::regex statuses("rows by status, over every export form and reader: ([^\n]*)");
   std::smatch m;
@@ -144,9 +157,10 @@ Facts from_junit(const std::string& xml, std::size_t top) {
       }
       ++facts.statuses["measured"];
       const float deviation = std::stof(r[3]);
+      // The first row of the largest deviation, as the verdict names it.
       std::string& max = facts.maxima[cell];
       if (max == "nothing" || deviation > std::stof(max)) {
-        max = r[3];
+        max = r[3].str() + " in " + c[1].str() + " row " + r[1].str();
       }
       measured.emplace_back(deviation,
                             c[1].str() + " row " + r[1].str() + " " + cell + " " + r[3].str());
@@ -185,9 +199,12 @@ Facts from_html(const std::string& page) {
   }
   static const std::regex cell(
       "<tr><td>(\\S+ / \\S+)</td><td class=\"num\">\\d+</td>(?:(?:<td class=\"num\">[^<]*</td>){3}"
-      "<td class=\"num\">([^<]*)</td>|<td colspan=\"4\">(nothing) compared</td>)");
+      "<td class=\"num\">([^<]*)</td><td>(\\S+ operation \\d+)(?: and \\d+ more)? row (\\d+), "
+      "\\S+</td>"
+      "|<td colspan=\"4\">(nothing) compared</td>)");
   for (const std::smatch& m : matches(page, cell)) {
-    facts.maxima[m[1]] = m[2].matched ? m[2].str() : m[3].str();
+    facts.maxima[m[1]] =
+        m[2].matched ? m[2].str() + " in " + m[3].str() + " row " + m[4].str() : m[5].str();
   }
   std::smatch m;
   if (std::regex_search(page, m, std::regex("<p id=\"statuses\">Rows by status: ([^<]*)</p>"))) {

@@ -312,7 +312,8 @@ TEST(ReaderComparison, VerdictAndReportsShowEveryReaderAndEveryPair) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("  text-length / other              max 0, 95th percentile 0 over 2 "
-                      "clusters (1 left out); threshold 0.1: passed\n"),
+                      "clusters (1 left out); largest in a.json operation 0 row 0 \"fix\"; "
+                      "threshold 0.1: passed\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("  text-length / third              nothing compared; 1 of 1 rows not "

@@ -238,6 +238,14 @@ TEST(Verdict, TheThresholdAndTheWorstRowsCoverEveryFormAndReader) {
   EXPECT_EQ(x_list_firefox.reader, 2u);
   EXPECT_EQ(x_list_firefox.deviation->max, 2.5F);
   EXPECT_EQ(x_list_firefox.passed, false);
+  // The cell names its own worst row, whatever the other cells hold.
+  ASSERT_TRUE(x_list_firefox.worst);
+  EXPECT_EQ(verdict.row(*x_list_firefox.worst).form, ExportForm::XList);
+  EXPECT_EQ(verdict.row(*x_list_firefox.worst).reader, 2u);
+  const Cell& text_length_chromium = verdict.cell(ExportForm::TextLength, 1);
+  ASSERT_TRUE(text_length_chromium.worst);
+  EXPECT_EQ(verdict.row(*text_length_chromium.worst).deviation, 0.11F);
+  EXPECT_EQ(text_length_chromium.worst->label, 0u);
   EXPECT_EQ(verdict.cell(ExportForm::TextLength, 2).passed, false);
   EXPECT_EQ(verdict.cell(ExportForm::TextLength, 1).passed, true);
   EXPECT_EQ(verdict.smallest_passing_threshold, 2.5F);

@@ -329,6 +329,14 @@ void append_summary(std::string& out, const Verdict& verdict) {
     append_statuses(o, cell.rows);
     o += ",\"deviation\":";
     append_optional(o, cell.deviation, append_distribution);
+    o += ",\"worst\":";
+    append_optional(o, cell.worst, [&verdict](std::string& w, const RowRef& ref) {
+      w += "{\"label\":";
+      append_count(w, ref.label);
+      w += ",\"row\":";
+      append_count(w, verdict.row(ref).row);
+      w += '}';
+    });
     o += ",\"bound\":";
     append_optional(o, cell.bound, append_number);
     o += ",\"passed\":";

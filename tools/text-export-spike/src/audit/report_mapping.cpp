@@ -68,6 +68,9 @@ std::vector<text_export_report::CellFigures> cells_shown(const Verdict& verdict)
   for (const Cell& cell : verdict.cells) {
     cells.push_back({std::string(form_name(cell.form)), cell.reader, cell.compared,
                      cell.deviation ? std::optional(figures_of(*cell.deviation)) : std::nullopt,
+                     cell.worst
+                         ? row_source(verdict.labels[cell.worst->label], verdict.row(*cell.worst))
+                         : std::string(),
                      cell_verdict(cell)});
   }
   return cells;

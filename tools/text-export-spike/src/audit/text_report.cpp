@@ -215,6 +215,10 @@ void append_cells(std::string& out, const Verdict& verdict) {
       out += std::to_string(total);
       out += " rows not measured";
     }
+    if (cell.worst) {
+      out += "; largest in ";
+      append_row_place(out, verdict.labels[cell.worst->label], verdict.row(*cell.worst));
+    }
     if (cell.bound) {
       out += "; threshold ";
       out += number_text(*cell.bound);

@@ -189,18 +189,16 @@ void fill_cells(Verdict& verdict) {
   std::vector<std::vector<float>> deviations(forms.size() * readers);
   for (const ExportForm form : forms) {
     for (std::size_t r = 0; r < readers; ++r) {
-      verdict.cells.push_back(Cell{form,
-                                   r,
-                                   0,
-                                   0,
-                                   {},
-                                   std::nullopt,
-                                   verdict.threshold.bound_for(verdict.readers[r].name),
-                                   std::nullopt});
+      Cell cell;
+      cell.form = form;
+      cell.reader = r;
+      cell.bound = verdict.threshold.bound_for(verdict.readers[r].name);
+      verdict.cells.push_back(cell);
     }
   }
   std::vector<float> everything;
-  for (const LabelVerdict& label : verdict.labels) {
+  for (std::size_t l = 0; l < verdict.labels.size(); ++l) {
+    const LabelVerdict& label = verdict.labels[l];
     for (const RowVerdict& row : label.rows) {
       const std::size_t index = index_of(forms, row.form) * readers + row.reader;
       if (index >= verdict.cells.size()) {
@@ -208,6 +206,10 @@ void fill_cells(Verdict& verdict) {
       }
       Cell& cell = verdict.cells[index];
       ++cell.rows[static_cast<std::size_t>(row.status)];
+      if (row.deviation &&
+          (!cell.worst || deviation_less(*verdict.row(*cell.worst).deviation, *row.deviation))) {
+        cell.worst = RowRef{l, static_cast<std::size_t>(&row - label.rows.data())};
+      }
       if (row.status != RowStatus::Measured && row.status != RowStatus::NothingToCompare) {
         continue;
       }
@@ -383,6 +385,10 @@ std::variant<Threshold, std::string> parse_threshold(const std::vector<std::stri
 
 const Cell& Verdict::cell(ExportForm form, std::size_t reader) const {
   return cells[index_of(settings.forms, form) * readers.size() + reader];
+}
+
+const RowVerdict& Verdict::row(RowRef ref) const {
+  return labels[ref.label].rows[ref.row];
 }
 
 StatusCounts Verdict::status_counts() const {

@@ -58,7 +58,7 @@ void append_cell_figures(Markup& page, const ReportInput& input) {
       "<table id=\"figures\"><thead><tr><th>Export form / reader</th>"
       "<th class=\"num\">characters</th><th class=\"num\">median</th>"
       "<th class=\"num\">95th</th><th class=\"num\">99th</th><th class=\"num\">maximum</th>"
-      "<th>threshold</th></tr></thead><tbody>");
+      "<th>largest in</th><th>threshold</th></tr></thead><tbody>");
   for (const CellFigures& cell : input.cells) {
     page.raw("<tr><td>").text(cell.form).raw(" / ").text(reader_name(input, cell.reader));
     page.raw("</td><td class=\"num\">").count(cell.clusters).raw("</td>");
@@ -70,7 +70,7 @@ void append_cell_figures(Markup& page, const ReportInput& input) {
     } else {
       page.raw("<td colspan=\"4\">nothing compared</td>");
     }
-    page.raw("<td>").text(cell.verdict).raw("</td></tr>");
+    page.raw("<td>").text(cell.worst_row).raw("</td><td>").text(cell.verdict).raw("</td></tr>");
   }
   page.raw("</tbody></table>");
 }

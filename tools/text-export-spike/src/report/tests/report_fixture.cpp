@@ -44,10 +44,11 @@ ReportInput tiny_input(const std::string& date, const std::string& draw_list) {
   input.sample_labels = 1;
   input.repeats = 1;
   input.statuses = {{"measured", "6"}, {"skipped", "1"}};
-  input.cells = {
-      {"text-length", 0, 14, ReaderFigures{0.01F, 0.05F, 0.12F, 0.125F}, "EXCEEDED 0.1 pt"},
-      {"text-length", 1, 12, ReaderFigures{0.0F, 0.03F, 0.04F, 0.046875F}, "passed 0.1 pt"},
-      {"x-list", 1, 0, std::nullopt, "not measured"}};
+  input.cells = {{"text-length", 0, 14, ReaderFigures{0.01F, 0.05F, 0.12F, 0.125F},
+                  "drawlist.json op 7", "EXCEEDED 0.1 pt"},
+                 {"text-length", 1, 12, ReaderFigures{0.0F, 0.03F, 0.04F, 0.046875F},
+                  "drawlist.json op 7", "passed 0.1 pt"},
+                 {"x-list", 1, 0, std::nullopt, "", "not measured"}};
   input.readers_apart = {{0, 1, 12, 0.078125F, 0.09375F}};
   input.histogram = {{0.0F, 0.05F, 11}, {0.05F, 0.1F, 2}, {0.1F, 0.15F, 1}};
   input.threshold = 0.1F;

@@ -99,6 +99,13 @@ struct LabelVerdict {
   std::optional<float> deviation;
 };
 
+/// A row among the worst of the run: an index into Verdict::labels and one into its rows, which
+/// names the row's export form and reader.
+struct RowRef {
+  std::size_t label = 0;
+  std::size_t row = 0;
+};
+
 /// One export form through one reader, over every row.
 struct Cell {
   text_export_spike::ExportForm form = text_export_spike::ExportForm::TextLength;
@@ -109,6 +116,8 @@ struct Cell {
   StatusCounts rows{};
   /// Over the compared clusters; nothing when none was compared.
   std::optional<Distribution> deviation;
+  /// The measured row with the cell's largest deviation, the first of equal ones.
+  std::optional<RowRef> worst;
   /// The bound the threshold sets for the cell's reader, if any.
   std::optional<float> bound;
   /// Whether the cell's largest deviation is within its bound; nothing without a bound or
@@ -128,13 +137,6 @@ struct ReaderPair {
   /// The label and the index of the row within it; only with a deviation.
   std::size_t worst_label = 0;
   std::size_t worst_row = 0;
-};
-
-/// A row among the worst of the run: an index into Verdict::labels and one into its rows, which
-/// names the row's export form and reader.
-struct RowRef {
-  std::size_t label = 0;
-  std::size_t row = 0;
 };
 
 /// Deviations from `lower` (included) up to `upper` (excluded; the last bin has no upper end).
@@ -231,6 +233,8 @@ struct Verdict {
 
   /// The cell of that form and reader.
   [[nodiscard]] const Cell& cell(text_export_spike::ExportForm form, std::size_t reader) const;
+  /// The row a reference names.
+  [[nodiscard]] const RowVerdict& row(RowRef ref) const;
   /// Rows per status over every cell.
   [[nodiscard]] StatusCounts status_counts() const;
 };

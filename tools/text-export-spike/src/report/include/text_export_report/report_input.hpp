@@ -62,6 +62,8 @@ struct CellFigures {
   /// The characters compared; no figures when there is none.
   std::size_t clusters = 0;
   std::optional<ReaderFigures> figures;
+  /// Where the largest deviation is, as the rows' source names it; empty without figures.
+  std::string worst_row;
   /// The threshold's verdict on the cell, ready to show ("passed", "exceeded 0.1 pt", "not
   /// measured"); empty without a threshold.
   std::string verdict;
