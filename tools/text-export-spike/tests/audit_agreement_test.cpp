@@ -36,11 +36,17 @@ struct Facts {
   std::string verdict;
 };
 
-std::vector<std::smatch> matches(const std::string& text, const std::regex& pattern) {
-  std::vector<std::smatch> found;
+// Every match of `pattern` in `text`, each as its groups (an empty string for a group that did
+// not take part), copied out so that they outlive `text`.
+std::vector<std::vector<std::string>> matches(const std::string& text, const std::regex& pattern) {
+  std::vector<std::vector<std::string>> found;
   for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern);
        it != std::sregex_iterator(); ++it) {
-    found.push_back(*it);
+    std::vector<std::string> groups;
+    for (const auto& group : *it) {
+      groups.push_back(group.matched ? group.str() : std::string());
+    }
+    found.push_back(std::move(groups));
   }
   return found;
 }
@@ -48,7 +54,7 @@ std::vector<std::smatch> matches(const std::string& text, const std::regex& patt
 std::map<std::string, std::size_t> statuses_of(const std::string& list) {
   std::map<std::string, std::size_t> statuses;
   static const std::regex entry("([a-z ]+?) (\\d+)(, |$)");
-  for (const std::smatch& m : matches(list, entry)) {
+  for (const auto& m : matches(list, entry)) {
     statuses[m[1]] = std::stoul(m[2]);
   }
   return statuses;
@@ -109,16 +115,15 @@ Facts from_text(const std::string& text) {
   Facts facts;
   static const std::regex worst(
       "\n  \\d+\\. (\\S+) pt  (\\S+ / \\S+)  (\\S+ operation \\d+)(?: and \\d+ more)? row (\\d+) ");
-  for (const std::smatch& m : matches(section(text, "worst rows, over every"), worst)) {
-    facts.worst.push_back(m[3].str() + " row " + m[4].str() + " " + m[2].str() + " " + m[1].str());
+  for (const auto& m : matches(section(text, "worst rows, over every"), worst)) {
+    facts.worst.push_back(m[3] + " row " + m[4] + " " + m[2] + " " + m[1]);
   }
   static const std::regex cell(
       "\n  (\\S+ / \\S+) +(?:max (\\S+),[^\n]*?; largest in (\\S+ operation \\d+)(?: and \\d+ "
       "more)? "
       "row (\\d+) |(nothing) compared)");
-  for (const std::smatch& m : matches(section(text, "by export form and reader (pt):"), cell)) {
-    facts.maxima[m[1]] =
-        m[2].matched ? m[2].str() + " in " + m[3].str() + " row " + m[4].str() : m[5].str();
+  for (const auto& m : matches(section(text, "by export form and reader (pt):"), cell)) {
+    facts.maxima[m[1]] = !m[2].empty() ? m[2] + " in " + m[3] + " row " + m[4] : m[5];
   }
   static const std::regex statuses("rows by status, over every export form and reader: ([^\n]*)");
   std::smatch m;
@@ -146,12 +151,12 @@ Facts from_junit(const std::string& xml, std::size_t top) {
   static const std::regex row(
       "(?:^|\n)row (\\d+) (\\S+ / \\S+): (?:deviation (\\S+) pt|([a-z ]+): )");
   std::vector<std::pair<float, std::string>> measured;
-  for (const std::smatch& c : matches(xml, label_case)) {
+  for (const auto& c : matches(xml, label_case)) {
     const std::string body = c[2];
-    for (const std::smatch& r : matches(body, row)) {
+    for (const auto& r : matches(body, row)) {
       const std::string cell = r[2];
       facts.maxima.try_emplace(cell, "nothing");
-      if (!r[3].matched) {
+      if (!!r[3].empty()) {
         ++facts.statuses[r[4]];
         continue;
       }
@@ -160,10 +165,9 @@ Facts from_junit(const std::string& xml, std::size_t top) {
       // The first row of the largest deviation, as the verdict names it.
       std::string& max = facts.maxima[cell];
       if (max == "nothing" || deviation > std::stof(max)) {
-        max = r[3].str() + " in " + c[1].str() + " row " + r[1].str();
+        max = r[3] + " in " + c[1] + " row " + r[1];
       }
-      measured.emplace_back(deviation,
-                            c[1].str() + " row " + r[1].str() + " " + cell + " " + r[3].str());
+      measured.emplace_back(deviation, c[1] + " row " + r[1] + " " + cell + " " + r[3]);
     }
   }
   std::stable_sort(measured.begin(), measured.end(),
@@ -187,24 +191,22 @@ Facts from_html(const std::string& page) {
       "<td class=\"num dev\">([^<]+)</td><td class=\"num\">[^<]*</td><td>(\\S+ operation \\d+)"
       "(?: and \\d+ more)? row (\\d+), (\\S+)</td>((?:<td class=\"num readers\">.*?</td>)?)");
   static const std::regex reader("<div>(\\S+) ([^<]+)</div>");
-  for (const std::smatch& m : matches(page, row)) {
+  for (const auto& m : matches(page, row)) {
     std::string worst_reader;
-    for (const std::smatch& r : matches(m[5].str(), reader)) {
+    for (const auto& r : matches(m[5], reader)) {
       if (r[2] == m[1] && worst_reader.empty()) {
         worst_reader = r[1];
       }
     }
-    facts.worst.push_back(m[2].str() + " row " + m[3].str() + " " + m[4].str() + " / " +
-                          worst_reader + " " + m[1].str());
+    facts.worst.push_back(m[2] + " row " + m[3] + " " + m[4] + " / " + worst_reader + " " + m[1]);
   }
   static const std::regex cell(
       "<tr><td>(\\S+ / \\S+)</td><td class=\"num\">\\d+</td>(?:(?:<td class=\"num\">[^<]*</td>){3}"
       "<td class=\"num\">([^<]*)</td><td>(\\S+ operation \\d+)(?: and \\d+ more)? row (\\d+), "
       "\\S+</td>"
       "|<td colspan=\"4\">(nothing) compared</td>)");
-  for (const std::smatch& m : matches(page, cell)) {
-    facts.maxima[m[1]] =
-        m[2].matched ? m[2].str() + " in " + m[3].str() + " row " + m[4].str() : m[5].str();
+  for (const auto& m : matches(page, cell)) {
+    facts.maxima[m[1]] = !m[2].empty() ? m[2] + " in " + m[3] + " row " + m[4] : m[5];
   }
   std::smatch m;
   if (std::regex_search(page, m, std::regex("<p id=\"statuses\">Rows by status: ([^<]*)</p>"))) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <text_export_spike/output_text.hpp>
+
 #include <algorithm>
 
 namespace text_export_audit {
@@ -246,6 +248,26 @@ TEST(ReportMapping, HeaderAndSummaryComeFromTheRun) {
     EXPECT_EQ(input.histogram[i].count, verdict.histogram[i].count);
     EXPECT_GT(input.histogram[i].high, input.histogram[i].low);
   }
+}
+
+TEST(ReportMapping, LongTextsAreShortenedWithTheirLength) {
+  Audited audited;
+  const std::string long_text(10'000, 'x');
+  LabelResult& label = audited.result.labels[0];
+  label.label.label.text = long_text;
+  for (RowResult& row : label.rows) {
+    row.text = long_text;
+    row.measurement.element = "<text>" + long_text + "</text>";
+  }
+  audited.result.labels[1].label.label.text = long_text;
+  const auto input = report_input(audited.verdict());
+  const std::string head(text_export_spike::SHORTENED_LENGTH, 'x');
+  EXPECT_EQ(input.rows[0].text, head + "\xE2\x80\xA6 (10000 characters)");
+  EXPECT_LT(input.rows[0].element.size(), 2100u);
+  EXPECT_NE(input.rows[0].element.find("(10013 characters)"), std::string::npos);
+  EXPECT_EQ(input.skipped[1].text, head + "\xE2\x80\xA6 (10000 characters)");
+  // An element of ordinary length is shown whole.
+  EXPECT_EQ(input.rows[3].element, "<text>B</text>");
 }
 
 TEST(ReportMapping, TheEmbeddedFontAsItIs) {

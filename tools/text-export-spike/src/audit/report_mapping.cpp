@@ -17,6 +17,10 @@ using text_export_report::ReportInput;
 using text_export_report::ReportRow;
 using text_export_spike::shortened;
 
+// The longest exported element the page shows whole: an element of a label of ordinary length
+// is far shorter; a huge one would make the page too large to open.
+constexpr std::size_t ELEMENT_SHOWN = 2000;
+
 std::string on_off(bool value) {
   return value ? "on" : "off";
 }
@@ -146,7 +150,7 @@ ReportRow row_shown(const LabelVerdict& label, const std::vector<const RowVerdic
     }
     shown.fails = shown.fails || above_bound(*row, verdict);
     if (shown.element.empty()) {
-      shown.element = row->measurement.element;
+      shown.element = shortened(row->measurement.element, ELEMENT_SHOWN);
     }
     for (const auto& cluster : row->measurement.clusters) {
       ReportCharacter& character =
