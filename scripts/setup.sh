@@ -28,9 +28,10 @@ packages=(g++ cmake ninja-build pkg-config libharfbuzz-dev libfreetype-dev libic
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 # The browsers that the browser readers drive and the report's tests open; their tests run for
 # real under the test mode, and strace watches that the browsers reach no other machine. The ink
-# measurement's tests draw a glyph of another font from DejaVu.
+# measurement's tests draw a glyph of another font from DejaVu, and the audit's JSON is held to its
+# schema by python3-jsonschema.
 if [[ $mode == test ]]; then
-  packages+=(chromium firefox-esr strace fonts-dejavu-core)
+  packages+=(chromium firefox-esr strace fonts-dejavu-core python3-jsonschema)
 fi
 missing=()
 for package in "${packages[@]}"; do

@@ -20,101 +20,17 @@
 #include <vector>
 
 #include <korvane_paint/record.hpp>
+
 #include <text_export_spike/chromium_reader.hpp>
 #include <text_export_spike/firefox_reader.hpp>
 
 #include "audit_process.hpp"
+#include "audit_program.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-std::size_t entries_in(const fs::path& dir) {
-  return static_cast<std::size_t>(
-      std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
-}
-
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) {
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return out + "'";
-}
-
-std::string text_op(const std::string& text, const std::string& size) {
-  return R"({"Text": {"rect": [[0, 0], [1, 1]], "anchor": ["Min", "Min"], "text": ")" + text +
-         R"(", "font": [)" + size + R"(, "Proportional"], "color": [0, 0, 0, 255]}})";
-}
-
-class Audit : public ::testing::Test {
- protected:
-  void SetUp() override {
-    // The process id keeps two trees' runs of one test out of each other's folder.
-    dir_ =
-        fs::path(::testing::TempDir()) /
-        ("audit-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-         "-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  // Writes a draw list into the test's directory and gives its path.
-  std::string draw_list(const std::string& name, const std::string& content) const {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path.string();
-  }
-
-  // Runs the program with `arguments` (each quoted for the shell); `prefix` goes before it on
-  // the command line (a pipe's writer) and `stdout_sink` replaces the capture of its output.
-  Outcome run(const std::vector<std::string>& arguments, const std::string& prefix = "",
-              const std::string& stdout_sink = "") const {
-    const fs::path out = dir_ / "stdout";
-    const fs::path err = dir_ / "stderr";
-    const fs::path status = dir_ / "status";
-    std::string command = prefix + quoted(TEXT_EXPORT_AUDIT);
-    for (const std::string& argument : arguments) {
-      command.append(" ").append(quoted(argument));
-    }
-    const std::string sink =
-        stdout_sink.empty() ? std::string("> ") + quoted(out.string()) : stdout_sink;
-    command = std::string("{ ") + command + " 2> " + quoted(err.string()) + "; echo $? > " +
-              quoted(status.string()) + "; } " + sink;
-    EXPECT_NE(std::system(command.c_str()), -1);
-    Outcome outcome;
-    outcome.status = std::stoi(slurp(status));
-    outcome.out = stdout_sink.empty() ? slurp(out) : "";
-    outcome.err = slurp(err);
-    return outcome;
-  }
-
-  fs::path dir_;
-};
-
-// Three ordinary labels, one too large to draw, one not finite, one with a symbol the font
-// lacks, one with a combining mark at its end.
-std::string mixed_draw_list() {
-  return std::string("[") + text_op("Connector J2 (4-pin)", "10") + ",\n" +
-         text_op("Gain stage", "12") + ",\n" + text_op("Huge title", "3000") + ",\n" +
-         text_op("Lost", "1e39") + ",\n" + text_op("\u2300 12 bore", "9") + ",\n" +
-         text_op("High acceleration \u26A0\uFE0F", "10") + ",\n" +
-         text_op("accelerometer reading for l\u01D8", "10") + "]";
-}
+using namespace audit_program;
 
 TEST_F(Audit, HelpAndVersion) {
   const Outcome help = run({"--help"});
@@ -150,6 +66,8 @@ TEST_F(Audit, BadUsageIsStatusTwoWithAMessage) {
       {{"--pixels-per-point", "5000", file}, "--pixels-per-point"},
       {{"--threshold", "-0.5", file}, "--threshold"},
       {{"--threshold", "nan", file}, "--threshold"},
+      {{"--threshold", "firefox=1", file}, "\"firefox\" is not a reader of this run"},
+      {{"--threshold", "1", "--threshold", "2", file}, "given twice"},
       {{"--top", "many", file}, "--top"},
       {{"--max-input-size", "0", file}, "--max-input-size"},
       {{"--json", "-", "--junit", "-", file}, "standard output"},
@@ -203,31 +121,48 @@ TEST_F(Audit, SummarySkipsUndrawableSizesAndListsMissingCharacters) {
   const auto has = [&got](const std::string& text) {
     return got.out.find(text) != std::string::npos;
   };
-  EXPECT_TRUE(has("audited: 7 labels, 5 rows, ")) << got.out;
-  EXPECT_TRUE(has("skipped: 2\n")) << got.out;
-  EXPECT_TRUE(has(file + " operation 2 \"Huge title\": font size 3000 pt is above the text "
-                         "engine's largest size (8192 px at 8 px/pt)"))
+  EXPECT_TRUE(has("audited: 7 labels from 7 text operations (0 repeats merged), 5 rows\n"))
       << got.out;
-  EXPECT_TRUE(has(file + " operation 3 \"Lost\": font size 1e39 is beyond the range of a 32-bit "
-                         "float, which reads it as inf"))
+  EXPECT_TRUE(
+      has("rows by status, over every export form and reader: measured 3, nothing to "
+          "compare 2, not matched 0, reader failed 0, skipped 0\nnot measured: 4\n"))
       << got.out;
-  EXPECT_TRUE(has("U+2300 \"\u2300\" in 1 place(s)")) << got.out;
-  EXPECT_TRUE(has("U+26A0 \"\u26A0\" in 1 place(s)")) << got.out;
-  EXPECT_TRUE(has("deviation (pt): median ")) << got.out;
+  EXPECT_TRUE(has(file + " operation 2 \"Huge title\": skipped: font size 3000 pt is above the "
+                         "text engine's largest size (8192 px at 8 px/pt)"))
+      << got.out;
+  EXPECT_TRUE(has(file + " operation 3 \"Lost\": skipped: font size 1e39 is beyond the range of "
+                         "a 32-bit float, which reads it as inf"))
+      << got.out;
+  // With textLength every position of the row moves with the missing character's advance.
+  EXPECT_TRUE(has(file + " operation 4 row 0 \"\u2300 12 bore\", text-length / builtin: nothing "
+                         "to compare: every cluster was left out: the font lacks U+2300\n"))
+      << got.out;
+  EXPECT_TRUE(has("U+2300 \"\u2300\" in 1 row\n")) << got.out;
+  EXPECT_TRUE(has("U+26A0 \"\u26A0\" in 1 row\n")) << got.out;
+  EXPECT_TRUE(has("deviation (pt, over every export form and reader): median ")) << got.out;
   EXPECT_TRUE(has("histogram")) << got.out;
-  EXPECT_TRUE(has("worst rows:\n  1. ")) << got.out;
-  EXPECT_TRUE(has("no threshold; the smallest threshold that passes is ")) << got.out;
+  EXPECT_TRUE(has("worst rows, over every export form and reader:\n  1. ")) << got.out;
+  EXPECT_TRUE(
+      has("no threshold; the smallest threshold that passes every export form and reader "
+          "is "))
+      << got.out;
 }
 
 TEST_F(Audit, FilterSamplesAndTop) {
   const std::string file = draw_list("mixed.json", mixed_draw_list());
   const Outcome filtered = run({"--filter", "acceler", file});
   EXPECT_EQ(filtered.status, 0) << filtered.err;
-  EXPECT_NE(filtered.out.find("audited: 2 labels, 2 rows, "), std::string::npos) << filtered.out;
+  EXPECT_NE(filtered.out.find("audited: 2 labels from 2 text operations (0 repeats merged), 2 "
+                              "rows\n"),
+            std::string::npos)
+      << filtered.out;
 
   const Outcome samples = run({"--samples", "--top", "3", file});
   EXPECT_EQ(samples.status, 0) << samples.err;
-  EXPECT_NE(samples.out.find("audited: 242 labels, "), std::string::npos) << samples.out;
+  EXPECT_NE(samples.out.find("audited: 242 labels from 7 text operations and 237 sample labels "
+                             "(2 repeats merged), "),
+            std::string::npos)
+      << samples.out;
   EXPECT_NE(samples.out.find("  3. "), std::string::npos) << samples.out;
   EXPECT_EQ(samples.out.find("  4. "), std::string::npos) << samples.out;
   EXPECT_NE(samples.out.find("sample row "), std::string::npos) << samples.out;
@@ -237,12 +172,21 @@ TEST_F(Audit, ThresholdGatesTheExitStatus) {
   const std::string file = draw_list("mixed.json", mixed_draw_list());
   const Outcome strict = run({"--threshold", "0", file});
   EXPECT_EQ(strict.status, 1) << strict.err;
-  EXPECT_NE(strict.out.find("threshold 0 pt: exceeded; the smallest threshold that passes is "),
+  EXPECT_NE(strict.out.find("threshold 0 pt: exceeded by text-length / builtin ("),
             std::string::npos)
       << strict.out;
   const Outcome lenient = run({"--threshold", "5", file});
   EXPECT_EQ(lenient.status, 0) << lenient.err;
   EXPECT_NE(lenient.out.find("threshold 5 pt: passed"), std::string::npos) << lenient.out;
+  // A reader's own bound replaces the common one.
+  const Outcome own = run({"--threshold", "0", "--threshold", "builtin=5", file});
+  EXPECT_EQ(own.status, 0) << own.err;
+  EXPECT_NE(own.out.find("threshold 0 pt, builtin 5 pt: passed"), std::string::npos) << own.out;
+  // A gate that audits nothing does not pass.
+  const Outcome nothing = run({"--filter", "zzzz", "--threshold", "0.01", file});
+  EXPECT_EQ(nothing.status, 4) << nothing.err;
+  EXPECT_NE(nothing.out.find("\nnothing was compared: "), std::string::npos) << nothing.out;
+  EXPECT_EQ(nothing.err, "text-export-audit: nothing was compared\n");
 }
 
 TEST_F(Audit, TheSameBytesForOneAndTwoJobs) {
@@ -253,8 +197,14 @@ TEST_F(Audit, TheSameBytesForOneAndTwoJobs) {
   const Outcome two = run({"--samples", "--jobs", "2", "--json", json2, file});
   EXPECT_EQ(one.status, 0) << one.err;
   EXPECT_EQ(one.out, two.out);
-  EXPECT_EQ(slurp(json1), slurp(json2));
-  EXPECT_FALSE(slurp(json1).empty());
+  // The same but for the run's own facts: its command line and date.
+  nlohmann::json doc1 = nlohmann::json::parse(slurp(json1));
+  nlohmann::json doc2 = nlohmann::json::parse(slurp(json2));
+  EXPECT_NE(doc1.at("run").at("command_line"), doc2.at("run").at("command_line"));
+  doc1.erase("run");
+  doc2.erase("run");
+  EXPECT_EQ(doc1, doc2);
+  EXPECT_FALSE(doc1.at("labels").empty());
 }
 
 TEST_F(Audit, JsonFollowsItsSchema) {
@@ -262,15 +212,16 @@ TEST_F(Audit, JsonFollowsItsSchema) {
   const Outcome got = run({"--json", "-", "--threshold", "0.5", file});
   EXPECT_EQ(got.status, 0) << got.err;
   const nlohmann::json doc = nlohmann::json::parse(got.out);
-  EXPECT_EQ(doc.at("schema_version"), 1);
+  EXPECT_EQ(doc.at("schema_version"), 2);
   EXPECT_EQ(doc.at("tool").at("name"), "text-export-audit");
   EXPECT_EQ(doc.at("settings").at("exports"), nlohmann::json::array({"text-length"}));
   EXPECT_EQ(doc.at("readers").at(0).at("name"), "builtin");
   const auto& labels = doc.at("labels");
   ASSERT_EQ(labels.size(), 7u);
-  EXPECT_EQ(labels.at(0).at("origin").at("kind"), "draw_list");
-  EXPECT_EQ(labels.at(0).at("origin").at("file"), file);
-  EXPECT_EQ(labels.at(0).at("origin").at("operation"), 0);
+  ASSERT_EQ(labels.at(0).at("origins").size(), 1u);
+  EXPECT_EQ(labels.at(0).at("origins").at(0).at("kind"), "draw_list");
+  EXPECT_EQ(labels.at(0).at("origins").at(0).at("file"), file);
+  EXPECT_EQ(labels.at(0).at("origins").at(0).at("operation"), 0);
   EXPECT_EQ(labels.at(0).at("text"), "Connector J2 (4-pin)");
   EXPECT_EQ(labels.at(0).at("size"), 10);
   EXPECT_TRUE(labels.at(0).at("skipped").is_null());
@@ -282,7 +233,8 @@ TEST_F(Audit, JsonFollowsItsSchema) {
   EXPECT_EQ(row.at("row"), 0);
   EXPECT_EQ(row.at("export"), "text-length");
   EXPECT_EQ(row.at("reader"), "builtin");
-  EXPECT_TRUE(row.at("skipped").is_null());
+  EXPECT_EQ(row.at("status"), "measured");
+  EXPECT_TRUE(row.at("reason").is_null());
   EXPECT_EQ(row.at("text"), "Connector J2 (4-pin)");
   EXPECT_EQ(row.at("element").get<std::string>().substr(0, 9), "<text x=\"");
   const auto& clusters = row.at("clusters");
@@ -299,27 +251,38 @@ TEST_F(Audit, JsonFollowsItsSchema) {
   const auto& bore = labels.at(4).at("rows").at(0);
   EXPECT_EQ(bore.at("missing_characters"), nlohmann::json::array({"U+2300"}));
   EXPECT_TRUE(bore.at("clusters").at(0).at("missing_glyph").get<bool>());
+  // Nothing measured has no deviation, never one of 0.
+  EXPECT_EQ(bore.at("status"), "nothing to compare");
+  EXPECT_TRUE(bore.at("deviation").is_null());
+  EXPECT_TRUE(labels.at(4).at("deviation").is_null());
 
   const auto& summary = doc.at("summary");
   EXPECT_EQ(summary.at("labels"), 7);
   EXPECT_EQ(summary.at("rows"), 5);
-  EXPECT_EQ(summary.at("skipped").size(), 2u);
-  EXPECT_EQ(summary.at("skipped").at(0).at("label"), 2);
-  EXPECT_TRUE(summary.at("skipped").at(0).at("row").is_null());
+  EXPECT_EQ(summary.at("skipped_labels"), 2);
+  EXPECT_EQ(summary.at("statuses").at("measured"), 3);
+  EXPECT_EQ(summary.at("statuses").at("nothing to compare"), 2);
   for (const char* key : {"count", "median", "p95", "p99", "max"}) {
     EXPECT_TRUE(summary.at("deviation").contains(key)) << key;
   }
   EXPECT_EQ(summary.at("histogram").size(), 8u);
   EXPECT_EQ(summary.at("missing_characters").at(0).at("code_point"), "U+2300");
-  EXPECT_EQ(summary.at("threshold"), 0.5);
+  EXPECT_EQ(doc.at("threshold").at("all"), 0.5);
+  EXPECT_EQ(summary.at("cells").size(), 1u);
+  EXPECT_EQ(summary.at("cells").at(0).at("bound"), 0.5);
+  EXPECT_TRUE(summary.at("cells").at(0).at("passed").get<bool>());
+  EXPECT_EQ(summary.at("outcome"), "passed");
   EXPECT_TRUE(summary.at("passed").get<bool>());
   EXPECT_EQ(summary.at("smallest_passing_threshold"), summary.at("deviation").at("max"));
   const auto& worst = summary.at("worst").at(0);
-  EXPECT_EQ(labels.at(worst.at("label").get<std::size_t>())
-                .at("rows")
-                .at(worst.at("row").get<std::size_t>())
-                .at("deviation"),
-            summary.at("deviation").at("max"));
+  EXPECT_EQ(worst.at("export"), "text-length");
+  EXPECT_EQ(worst.at("reader"), "builtin");
+  EXPECT_EQ(worst.at("deviation"), summary.at("deviation").at("max"));
+  const auto& worst_rows = labels.at(worst.at("label").get<std::size_t>()).at("rows");
+  const bool found = std::any_of(worst_rows.begin(), worst_rows.end(), [&worst](const auto& r) {
+    return r.at("row") == worst.at("row") && r.at("deviation") == worst.at("deviation");
+  });
+  EXPECT_TRUE(found);
 }
 
 TEST_F(Audit, JunitHasOneCasePerLabel) {
@@ -335,11 +298,12 @@ TEST_F(Audit, JunitHasOneCasePerLabel) {
     ++cases;
   }
   EXPECT_EQ(cases, 7u);
-  // "\u2300 12 bore" and "High acceleration \u26A0\uFE0F" pass: with textLength every position
-  // of a row depends on the advance of the character the font lacks, so nothing of theirs is
-  // compared.
-  EXPECT_NE(xml.find("tests=\"7\" failures=\"3\" errors=\"0\" skipped=\"2\""), std::string::npos)
+  // "\u2300 12 bore" and "High acceleration \u26A0\uFE0F" are skipped: with textLength every
+  // position of a row depends on the advance of the character the font lacks, so nothing of
+  // theirs is measured.
+  EXPECT_NE(xml.find("tests=\"7\" failures=\"3\" errors=\"0\" skipped=\"4\""), std::string::npos)
       << xml;
+  EXPECT_NE(xml.find("<skipped message=\"no row was measured\"/>"), std::string::npos) << xml;
   EXPECT_NE(xml.find("name=\"" + file + " operation 0: Connector J2 (4-pin)\""), std::string::npos)
       << xml;
   EXPECT_NE(xml.find("<skipped message=\"font size 1e39 is beyond the range of a 32-bit float, "
@@ -355,7 +319,9 @@ TEST_F(Audit, CompareExportsGivesEveryForm) {
                            "  spacing-and-glyphs / builtin", "  none / builtin"}) {
     EXPECT_NE(got.out.find(form), std::string::npos) << form << "\n" << got.out;
   }
-  EXPECT_NE(got.out.find(": export x-list, reader builtin"), std::string::npos) << got.out;
+  EXPECT_NE(got.out.find(": export x-list, text-length, spacing-and-glyphs, none; reader builtin"),
+            std::string::npos)
+      << got.out;
 }
 
 TEST_F(Audit, OutputsAreWrittenWholeOrNotAtAll) {
@@ -561,18 +527,6 @@ TEST_F(Audit, TheRecordedSceneByDefault) {
   EXPECT_EQ(acceler.at("summary").at("deviation").at("max").get<float>(), 0.103515625F);
 }
 
-}  // namespace
-
-// How often `needle` occurs in `text`.
-std::size_t occurrences(const std::string& text, const std::string& needle) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(needle); at != std::string::npos;
-       at = text.find(needle, at + needle.size())) {
-    ++count;
-  }
-  return count;
-}
-
 TEST_F(Audit, HtmlReportShowsWhatTheJsonGives) {
   const std::string hostile = "</script><img src=x onerror=alert(1)>";
   const std::string file = draw_list("tiny.json", std::string("[") + text_op(hostile, "10") +
@@ -594,7 +548,9 @@ TEST_F(Audit, HtmlReportShowsWhatTheJsonGives) {
   // The summary's counts, one table row per measured row, and the worst first.
   const std::size_t rows = summary.at("rows").get<std::size_t>();
   EXPECT_EQ(rows, 2u);
-  EXPECT_NE(page.find("3 labels, " + std::to_string(rows) + " rows, "), std::string::npos);
+  EXPECT_NE(page.find("3 labels from 3 text operations (0 repeats merged), " +
+                      std::to_string(rows) + " rows, "),
+            std::string::npos);
   EXPECT_EQ(occurrences(page, " data-rank=\""), rows);
   const std::string first = " data-rank=\"1\" data-dev=\"";
   const std::size_t at = page.find(first);
@@ -655,7 +611,7 @@ TEST_F(Audit, AMissingBrowserIsStatusThreeAndTheBuiltInResultsAreStillWritten) {
     EXPECT_NE(got.out.find("readers builtin " TEXT_EXPORT_AUDIT_VERSION ", " + c.reader + "\n"),
               std::string::npos)
         << got.out;
-    EXPECT_NE(got.out.find("audited: 7 labels, "), std::string::npos) << got.out;
+    EXPECT_NE(got.out.find("audited: 7 labels from "), std::string::npos) << got.out;
     EXPECT_NE(got.out.find("reader failure: "), std::string::npos) << got.out;
 
     const nlohmann::json doc = nlohmann::json::parse(slurp(json));
@@ -665,15 +621,22 @@ TEST_F(Audit, AMissingBrowserIsStatusThreeAndTheBuiltInResultsAreStillWritten) {
     const auto& rows = doc.at("labels").at(0).at("rows");
     ASSERT_EQ(rows.size(), 2u);  // "Connector J2 (4-pin)": one row, two readers
     EXPECT_EQ(rows.at(0).at("reader"), "builtin");
-    EXPECT_TRUE(rows.at(0).at("skipped").is_null());
+    EXPECT_EQ(rows.at(0).at("status"), "measured");
     EXPECT_FALSE(rows.at(0).at("clusters").empty());
     EXPECT_EQ(rows.at(1).at("reader"), c.reader);
-    EXPECT_NE(rows.at(1).at("skipped").get<std::string>().find(c.package), std::string::npos);
+    EXPECT_EQ(rows.at(1).at("status"), "reader failed");
+    EXPECT_TRUE(rows.at(1).at("deviation").is_null());
+    EXPECT_NE(rows.at(1).at("reason").get<std::string>().find(c.package), std::string::npos);
     EXPECT_GT(doc.at("summary").at("rows").get<std::size_t>(), 0u);
 
     const std::string xml = slurp(junit);
-    EXPECT_NE(xml.find("tests=\"7\""), std::string::npos) << xml;
-    EXPECT_NE(xml.find(c.reader + ": not compared"), std::string::npos) << xml;
+    // Seven labels and the run, in error for its failed reader.
+    EXPECT_NE(xml.find("tests=\"8\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("row 0 text-length / " + c.reader + ": reader failed: "), std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("name=\"the run\">\n      <error message=\"reader failure: "),
+              std::string::npos)
+        << xml;
     EXPECT_NE(slurp(page).find("Connector J2 (4-pin)"), std::string::npos);
   }
 }
@@ -701,17 +664,11 @@ TEST_F(Audit, EachBrowserAloneGivesTheFiguresItGivesInCompany) {
     EXPECT_EQ(got.status, 0) << got.err;
     const nlohmann::json doc = nlohmann::json::parse(slurp(json));
     EXPECT_TRUE(doc.at("reader_failures").empty()) << doc.at("reader_failures");
-    // One reader has no breakdown: its figures are the summary's own.
-    const auto& summary = doc.at("summary");
+    // Every reader has a cell of its own in the one export form.
     std::map<std::string, std::pair<float, std::size_t>> by_reader;
-    for (const auto& breakdown : summary.at("breakdowns")) {
-      by_reader[breakdown.at("reader").get<std::string>()] = {
-          breakdown.at("deviation").at("max").get<float>(),
-          breakdown.at("deviation").at("count").get<std::size_t>()};
-    }
-    if (by_reader.empty()) {
-      by_reader[readers] = {summary.at("deviation").at("max").get<float>(),
-                            summary.at("deviation").at("count").get<std::size_t>()};
+    for (const auto& cell : doc.at("summary").at("cells")) {
+      by_reader[cell.at("reader").get<std::string>()] = {
+          cell.at("deviation").at("max").get<float>(), cell.at("compared").get<std::size_t>()};
     }
     return by_reader;
   };
@@ -755,7 +712,7 @@ TEST_F(Audit, BrowsersSideBySideOnTheRecordedScene) {
   for (const auto& label : doc.at("labels")) {
     std::map<std::size_t, std::map<std::string, std::vector<std::size_t>>> compared;
     for (const auto& row : label.at("rows")) {
-      if (!row.at("skipped").is_null()) {
+      if (row.at("status") != "measured") {
         continue;
       }
       auto& indexes =
@@ -784,6 +741,9 @@ TEST_F(Audit, BrowsersSideBySideOnTheRecordedScene) {
     for (const auto& apart : label.at("between_readers")) {
       const std::string pair = apart.at("readers").at(0).get<std::string>() + "/" +
                                apart.at("readers").at(1).get<std::string>();
+      if (apart.at("deviation").is_null()) {
+        continue;
+      }
       const float deviation = apart.at("deviation").get<float>();
       largest[pair] = std::max(largest[pair], deviation);
       if (pair == "builtin/chromium") {
@@ -796,13 +756,14 @@ TEST_F(Audit, BrowsersSideBySideOnTheRecordedScene) {
   for (const auto& [pair, deviation] : largest) {
     std::cout << pair << ": largest " << deviation << " pt apart\n";
   }
-  const auto& breakdowns = doc.at("summary").at("breakdowns");
-  ASSERT_EQ(breakdowns.size(), 3u);
-  for (const auto& breakdown : breakdowns) {
-    EXPECT_EQ(breakdown.at("deviation").at("count"), breakdowns.at(0).at("deviation").at("count"));
-    std::cout << breakdown.at("reader").get<std::string>() << ": max "
-              << breakdown.at("deviation").at("max") << " over "
-              << breakdown.at("deviation").at("count") << " clusters, " << breakdown.at("left_out")
-              << " left out\n";
+  const auto& cells = doc.at("summary").at("cells");
+  ASSERT_EQ(cells.size(), 3u);
+  for (const auto& cell : cells) {
+    EXPECT_EQ(cell.at("deviation").at("count"), cells.at(0).at("deviation").at("count"));
+    std::cout << cell.at("reader").get<std::string>() << ": max " << cell.at("deviation").at("max")
+              << " over " << cell.at("deviation").at("count") << " clusters, "
+              << cell.at("left_out") << " left out\n";
   }
 }
+
+}  // namespace

@@ -3,7 +3,7 @@
 #include <text_export_audit/audit.hpp>
 #include <text_export_audit/reader_comparison.hpp>
 #include <text_export_audit/reports.hpp>
-#include <text_export_audit/summary.hpp>
+#include <text_export_audit/verdict.hpp>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -116,7 +116,7 @@ class AuditRun : public ::testing::Test {
   }
 
   static std::string json_of(const AuditResult& result, const AuditSettings& settings) {
-    return json_report(result, summarize(result, settings, 10, std::nullopt), settings, "0");
+    return json_report(build_verdict(result, settings, {}, 10, {"0", "", ""}));
   }
 
   AuditSettings settings_;
@@ -218,7 +218,7 @@ TEST_F(AuditRun, AReaderThatFailsMidRunKeepsWhatItReadAndTheOtherReadersResults)
   for (const LabelResult& label : result.labels) {
     for (const RowResult& row : label.rows) {
       if (row.reader == 0) {
-        EXPECT_TRUE(compared(row)) << skip_reason(row);
+        EXPECT_TRUE(compared(row)) << row.text;
         continue;
       }
       if (row.reader_failure) {
@@ -356,41 +356,54 @@ TEST(ReaderComparison, ReadersAreSetSideBySideOnTheClustersBothCompared) {
   EXPECT_EQ(differences[0].char_index, 2u);
 }
 
-TEST(ReaderComparison, SummaryAndReportsShowEveryReaderAndEveryPair) {
+TEST(ReaderComparison, VerdictAndReportsShowEveryReaderAndEveryPair) {
   AuditSettings settings;
   settings.readers = {KnownReader{"builtin", {}, false}, KnownReader{"other", {}, true},
                       KnownReader{"third", {}, true}};
   AuditResult result;
   result.readers = {{"builtin", "1"}, {"other", "2", {"positions are quantized"}}, {"third", "3"}};
   result.labels.push_back(three_reader_label());
-  const Summary summary = summarize(result, settings, 10, 0.1F);
-  ASSERT_EQ(summary.readers_apart.size(), 3u);
-  EXPECT_EQ(summary.readers_apart[0].deviation.max, 0.25F);
-  EXPECT_EQ(summary.readers_apart[0].deviation.count, 2u);
-  EXPECT_EQ(summary.readers_apart[0].worst_label, 0u);
-  EXPECT_EQ(summary.readers_apart[1].deviation.count, 0u);
-  EXPECT_FALSE(summary.readers_apart[1].worst_label);
-  ASSERT_EQ(summary.breakdowns.size(), 3u);
-  EXPECT_EQ(summary.breakdowns[1].left_out, 1u);
+  result.reader_failures = {"third: gone"};
+  const Verdict verdict = build_verdict(result, settings, Threshold{0.1F, {}}, 10, {"0", "", ""});
+  ASSERT_EQ(verdict.pairs.size(), 3u);
+  ASSERT_TRUE(verdict.pairs[0].deviation);
+  EXPECT_EQ(verdict.pairs[0].deviation->max, 0.25F);
+  EXPECT_EQ(verdict.pairs[0].deviation->count, 2u);
+  EXPECT_EQ(verdict.pairs[0].worst_label, 0u);
+  EXPECT_FALSE(verdict.pairs[1].deviation);
+  ASSERT_EQ(verdict.cells.size(), 3u);
+  EXPECT_EQ(verdict.cells[1].left_out, 1u);
+  EXPECT_EQ(verdict.cells[2].rows[static_cast<std::size_t>(RowStatus::ReaderFailed)], 1u);
 
-  const std::string text = text_report(result, summary, settings, "0");
-  EXPECT_NE(text.find(": export text-length, readers builtin 1, other 2, third 3\n"),
+  const std::string text = text_report(verdict);
+  EXPECT_NE(text.find(": export text-length; readers builtin 1, other 2, third 3\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("\nother differs from the built-in reader (as its tests measure):\n"
                       "  positions are quantized\nbetween readers"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("  builtin / other                  max 0.25, 95th percentile 0.25 over "
+  EXPECT_NE(text.find("  text-length: builtin / other     max 0.25, 95th percentile 0.25 over "
                       "2 clusters; largest in a.json operation 0 row 0 \"fix\"\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("text-length / other              max 0, 95th percentile 0 over 2 "
-                      "clusters (1 left out)"),
+  EXPECT_NE(text.find("  text-length: builtin / third     nothing compared by both\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("  text-length / other              max 0, 95th percentile 0 over 2 "
+                      "clusters (1 left out); largest in a.json operation 0 row 0 \"fix\"; "
+                      "threshold 0.1: passed\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("  text-length / third              nothing compared; 1 of 1 rows not "
+                      "measured; threshold 0.1: not measured\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("threshold 0.1 pt: exceeded by text-length / builtin (0.25 pt); "),
             std::string::npos)
       << text;
 
-  const std::string json = json_report(result, summary, settings, "0");
+  const std::string json = json_report(verdict);
   EXPECT_NE(
       json.find(
           R"("readers":[{"name":"builtin","version":"1","differences":[]},{"name":"other","version":"2","differences":["positions are quantized"]},)"),
@@ -408,14 +421,22 @@ TEST(ReaderComparison, SummaryAndReportsShowEveryReaderAndEveryPair) {
       << json;
   EXPECT_NE(
       json.find(
-          R"("readers_apart":[{"export":"text-length","readers":["builtin","other"],"deviation":{"count":2,"median":0,"p95":0.25,"p99":0.25,"max":0.25},"worst":{"label":0,"row":0}})"),
+          R"("pairs":[{"export":"text-length","readers":["builtin","other"],"deviation":{"count":2,"median":0,"p95":0.25,"p99":0.25,"max":0.25},"worst":{"label":0,"row":0}},{"export":"text-length","readers":["builtin","third"],"deviation":null,"worst":null})"),
       std::string::npos)
       << json;
 
-  const std::string junit = junit_report(result, summary, settings);
-  EXPECT_NE(junit.find("builtin: deviation 0.25 pt\nother: deviation 0 pt\nthird: not compared\n"
-                       "builtin and other: 0.25 pt apart</system-out>"),
+  const std::string junit = junit_report(verdict);
+  EXPECT_NE(junit.find("row 0 text-length / builtin: deviation 0.25 pt\n"
+                       "row 0 text-length / other: deviation 0 pt\n"
+                       "row 0 text-length / third: reader failed: the reader failed: gone\n"
+                       "row 0 text-length: builtin and other 0.25 pt apart\n</system-out>"),
             std::string::npos)
+      << junit;
+  EXPECT_NE(junit.find("<testcase classname=\"text-export-audit\" name=\"the run\">\n"
+                       "      <error message=\"reader failure: third: gone\"/>"),
+            std::string::npos)
+      << junit;
+  EXPECT_NE(junit.find("tests=\"2\" failures=\"1\" errors=\"1\" skipped=\"0\""), std::string::npos)
       << junit;
 }
 

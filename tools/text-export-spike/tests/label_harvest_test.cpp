@@ -87,6 +87,12 @@ TEST(LabelHarvest, KeepsTheFirstOfLabelsWithEqualBitPatterns) {
     harvest.add_label(c.second, DrawListOrigin{"a.json", 1});
     ASSERT_EQ(harvest.labels().size(), c.both_kept ? 2u : 1u) << c.what;
     EXPECT_EQ(harvest.labels()[0].text, c.first.text) << c.what;
+    // A merged label keeps the origin of its repeat.
+    const std::vector<HarvestedLabel>& entries = harvest.entries();
+    ASSERT_EQ(entries[0].repeats.size(), c.both_kept ? 0u : 1u) << c.what;
+    if (!c.both_kept) {
+      EXPECT_EQ(describe_origin(entries[0].repeats[0]), "a.json operation 1") << c.what;
+    }
   }
 }
 
@@ -107,6 +113,13 @@ TEST(LabelHarvest, AnEarlierLabelTakesTheSampleRowsPlace) {
   EXPECT_EQ(describe_origin(entries[1].origin), "mine.json operation 7");
   EXPECT_EQ(describe_origin(entries[2 + 5].origin), "sample row 5 at wrap width 60");
   EXPECT_EQ(describe_origin(entries.back().origin), "sample row 7");
+  // The sample rows met before keep their own place in the repeats of the earlier labels.
+  // Row 5 is itself at 180 and its sweep meets 180 again.
+  ASSERT_EQ(entries[0].repeats.size(), 2u);
+  EXPECT_EQ(describe_origin(entries[0].repeats[0]), "sample row 5");
+  EXPECT_EQ(describe_origin(entries[0].repeats[1]), "sample row 5 at wrap width 180");
+  ASSERT_EQ(entries[1].repeats.size(), 1u);
+  EXPECT_EQ(describe_origin(entries[1].repeats[0]), "sample row 8");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <text_export_spike/output_text.hpp>
+
 #include <algorithm>
 
 namespace text_export_audit {
@@ -31,7 +33,6 @@ LabelResult label_result(text_export_spike::Label label, text_export_spike::Labe
 struct Audited {
   AuditSettings settings;
   AuditResult result;
-  Summary summary;
 
   Audited() {
     settings.files = {"a.json"};
@@ -87,20 +88,23 @@ struct Audited {
     gone.reader_failure = "other: gone";
     blank.rows.push_back(std::move(gone));
     result.labels.push_back(std::move(blank));
+  }
 
-    summary = summarize(result, settings, 10, 0.25F);
+  [[nodiscard]] Verdict verdict() const {
+    return build_verdict(result, settings, Threshold{0.25F, {}}, 10,
+                         RunFacts{"9", "text-export-audit a.json", "2026-01-02T03:04:05Z"});
   }
 };
 
-TEST(ReportMapping, RowsCarryEveryReadersPlacementsInTheFirstForm) {
+TEST(ReportMapping, RowsCarryEveryReadersPlacementsInEveryForm) {
   const Audited audited;
-  const auto input = report_input(audited.result, audited.summary, audited.settings,
-                                  RunFacts{"text-export-audit a.json", "2026-01-02T03:04:05Z"});
-  ASSERT_EQ(input.rows.size(), 3u);
+  const auto input = report_input(audited.verdict());
+  // The first label's first row in both forms and its second row, and the refused label's row.
+  ASSERT_EQ(input.rows.size(), 4u);
 
   const auto& first = input.rows[0];
-  EXPECT_EQ(first.source,
-            text_export_spike::describe_origin(audited.result.labels[0].label.origin) + " row 0");
+  EXPECT_EQ(first.source, "a.json operation 4 row 0, text-length");
+  EXPECT_TRUE(first.fails);  // 0.5 above 0.25
   EXPECT_EQ(first.text, "Ab");
   EXPECT_EQ(first.font_size, 10.0F);
   EXPECT_EQ(first.element, "<text>Ab</text>");
@@ -126,8 +130,16 @@ TEST(ReportMapping, RowsCarryEveryReadersPlacementsInTheFirstForm) {
     EXPECT_EQ(got.readers[1]->deviation, expected[i].deviation1);
   }
 
+  // Another form is a row of its own, above the threshold.
+  EXPECT_EQ(input.rows[1].source, "a.json operation 4 row 0, x-list");
+  EXPECT_TRUE(input.rows[1].fails);
+  EXPECT_EQ(input.rows[1].characters[0].readers[0]->deviation, 9.0F);
+
   // The failed reader places nothing; the font's missing characters are flagged.
-  const auto& second = input.rows[1];
+  const auto& second = input.rows[2];
+  EXPECT_EQ(second.problems,
+            std::vector<std::string>{"other: reader failed: the reader failed: other: gone"});
+  EXPECT_FALSE(second.fails);  // the missing characters' 3 points take no part
   ASSERT_EQ(second.characters.size(), 3u);
   EXPECT_FALSE(second.characters[0].missing_from_font);
   EXPECT_TRUE(second.characters[1].missing_from_font);
@@ -139,8 +151,9 @@ TEST(ReportMapping, RowsCarryEveryReadersPlacementsInTheFirstForm) {
 
   // A problem is named with its reader, and that reader's figures are left out as in the
   // summary.
-  const auto& third = input.rows[2];
-  EXPECT_EQ(third.problems, std::vector<std::string>{"builtin: refused"});
+  const auto& third = input.rows[3];
+  EXPECT_EQ(third.problems, std::vector<std::string>{"builtin: skipped: refused"});
+  EXPECT_TRUE(third.fails);  // the other reader's 0.375
   ASSERT_EQ(third.characters.size(), 1u);
   EXPECT_FALSE(third.characters[0].readers[0].has_value());
   ASSERT_TRUE(third.characters[0].readers[1].has_value());
@@ -151,16 +164,16 @@ TEST(ReportMapping, TheReadersSideBySidePerRowAndOverTheRun) {
   Audited audited;
   // A cluster left out for another reason than a missing glyph has no placement to show.
   audited.result.labels[0].rows[1].measurement.clusters[1].left_out = true;
-  const Summary summary = summarize(audited.result, audited.settings, 10, 0.25F);
-  const auto input = report_input(audited.result, summary, audited.settings,
-                                  RunFacts{"text-export-audit a.json", "2026-01-02T03:04:05Z"});
+  const auto input = report_input(audited.verdict());
+  // Every form's pair; only text-length has clusters both placed.
   ASSERT_EQ(input.readers_apart.size(), 1u);
+  EXPECT_EQ(input.readers_apart[0].form, "text-length");
   EXPECT_EQ(input.readers_apart[0].first, 0u);
   EXPECT_EQ(input.readers_apart[0].second, 1u);
   EXPECT_EQ(input.readers_apart[0].clusters, 1u);  // "A" of "Ab"; "B" was refused by one
   EXPECT_EQ(input.readers_apart[0].max, 0.125F);
 
-  ASSERT_EQ(input.rows.size(), 3u);
+  ASSERT_EQ(input.rows.size(), 4u);
   const auto& first = input.rows[0];
   EXPECT_FALSE(first.characters[1].readers[1].has_value());
   ASSERT_EQ(first.reader_deviations.size(), 2u);
@@ -170,19 +183,19 @@ TEST(ReportMapping, TheReadersSideBySidePerRowAndOverTheRun) {
   EXPECT_EQ(first.readers_apart[0].clusters, 1u);
   EXPECT_EQ(first.readers_apart[0].max, 0.125F);
   // The other reader failed the second row: it has no deviation there and no pair.
-  ASSERT_EQ(input.rows[1].reader_deviations.size(), 2u);
-  EXPECT_FALSE(input.rows[1].reader_deviations[1].has_value());
-  EXPECT_TRUE(input.rows[1].readers_apart.empty());
+  ASSERT_EQ(input.rows[2].reader_deviations.size(), 2u);
+  EXPECT_FALSE(input.rows[2].reader_deviations[1].has_value());
+  EXPECT_TRUE(input.rows[2].readers_apart.empty());
 }
 
 TEST(ReportMapping, HeaderAndSummaryComeFromTheRun) {
   const Audited audited;
-  const auto input = report_input(audited.result, audited.summary, audited.settings,
-                                  RunFacts{"text-export-audit a.json", "2026-01-02T03:04:05Z"});
+  const Verdict verdict = audited.verdict();
+  const auto input = report_input(verdict);
   EXPECT_EQ(input.command_line, "text-export-audit a.json");
   EXPECT_EQ(input.date, "2026-01-02T03:04:05Z");
   EXPECT_EQ(input.draw_lists, std::vector<std::string>{"a.json"});
-  EXPECT_EQ(input.export_form, "text-length");
+  EXPECT_EQ(input.export_form, "text-length, x-list");
   ASSERT_EQ(input.readers.size(), 2u);
   EXPECT_EQ(input.readers[1].name, "other");
   EXPECT_EQ(input.readers[1].version, "2.0");
@@ -194,49 +207,76 @@ TEST(ReportMapping, HeaderAndSummaryComeFromTheRun) {
   EXPECT_EQ(shown("scale"), "1");
   EXPECT_EQ(shown("pixels per point"), "8");
   EXPECT_EQ(shown("hinting"), "off");
-  EXPECT_EQ(shown("also measured"), "x-list");
   EXPECT_EQ(shown("filter"), "(absent)");
 
-  EXPECT_EQ(input.label_count, audited.summary.labels);
-  EXPECT_EQ(input.row_count, audited.summary.rows);
-  EXPECT_EQ(input.cluster_count, audited.summary.clusters);
+  EXPECT_EQ(input.label_count, 4u);
+  EXPECT_EQ(input.text_operations, 3u);
+  EXPECT_EQ(input.sample_labels, 1u);
+  EXPECT_EQ(input.row_count, verdict.rows);
   ASSERT_TRUE(input.threshold.has_value());
   EXPECT_EQ(*input.threshold, 0.25F);
+  EXPECT_EQ(input.threshold_text, "0.25 pt");
+  EXPECT_EQ(input.verdict,
+            "Exceeded by text-length / builtin (0.5 pt), text-length / other (0.375 pt), x-list / "
+            "builtin (9 pt).");
 
-  // Per reader, the first form's figures: the missing characters' deviations take no part.
-  ASSERT_EQ(input.figures.size(), 2u);
-  EXPECT_EQ(input.figures[0].max, 0.5F);
-  EXPECT_EQ(input.figures[1].max, 0.375F);
+  // Every form × reader: the missing characters' deviations take no part, and a cell that
+  // compared nothing has no figures.
+  ASSERT_EQ(input.cells.size(), 4u);
+  EXPECT_EQ(input.cells[0].figures->max, 0.5F);
+  EXPECT_EQ(input.cells[1].figures->max, 0.375F);
+  EXPECT_EQ(input.cells[2].figures->max, 9.0F);
+  EXPECT_EQ(input.cells[2].verdict, "EXCEEDED 0.25 pt");
+  EXPECT_FALSE(input.cells[3].figures);
+  EXPECT_EQ(input.cells[3].verdict, "not measured");
 
   // A character twice in one row is in one row.
   ASSERT_EQ(input.missing_characters.size(), 1u);
   EXPECT_EQ(input.missing_characters[0].character, "\xE2\x8C\x80");
   EXPECT_EQ(input.missing_characters[0].rows, 1u);
 
-  ASSERT_EQ(input.skipped.size(), audited.summary.skipped.size());
-  const auto label_skipped =
-      std::find_if(input.skipped.begin(), input.skipped.end(),
-                   [](const auto& skipped) { return skipped.reason == "too large"; });
-  ASSERT_NE(label_skipped, input.skipped.end());
-  EXPECT_EQ(label_skipped->text, "Q");
-  EXPECT_EQ(label_skipped->source,
-            text_export_spike::describe_origin(audited.result.labels[1].label.origin));
+  // The skipped label, the refused row, the two failed rows and the row without a text node.
+  ASSERT_EQ(input.skipped.size(), 5u);
+  EXPECT_EQ(input.skipped[1].source, "sample row 2");
+  EXPECT_EQ(input.skipped[1].text, "Q");
+  EXPECT_EQ(input.skipped[1].reason, "skipped: too large");
 
-  // Every bin of the summary, the open last one closed so that it can be drawn.
-  ASSERT_EQ(input.histogram.size(), audited.summary.histogram.size());
+  // Every bin of the verdict, the open last one closed so that it can be drawn.
+  ASSERT_EQ(input.histogram.size(), verdict.histogram.size());
   for (std::size_t i = 0; i < input.histogram.size(); ++i) {
-    EXPECT_EQ(input.histogram[i].low, audited.summary.histogram[i].lower);
-    EXPECT_EQ(input.histogram[i].count, audited.summary.histogram[i].count);
+    EXPECT_EQ(input.histogram[i].low, verdict.histogram[i].lower);
+    EXPECT_EQ(input.histogram[i].count, verdict.histogram[i].count);
     EXPECT_GT(input.histogram[i].high, input.histogram[i].low);
   }
 }
 
+TEST(ReportMapping, LongTextsAreShortenedWithTheirLength) {
+  Audited audited;
+  const std::string long_text(10'000, 'x');
+  LabelResult& label = audited.result.labels[0];
+  label.label.label.text = long_text;
+  for (RowResult& row : label.rows) {
+    row.text = long_text;
+    row.measurement.element = "<text>" + long_text + "</text>";
+  }
+  audited.result.labels[1].label.label.text = long_text;
+  const auto input = report_input(audited.verdict());
+  const std::string head(text_export_spike::SHORTENED_LENGTH, 'x');
+  EXPECT_EQ(input.rows[0].text, head + "\xE2\x80\xA6 (10000 characters)");
+  EXPECT_LT(input.rows[0].element.size(), 2100u);
+  EXPECT_NE(input.rows[0].element.find("(10013 characters)"), std::string::npos);
+  EXPECT_EQ(input.skipped[1].text, head + "\xE2\x80\xA6 (10000 characters)");
+  // An element of ordinary length is shown whole.
+  EXPECT_EQ(input.rows[3].element, "<text>B</text>");
+}
+
 TEST(ReportMapping, TheEmbeddedFontAsItIs) {
-  const auto& font = embedded_font_info();
+  const auto& font = embedded_font();
   EXPECT_EQ(font.sha256, EMBEDDED_FONT_SHA256);
   EXPECT_FALSE(font.name.empty());
   EXPECT_FALSE(font.version.empty());
-  EXPECT_EQ(&font, &embedded_font_info());
+  EXPECT_EQ(&font, &embedded_font());
+  EXPECT_EQ(report_input(Audited().verdict()).font.sha256, EMBEDDED_FONT_SHA256);
 }
 
 TEST(ReportMapping, CommandLinesReadBackToTheSameWords) {

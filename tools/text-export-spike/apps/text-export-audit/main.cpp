@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -18,8 +19,7 @@
 #include <text_export_audit/output_file.hpp>
 #include <text_export_audit/report_mapping.hpp>
 #include <text_export_audit/reports.hpp>
-#include <text_export_audit/summary.hpp>
-#include <text_export_report/html_report.hpp>
+#include <text_export_audit/verdict.hpp>
 #include <text_export_spike/labels.hpp>
 #include <text_export_spike/process_memory.hpp>
 #include <text_export_spike/write_all.hpp>
@@ -33,6 +33,7 @@ constexpr int PASSED = 0;
 constexpr int THRESHOLD_EXCEEDED = 1;
 constexpr int BAD_USAGE = 2;
 constexpr int INPUT_OUTPUT_FAILURE = 3;
+constexpr int NOTHING_COMPARED = 4;
 
 struct CommandLine {
   std::vector<std::string> files;
@@ -50,13 +51,34 @@ struct CommandLine {
   std::optional<std::string> json;
   std::optional<std::string> junit;
   std::optional<std::string> report;
-  std::optional<float> threshold;
+  /// Each "PT" or "READER=PT".
+  std::vector<std::string> thresholds;
   unsigned jobs = std::max(1U, std::thread::hardware_concurrency());
   std::uint64_t max_input_size = text_export_spike::DEFAULT_MAX_INPUT_SIZE;
   bool quiet = false;
   /// The words the program was run with, for the report's header.
   std::vector<std::string> arguments;
 };
+
+// Every output file the program can write: its option, where the command line keeps its path,
+// its help and how it renders the verdict. The summary goes to standard output unless one of
+// these takes it.
+struct OutputOption {
+  const char* option;
+  std::optional<std::string> CommandLine::*path;
+  const char* type_name;
+  const char* help;
+  std::string (*render)(const text_export_audit::Verdict&);
+};
+
+const std::array<OutputOption, 3> OUTPUTS{{
+    {"--json", &CommandLine::json, "FILE",
+     "Write every label, row and cluster as JSON (- for stdout)", text_export_audit::json_report},
+    {"--junit", &CommandLine::junit, "FILE", "Write one JUnit test case per label (- for stdout)",
+     text_export_audit::junit_report},
+    {"--report", &CommandLine::report, "FILE.html",
+     "Write a self-contained HTML report (- for stdout)", text_export_audit::html_page},
+}};
 
 // ISO 8601, to the second.
 std::string now_utc() {
@@ -125,7 +147,8 @@ std::optional<std::string> write_output(const std::string& path, std::string_vie
 // Every output path is checked before the run, so that a wrong one fails before anything is
 // measured or written.
 std::optional<std::string> output_problem(const CommandLine& line) {
-  for (const auto& path : {line.json, line.junit, line.report}) {
+  for (const OutputOption& output : OUTPUTS) {
+    const std::optional<std::string>& path = line.*output.path;
     if (path && *path != "-") {
       if (auto problem = text_export_audit::check_output_path(*path)) {
         return problem;
@@ -165,16 +188,14 @@ void define_options(CLI::App& app, CommandLine& line) {
                  "The browser program the firefox reader runs (default: Debian's)")
       ->type_name("PATH");
   app.add_option("--top", line.top, "How many of the worst rows to list")->default_val(10);
-  app.add_option("--json", line.json, "Write every label, row and cluster as JSON (- for stdout)")
-      ->type_name("FILE");
-  app.add_option("--junit", line.junit, "Write one JUnit test case per label (- for stdout)")
-      ->type_name("FILE");
-  app.add_option("--report", line.report, "Write a self-contained HTML report (- for stdout)")
-      ->type_name("FILE.html");
-  app.add_option("--threshold", line.threshold,
-                 "Exit with status 1 when a deviation is above PT points")
-      ->type_name("PT")
-      ->check(CLI::NonNegativeNumber);
+  for (const OutputOption& output : OUTPUTS) {
+    app.add_option(output.option, line.*output.path, output.help)->type_name(output.type_name);
+  }
+  app.add_option("--threshold", line.thresholds,
+                 "Exit with status 1 when a deviation of any export form and reader is above PT "
+                 "points; READER=PT sets that reader's own bound (repeatable)")
+      ->type_name("[READER=]PT")
+      ->allow_extra_args(false);
   app.add_option("--jobs", line.jobs,
                  "Labels laid out and measured by the built-in reader in parallel (default: "
                  "hardware threads); each browser is started once and reads beside them")
@@ -188,7 +209,7 @@ void define_options(CLI::App& app, CommandLine& line) {
       "--version", std::string(text_export_audit::AUDIT_NAME) + " " + TEXT_EXPORT_AUDIT_VERSION);
   app.footer(
       "Exit status: 0 within the threshold (or none given), 1 above it, 2 bad usage, 3 an input "
-      "could not be read or an output written.");
+      "could not be read, an output not written or a reader failed, 4 nothing was compared.");
 }
 
 // Parsed values CLI11 cannot check by itself.
@@ -196,11 +217,11 @@ std::optional<std::string> usage_problem(const CommandLine& line) {
   if (!std::isfinite(line.scale) || !std::isfinite(line.scale * line.pixels_per_point)) {
     return "--scale: must be a finite number";
   }
-  if (line.threshold && !std::isfinite(*line.threshold)) {
-    return "--threshold: must be a finite number";
+  std::size_t to_stdout = 0;
+  for (const OutputOption& output : OUTPUTS) {
+    to_stdout += line.*output.path == "-" ? 1 : 0;
   }
-  const auto to_stdout = [](const std::optional<std::string>& path) { return path == "-"; };
-  if (to_stdout(line.json) + to_stdout(line.junit) + to_stdout(line.report) > 1) {
+  if (to_stdout > 1) {
     return "--json, --junit and --report cannot share standard output";
   }
   return std::nullopt;
@@ -239,6 +260,15 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
   }
   settings.readers = std::move(std::get<std::vector<text_export_audit::KnownReader>>(readers));
   settings.jobs = line.jobs;
+  std::vector<std::string> reader_names;
+  for (const auto& reader : settings.readers) {
+    reader_names.push_back(reader.name);
+  }
+  auto parsed = text_export_audit::parse_threshold(line.thresholds, reader_names);
+  if (auto* problem = std::get_if<std::string>(&parsed)) {
+    return fail(BAD_USAGE, *problem);
+  }
+  auto threshold = std::get<text_export_audit::Threshold>(std::move(parsed));
   if (auto problem = output_problem(line)) {
     return fail(INPUT_OUTPUT_FAILURE, *problem);
   }
@@ -257,47 +287,36 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
   if (auto* failure = std::get_if<text_export_audit::AuditFailure>(&outcome)) {
     return fail(INPUT_OUTPUT_FAILURE, failure->message);
   }
-  const auto& result = std::get<text_export_audit::AuditResult>(outcome);
-  const auto summary = text_export_audit::summarize(result, settings, line.top, line.threshold);
+  const text_export_audit::Verdict verdict = text_export_audit::build_verdict(
+      std::get<text_export_audit::AuditResult>(std::move(outcome)), settings, std::move(threshold),
+      line.top,
+      {TEXT_EXPORT_AUDIT_VERSION, text_export_audit::command_line_text(line.arguments), now_utc()});
 
-  // The reports first: a failure to write one is reported before the summary claims success.
-  if (line.json) {
-    const std::string report =
-        text_export_audit::json_report(result, summary, settings, TEXT_EXPORT_AUDIT_VERSION);
-    if (auto error = write_output(*line.json, report, pending)) {
-      return fail(INPUT_OUTPUT_FAILURE, *error);
+  // The outputs first: a failure to write one is reported before the summary claims success.
+  bool stdout_taken = false;
+  for (const OutputOption& output : OUTPUTS) {
+    if (const std::optional<std::string>& path = line.*output.path) {
+      if (auto error = write_output(*path, output.render(verdict), pending)) {
+        return fail(INPUT_OUTPUT_FAILURE, *error);
+      }
+      stdout_taken = stdout_taken || *path == "-";
     }
   }
-  if (line.junit) {
-    if (auto error = write_output(
-            *line.junit, text_export_audit::junit_report(result, summary, settings), pending)) {
-      return fail(INPUT_OUTPUT_FAILURE, *error);
-    }
-  }
-  if (line.report) {
-    const text_export_audit::RunFacts facts{text_export_audit::command_line_text(line.arguments),
-                                            now_utc()};
-    const std::string page = text_export_report::html_report(
-        text_export_audit::report_input(result, summary, settings, facts));
-    if (auto error = write_output(*line.report, page, pending)) {
-      return fail(INPUT_OUTPUT_FAILURE, *error);
-    }
-  }
-  const bool stdout_taken = line.json == "-" || line.junit == "-" || line.report == "-";
   if (!stdout_taken) {
-    const std::string report =
-        text_export_audit::text_report(result, summary, settings, TEXT_EXPORT_AUDIT_VERSION);
-    if (auto error = write_stdout(report)) {
+    if (auto error = write_stdout(text_export_audit::text_report(verdict))) {
       return fail(INPUT_OUTPUT_FAILURE, "cannot write to standard output: " + *error);
     }
   }
-  if (!result.reader_failures.empty()) {
-    for (const std::string& failure : result.reader_failures) {
-      fail(INPUT_OUTPUT_FAILURE, failure);
-    }
+  for (const std::string& failure : verdict.reader_failures) {
+    fail(INPUT_OUTPUT_FAILURE, failure);
+  }
+  if (verdict.outcome == text_export_audit::Outcome::NothingCompared) {
+    return fail(NOTHING_COMPARED, "nothing was compared");
+  }
+  if (!verdict.reader_failures.empty()) {
     return INPUT_OUTPUT_FAILURE;
   }
-  return summary.passed ? PASSED : THRESHOLD_EXCEEDED;
+  return verdict.outcome == text_export_audit::Outcome::Passed ? PASSED : THRESHOLD_EXCEEDED;
 }
 
 }  // namespace

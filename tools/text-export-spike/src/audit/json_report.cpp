@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <vector>
 
-#include <text_export_audit/reader_comparison.hpp>
 #include <text_export_audit/reports.hpp>
 #include <text_layout/utf8.hpp>
 
@@ -49,20 +48,40 @@ void append_number(std::string& out, float value) {
   out += std::isfinite(value) ? number_text(value) : "null";
 }
 
+void append_count(std::string& out, std::size_t value) {
+  out += std::to_string(value);
+}
+
 void append_bool(std::string& out, bool value) {
   out += value ? "true" : "false";
 }
 
-void append_optional_string(std::string& out, const std::optional<std::string>& value) {
+template <class T, class Append>
+void append_optional(std::string& out, const std::optional<T>& value, Append append) {
   if (value) {
-    append_string(out, *value);
+    append(out, *value);
   } else {
     out += "null";
   }
 }
 
+// `items` as a JSON array, each written by `append`.
+template <class Items, class Append>
+void append_array(std::string& out, const Items& items, Append append,
+                  std::string_view separator = ",") {
+  out += '[';
+  bool first = true;
+  for (const auto& item : items) {
+    out += first ? "" : separator;
+    first = false;
+    append(out, item);
+  }
+  out += ']';
+}
+
 void append_distribution(std::string& out, const Distribution& d) {
-  out += "{\"count\":" + std::to_string(d.count);
+  out += "{\"count\":";
+  append_count(out, d.count);
   out += ",\"median\":";
   append_number(out, d.median);
   out += ",\"p95\":";
@@ -74,12 +93,23 @@ void append_distribution(std::string& out, const Distribution& d) {
   out += '}';
 }
 
-void append_reader_pair(std::string& out, const AuditResult& result, std::size_t first,
+void append_statuses(std::string& out, const StatusCounts& counts) {
+  out += '{';
+  for (std::size_t i = 0; i < ROW_STATUSES.size(); ++i) {
+    out += i > 0 ? "," : "";
+    append_string(out, status_name(ROW_STATUSES[i]));
+    out += ':';
+    append_count(out, counts[i]);
+  }
+  out += '}';
+}
+
+void append_reader_pair(std::string& out, const Verdict& verdict, std::size_t first,
                         std::size_t second) {
   out += ",\"readers\":[";
-  append_string(out, result.readers[first].name);
+  append_string(out, verdict.readers[first].name);
   out += ',';
-  append_string(out, result.readers[second].name);
+  append_string(out, verdict.readers[second].name);
   out += ']';
 }
 
@@ -87,28 +117,33 @@ void append_origin(std::string& out, const text_export_spike::LabelOrigin& origi
   if (const auto* draw_list = std::get_if<text_export_spike::DrawListOrigin>(&origin)) {
     out += "{\"kind\":\"draw_list\",\"file\":";
     append_string(out, draw_list->file);
-    out += ",\"operation\":" + std::to_string(draw_list->operation_index) + "}";
+    out += ",\"operation\":";
+    append_count(out, draw_list->operation_index);
+    out += '}';
     return;
   }
   const auto& sample = std::get<text_export_spike::SampleOrigin>(origin);
-  out += "{\"kind\":\"sample\",\"row\":" + std::to_string(sample.row) + ",\"sweep_width\":";
-  if (sample.sweep_width) {
-    append_number(out, *sample.sweep_width);
-  } else {
-    out += "null";
-  }
+  out += "{\"kind\":\"sample\",\"row\":";
+  append_count(out, sample.row);
+  out += ",\"sweep_width\":";
+  append_optional(out, sample.sweep_width, append_number);
   out += '}';
 }
 
-void append_cluster(std::string& out, const text_export_spike::ClusterMeasurement& cluster) {
-  out += "{\"index\":" + std::to_string(cluster.char_index) + ",\"text\":";
+// `placed` is false for a row the reader did not place as the row's own characters: its
+// clusters' positions are kept, but they have no deviation.
+void append_cluster(std::string& out, const text_export_spike::ClusterMeasurement& cluster,
+                    bool placed) {
+  out += "{\"index\":";
+  append_count(out, cluster.char_index);
+  out += ",\"text\":";
   append_string(out, cluster.text);
   out += ",\"screen_x\":";
   append_number(out, cluster.screen_x);
   out += ",\"reader_x\":";
   append_number(out, cluster.reader_x);
   out += ",\"deviation\":";
-  append_number(out, cluster.deviation);
+  append_optional(out, placed ? std::optional(cluster.deviation) : std::nullopt, append_number);
   out += ",\"missing_glyph\":";
   append_bool(out, cluster.missing_glyph);
   out += ",\"left_out\":";
@@ -116,230 +151,286 @@ void append_cluster(std::string& out, const text_export_spike::ClusterMeasuremen
   out += '}';
 }
 
-void append_row(std::string& out, const RowResult& row, const AuditResult& result) {
-  out += "{\"row\":" + std::to_string(row.row) + ",\"text\":";
+void append_row(std::string& out, const RowVerdict& row, const Verdict& verdict) {
+  out += "{\"row\":";
+  append_count(out, row.row);
+  out += ",\"text\":";
   append_string(out, row.text);
   out += ",\"export\":";
   append_string(out, form_name(row.form));
   out += ",\"reader\":";
-  append_string(out, result.readers[row.reader].name);
+  append_string(out, verdict.readers[row.reader].name);
+  out += ",\"status\":";
+  append_string(out, status_name(row.status));
+  out += ",\"reason\":";
+  append_optional(out, row.reason.empty() ? std::nullopt : std::optional(row.reason),
+                  append_string);
+  out += ",\"reordering\":";
+  append_optional(out, row.measurement.reordering, append_string);
+  out += ",\"deviation\":";
+  append_optional(out, row.deviation, append_number);
   out += ",\"element\":";
   append_string(out, row.measurement.element);
-  out += ",\"skipped\":";
-  append_optional_string(out, compared(row) ? std::nullopt : std::optional(skip_reason(row)));
-  out += ",\"deviation\":";
-  append_number(out, text_export_spike::max_deviation(row.measurement));
-  out += ",\"missing_characters\":[";
-  for (std::size_t i = 0; i < row.measurement.missing_characters.size(); ++i) {
-    out += i > 0 ? "," : "";
-    append_string(out, code_point_text(row.measurement.missing_characters[i]));
-  }
-  const auto& clusters = row.measurement.clusters;
-  out += "],\"left_out\":" +
-         std::to_string(std::count_if(clusters.begin(), clusters.end(), [](const auto& cluster) {
-           return !text_export_spike::is_compared(cluster);
-         }));
-  out += ",\"clusters\":[";
-  for (std::size_t i = 0; i < row.measurement.clusters.size(); ++i) {
-    out += i > 0 ? "," : "";
-    append_cluster(out, row.measurement.clusters[i]);
-  }
-  out += "]}";
+  out += ",\"missing_characters\":";
+  append_array(out, row.measurement.missing_characters,
+               [](std::string& o, char32_t c) { append_string(o, code_point_text(c)); });
+  out += ",\"compared\":";
+  append_count(out, row.compared);
+  out += ",\"left_out\":";
+  append_count(out, row.left_out);
+  out += ",\"clusters\":";
+  const bool placed =
+      row.status == RowStatus::Measured || row.status == RowStatus::NothingToCompare;
+  append_array(out, row.measurement.clusters,
+               [placed](std::string& o, const text_export_spike::ClusterMeasurement& cluster) {
+                 append_cluster(o, cluster, placed);
+               });
+  out += '}';
 }
 
-void append_label(std::string& out, const LabelResult& label, const AuditResult& result,
-                  const AuditSettings& settings) {
-  out += "{\"origin\":";
-  append_origin(out, label.label.origin);
+void append_label(std::string& out, const LabelVerdict& label, const Verdict& verdict) {
+  out += "{\"origins\":";
+  append_array(out, label.origins, append_origin);
   out += ",\"text\":";
-  append_string(out, label.label.label.text);
+  append_string(out, label.label.text);
   out += ",\"size\":";
-  append_number(out, label.label.label.size);
+  append_number(out, label.label.size);
   out += ",\"wrap_width\":";
-  if (label.label.label.wrap_width) {
-    append_number(out, *label.label.label.wrap_width);
-  } else {
-    out += "null";
-  }
+  append_optional(out, label.label.wrap_width, append_number);
   out += ",\"skipped\":";
-  append_optional_string(out, label.skipped);
+  append_optional(out, label.skipped, append_string);
   out += ",\"deviation\":";
-  append_number(out, label_deviation(label, settings));
-  out += ",\"rows\":[";
-  for (std::size_t i = 0; i < label.rows.size(); ++i) {
-    out += i > 0 ? "," : "";
-    append_row(out, label.rows[i], result);
-  }
-  out += "],\"between_readers\":[";
-  const std::vector<ReaderDifference> differences = reader_differences(label);
-  for (std::size_t i = 0; i < differences.size(); ++i) {
-    const ReaderDifference& difference = differences[i];
-    out += i > 0 ? "," : "";
-    out += "{\"row\":" + std::to_string(difference.row) + ",\"export\":";
-    append_string(out, form_name(difference.form));
-    append_reader_pair(out, result, difference.first, difference.second);
-    out += ",\"clusters\":" + std::to_string(difference.clusters) + ",\"deviation\":";
-    append_number(out, difference.deviation);
-    out += ",\"index\":" +
-           (difference.char_index ? std::to_string(*difference.char_index) : std::string("null")) +
-           "}";
-  }
-  out += "]}";
+  append_optional(out, label.deviation, append_number);
+  out += ",\"rows\":";
+  append_array(out, label.rows,
+               [&verdict](std::string& o, const RowVerdict& row) { append_row(o, row, verdict); });
+  out += ",\"between_readers\":";
+  append_array(
+      out, label.between_readers, [&verdict](std::string& o, const ReaderDifference& difference) {
+        o += "{\"row\":";
+        append_count(o, difference.row);
+        o += ",\"export\":";
+        append_string(o, form_name(difference.form));
+        append_reader_pair(o, verdict, difference.first, difference.second);
+        o += ",\"clusters\":";
+        append_count(o, difference.clusters);
+        o += ",\"deviation\":";
+        append_optional(o,
+                        difference.char_index ? std::optional(difference.deviation) : std::nullopt,
+                        append_number);
+        o += ",\"index\":";
+        append_optional(o, difference.char_index, append_count);
+        o += '}';
+      });
+  out += '}';
 }
 
-void append_settings(std::string& out, const AuditSettings& settings) {
-  out += "{\"files\":[";
-  for (std::size_t i = 0; i < settings.files.size(); ++i) {
-    out += i > 0 ? "," : "";
-    append_string(out, settings.files[i]);
-  }
-  out += "],\"samples\":";
-  append_bool(out, settings.harvest.samples);
+void append_settings(std::string& out, const RunSettings& settings) {
+  out += "{\"files\":";
+  append_array(out, settings.files,
+               [](std::string& o, const std::string& file) { append_string(o, file); });
+  out += ",\"samples\":";
+  append_bool(out, settings.samples);
   out += ",\"filter\":";
   append_string(out, settings.filter);
   out += ",\"scale\":";
-  append_number(out, settings.round_trip.scale);
+  append_number(out, settings.scale);
   out += ",\"pixels_per_point\":";
-  append_number(out, settings.round_trip.pixels_per_point);
+  append_number(out, settings.pixels_per_point);
   out += ",\"hinting\":";
-  append_bool(out, settings.round_trip.hinting);
+  append_bool(out, settings.hinting);
   out += ",\"element_x\":";
-  append_number(out, settings.round_trip.element_x);
+  append_number(out, settings.element_x);
   out += ",\"element_y\":";
-  append_number(out, settings.round_trip.element_y);
-  out += ",\"exports\":[";
-  for (std::size_t i = 0; i < settings.forms.size(); ++i) {
-    out += i > 0 ? "," : "";
-    append_string(out, form_name(settings.forms[i]));
-  }
-  out += "]}";
+  append_number(out, settings.element_y);
+  out += ",\"exports\":";
+  append_array(out, settings.forms, [](std::string& o, text_export_spike::ExportForm form) {
+    append_string(o, form_name(form));
+  });
+  out += '}';
 }
 
-void append_summary(std::string& out, const AuditResult& result, const Summary& summary,
-                    const AuditSettings& settings) {
-  out += "{\"labels\":" + std::to_string(summary.labels) +
-         ",\"rows\":" + std::to_string(summary.rows) +
-         ",\"clusters\":" + std::to_string(summary.clusters) +
-         ",\"left_out\":" + std::to_string(summary.left_out) + ",\"skipped\":[";
-  for (std::size_t i = 0; i < summary.skipped.size(); ++i) {
-    const Skipped& skipped = summary.skipped[i];
-    out += i > 0 ? "," : "";
-    out += "{\"label\":" + std::to_string(skipped.label) +
-           ",\"row\":" + (skipped.row ? std::to_string(*skipped.row) : std::string("null")) +
-           ",\"reason\":";
-    append_string(out, skipped.reason);
-    out += '}';
+void append_threshold(std::string& out, const Threshold& threshold) {
+  out += "{\"all\":";
+  append_optional(out, threshold.all, append_number);
+  out += ",\"readers\":";
+  append_array(out, threshold.readers, [](std::string& o, const auto& bound) {
+    o += "{\"reader\":";
+    append_string(o, bound.first);
+    o += ",\"bound\":";
+    append_number(o, bound.second);
+    o += '}';
+  });
+  out += '}';
+}
+
+std::string_view outcome_name(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Passed:
+      return "passed";
+    case Outcome::Exceeded:
+      return "exceeded";
+    case Outcome::NothingCompared:
+      return "nothing compared";
   }
-  out += "],\"deviation\":";
-  append_distribution(out, summary.deviation);
-  out += ",\"histogram\":[";
-  for (std::size_t i = 0; i < summary.histogram.size(); ++i) {
-    const HistogramBin& bin = summary.histogram[i];
-    out += i > 0 ? "," : "";
-    out += "{\"lower\":";
-    append_number(out, bin.lower);
-    out += ",\"upper\":";
-    if (bin.upper) {
-      append_number(out, *bin.upper);
-    } else {
-      out += "null";
-    }
-    out += ",\"count\":" + std::to_string(bin.count) + "}";
-  }
-  out += "],\"missing_characters\":[";
-  for (std::size_t i = 0; i < summary.missing.size(); ++i) {
-    const MissingCharacter& missing = summary.missing[i];
+  return "nothing compared";
+}
+
+void append_summary(std::string& out, const Verdict& verdict) {
+  out += "{\"labels\":";
+  append_count(out, verdict.labels.size());
+  out += ",\"text_operations\":";
+  append_count(out, verdict.text_operations);
+  out += ",\"sample_labels\":";
+  append_count(out, verdict.sample_rows);
+  out += ",\"repeats\":";
+  append_count(out, verdict.repeats);
+  out += ",\"rows\":";
+  append_count(out, verdict.rows);
+  out += ",\"skipped_labels\":";
+  append_count(out, verdict.skipped_labels);
+  out += ",\"statuses\":";
+  append_statuses(out, verdict.status_counts());
+  out += ",\"deviation\":";
+  append_optional(out, verdict.deviation, append_distribution);
+  out += ",\"histogram\":";
+  append_array(out, verdict.histogram, [](std::string& o, const HistogramBin& bin) {
+    o += "{\"lower\":";
+    append_number(o, bin.lower);
+    o += ",\"upper\":";
+    append_optional(o, bin.upper, append_number);
+    o += ",\"count\":";
+    append_count(o, bin.count);
+    o += '}';
+  });
+  out += ",\"missing_characters\":";
+  append_array(out, verdict.missing, [](std::string& o, const MissingCharacter& missing) {
     std::string character;
     text_layout::append_utf8(character, missing.character);
-    out += i > 0 ? "," : "";
-    out += "{\"code_point\":";
-    append_string(out, code_point_text(missing.character));
-    out += ",\"character\":";
-    append_string(out, character);
-    out += ",\"occurrences\":" + std::to_string(missing.occurrences) + "}";
-  }
-  out += "],\"worst\":[";
-  for (std::size_t i = 0; i < summary.worst.size(); ++i) {
-    out += i > 0 ? "," : "";
-    out += "{\"label\":" + std::to_string(summary.worst[i].label) +
-           ",\"row\":" + std::to_string(summary.worst[i].row) + "}";
-  }
-  out += "],\"breakdowns\":[";
-  for (std::size_t i = 0; i < summary.breakdowns.size(); ++i) {
-    const Breakdown& breakdown = summary.breakdowns[i];
-    out += i > 0 ? "," : "";
-    out += "{\"export\":";
-    append_string(out, form_name(breakdown.form));
-    out += ",\"reader\":";
-    append_string(out, result.readers[breakdown.reader].name);
-    out += ",\"deviation\":";
-    append_distribution(out, breakdown.deviation);
-    out += ",\"left_out\":" + std::to_string(breakdown.left_out) + '}';
-  }
-  out += "],\"readers_apart\":[";
-  for (std::size_t i = 0; i < summary.readers_apart.size(); ++i) {
-    const ReadersApart& pair = summary.readers_apart[i];
-    out += i > 0 ? ",{\"export\":" : "{\"export\":";
-    append_string(out, form_name(settings.forms.front()));
-    append_reader_pair(out, result, pair.first, pair.second);
-    out += ",\"deviation\":";
-    append_distribution(out, pair.deviation);
-    out += ",\"worst\":";
-    out += pair.worst_label ? "{\"label\":" + std::to_string(*pair.worst_label) +
-                                  ",\"row\":" + std::to_string(pair.worst_row) + "}"
-                            : std::string("null");
-    out += '}';
-  }
-  out += "],\"threshold\":";
-  if (summary.threshold) {
-    append_number(out, *summary.threshold);
-  } else {
-    out += "null";
-  }
-  out += ",\"passed\":";
-  append_bool(out, summary.passed);
+    o += "{\"code_point\":";
+    append_string(o, code_point_text(missing.character));
+    o += ",\"character\":";
+    append_string(o, character);
+    o += ",\"rows\":";
+    append_count(o, missing.rows);
+    o += '}';
+  });
+  out += ",\"cells\":";
+  append_array(out, verdict.cells, [&verdict](std::string& o, const Cell& cell) {
+    o += "{\"export\":";
+    append_string(o, form_name(cell.form));
+    o += ",\"reader\":";
+    append_string(o, verdict.readers[cell.reader].name);
+    o += ",\"compared\":";
+    append_count(o, cell.compared);
+    o += ",\"left_out\":";
+    append_count(o, cell.left_out);
+    o += ",\"statuses\":";
+    append_statuses(o, cell.rows);
+    o += ",\"deviation\":";
+    append_optional(o, cell.deviation, append_distribution);
+    o += ",\"worst\":";
+    append_optional(o, cell.worst, [&verdict](std::string& w, const RowRef& ref) {
+      w += "{\"label\":";
+      append_count(w, ref.label);
+      w += ",\"row\":";
+      append_count(w, verdict.row(ref).row);
+      w += '}';
+    });
+    o += ",\"bound\":";
+    append_optional(o, cell.bound, append_number);
+    o += ",\"passed\":";
+    append_optional(o, cell.passed, append_bool);
+    o += '}';
+  });
+  out += ",\"pairs\":";
+  append_array(out, verdict.pairs, [&verdict](std::string& o, const ReaderPair& pair) {
+    o += "{\"export\":";
+    append_string(o, form_name(pair.form));
+    append_reader_pair(o, verdict, pair.first, pair.second);
+    o += ",\"deviation\":";
+    append_optional(o, pair.deviation, append_distribution);
+    o += ",\"worst\":";
+    if (pair.deviation) {
+      o += "{\"label\":";
+      append_count(o, pair.worst_label);
+      o += ",\"row\":";
+      append_count(o, pair.worst_row);
+      o += '}';
+    } else {
+      o += "null";
+    }
+    o += '}';
+  });
+  out += ",\"worst\":";
+  append_array(out, verdict.worst, [&verdict](std::string& o, const RowRef& ref) {
+    const RowVerdict& row = verdict.labels[ref.label].rows[ref.row];
+    o += "{\"label\":";
+    append_count(o, ref.label);
+    o += ",\"row\":";
+    append_count(o, row.row);
+    o += ",\"export\":";
+    append_string(o, form_name(row.form));
+    o += ",\"reader\":";
+    append_string(o, verdict.readers[row.reader].name);
+    o += ",\"deviation\":";
+    append_optional(o, row.deviation, append_number);
+    o += '}';
+  });
   out += ",\"smallest_passing_threshold\":";
-  append_number(out, summary.smallest_passing_threshold);
+  append_optional(out, verdict.smallest_passing_threshold, append_number);
+  out += ",\"outcome\":";
+  append_string(out, outcome_name(verdict.outcome));
+  out += ",\"passed\":";
+  append_bool(out, verdict.outcome == Outcome::Passed);
   out += '}';
 }
 
 }  // namespace
 
-std::string json_report(const AuditResult& result, const Summary& summary,
-                        const AuditSettings& settings, std::string_view version) {
-  std::string out = "{\"schema_version\":" + std::to_string(JSON_SCHEMA_VERSION);
+std::string json_report(const Verdict& verdict) {
+  std::string out = "{\"schema_version\":";
+  append_count(out, JSON_SCHEMA_VERSION);
   out += ",\"tool\":{\"name\":";
   append_string(out, AUDIT_NAME);
   out += ",\"version\":";
-  append_string(out, version);
+  append_string(out, verdict.run.version);
+  out += "},\"run\":{\"command_line\":";
+  append_string(out, verdict.run.command_line);
+  out += ",\"date\":";
+  append_string(out, verdict.run.date);
+  out += "},\"font\":{\"name\":";
+  append_string(out, verdict.font.name);
+  out += ",\"version\":";
+  append_string(out, verdict.font.version);
+  out += ",\"sha256\":";
+  append_string(out, verdict.font.sha256);
   out += "},\"settings\":";
-  append_settings(out, settings);
-  out += ",\"readers\":[";
-  for (std::size_t i = 0; i < result.readers.size(); ++i) {
-    out += i > 0 ? "," : "";
-    out += "{\"name\":";
-    append_string(out, result.readers[i].name);
-    out += ",\"version\":";
-    append_string(out, result.readers[i].version);
-    out += ",\"differences\":[";
-    for (std::size_t d = 0; d < result.readers[i].differences.size(); ++d) {
-      out += d > 0 ? "," : "";
-      append_string(out, result.readers[i].differences[d]);
-    }
-    out += "]}";
-  }
-  out += "],\"reader_failures\":[";
-  for (std::size_t i = 0; i < result.reader_failures.size(); ++i) {
-    out += i > 0 ? "," : "";
-    append_string(out, result.reader_failures[i]);
-  }
-  out += "],\"labels\":[\n";
-  for (std::size_t i = 0; i < result.labels.size(); ++i) {
+  append_settings(out, verdict.settings);
+  out += ",\"threshold\":";
+  append_threshold(out, verdict.threshold);
+  out += ",\"readers\":";
+  append_array(
+      out, verdict.readers, [](std::string& o, const text_export_spike::ReaderIdentity& reader) {
+        o += "{\"name\":";
+        append_string(o, reader.name);
+        o += ",\"version\":";
+        append_string(o, reader.version);
+        o += ",\"differences\":";
+        append_array(o, reader.differences,
+                     [](std::string& d, const std::string& text) { append_string(d, text); });
+        o += '}';
+      });
+  out += ",\"reader_failures\":";
+  append_array(out, verdict.reader_failures,
+               [](std::string& o, const std::string& failure) { append_string(o, failure); });
+  out += ",\"labels\":[\n";
+  for (std::size_t i = 0; i < verdict.labels.size(); ++i) {
     out += i > 0 ? ",\n" : "";
-    append_label(out, result.labels[i], result, settings);
+    append_label(out, verdict.labels[i], verdict);
   }
   out += "\n],\"summary\":";
-  append_summary(out, result, summary, settings);
+  append_summary(out, verdict);
   out += "}\n";
   return out;
 }

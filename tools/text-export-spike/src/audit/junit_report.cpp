@@ -1,122 +1,149 @@
-#include <algorithm>
-#include <map>
-#include <optional>
-#include <utility>
-#include <vector>
+#include <cmath>
+#include <string>
 
-#include <text_export_audit/reader_comparison.hpp>
 #include <text_export_audit/reports.hpp>
-#include <text_layout/utf8.hpp>
+#include <text_export_spike/output_text.hpp>
 
 namespace text_export_audit {
 namespace {
 
-// XML 1.0 allows no control character but tab, line feed and carriage return, even escaped:
-// any other becomes U+FFFD, as does every ill-formed byte.
-void append_escaped(std::string& out, std::string_view text) {
-  for (const char32_t c : text_layout::decode_utf8(text)) {
-    switch (c) {
-      case U'&':
-        out += "&amp;";
-        break;
-      case U'<':
-        out += "&lt;";
-        break;
-      case U'>':
-        out += "&gt;";
-        break;
-      case U'"':
-        out += "&quot;";
-        break;
-      case U'\'':
-        out += "&apos;";
-        break;
-      case U'\t':
-      case U'\n':
-      case U'\r':
-        text_layout::append_utf8(out, c);
-        break;
-      default:
-        text_layout::append_utf8(
-            out, (c < 0x20 || c == 0xFFFE || c == 0xFFFF) ? text_layout::REPLACEMENT_CHARACTER : c);
-    }
-  }
+using text_export_spike::markup_text;
+
+std::string cell_name(const Verdict& verdict, const RowVerdict& row) {
+  std::string name(form_name(row.form));
+  name += " / ";
+  name += verdict.readers[row.reader].name;
+  return name;
 }
 
-std::string escaped(std::string_view text) {
-  std::string out;
-  append_escaped(out, text);
-  return out;
+// The measured row of the label furthest above its reader's bound, if any.
+const RowVerdict* failing_row(const LabelVerdict& label, const Verdict& verdict) {
+  const RowVerdict* failing = nullptr;
+  float furthest = 0.0F;
+  for (const RowVerdict& row : label.rows) {
+    const std::optional<float> bound = verdict.cell(row.form, row.reader).bound;
+    if (!row.deviation || !bound) {
+      continue;
+    }
+    const float above = std::isnan(*row.deviation) ? INFINITY : *row.deviation - *bound;
+    if (above > 0.0F && (failing == nullptr || above > furthest)) {
+      failing = &row;
+      furthest = above;
+    }
+  }
+  return failing;
 }
 
-// With several readers, each reader's deviation and how far each pair of readers placed the
-// label's rows apart, in the first export form.
-std::string readers_text(const LabelResult& label, const AuditResult& result,
-                         const AuditSettings& settings) {
-  if (result.readers.size() < 2) {
-    return "";
+// Every origin, every row in every form through every reader with its status, and how far
+// each pair of readers placed the rows apart.
+std::string label_out(const LabelVerdict& label, const Verdict& verdict) {
+  std::string text = "origins:";
+  for (const auto& origin : label.origins) {
+    text += ' ';
+    text += text_export_spike::describe_origin(origin);
+    text += ';';
   }
-  std::vector<std::optional<float>> deviations(result.readers.size());
-  for (const RowResult& row : label.rows) {
-    if (row.form == settings.forms.front() && compared(row) && row.reader < deviations.size()) {
-      deviations[row.reader] = std::max(deviations[row.reader].value_or(0.0F),
-                                        text_export_spike::max_deviation(row.measurement));
+  text.back() = '\n';
+  for (const RowVerdict& row : label.rows) {
+    text += "row ";
+    text += std::to_string(row.row);
+    text += ' ';
+    text += cell_name(verdict, row);
+    text += ": ";
+    if (row.deviation) {
+      text += "deviation ";
+      text += number_text(*row.deviation);
+      text += " pt";
+    } else {
+      text += status_name(row.status);
+      text += ": ";
+      text += row.reason;
     }
-  }
-  std::string text;
-  for (std::size_t k = 0; k < deviations.size(); ++k) {
-    text += "\n" + result.readers[k].name + ": " +
-            (deviations[k] ? "deviation " + number_text(*deviations[k]) + " pt" : "not compared");
-  }
-  std::map<std::pair<std::size_t, std::size_t>, float> apart;
-  for (const ReaderDifference& difference : reader_differences(label)) {
-    if (difference.form == settings.forms.front()) {
-      float& largest = apart[{difference.first, difference.second}];
-      largest = std::max(largest, difference.deviation);
+    if (row.measurement.reordering) {
+      text += " (may be reordered: ";
+      text += *row.measurement.reordering;
+      text += ')';
     }
+    text += '\n';
   }
-  for (const auto& [pair, largest] : apart) {
-    text += "\n" + result.readers[pair.first].name + " and " + result.readers[pair.second].name +
-            ": " + number_text(largest) + " pt apart";
+  for (const ReaderDifference& difference : label.between_readers) {
+    if (!difference.char_index) {
+      continue;
+    }
+    text += "row ";
+    text += std::to_string(difference.row);
+    text += ' ';
+    text += form_name(difference.form);
+    text += ": ";
+    text += verdict.readers[difference.first].name;
+    text += " and ";
+    text += verdict.readers[difference.second].name;
+    text += ' ';
+    text += number_text(difference.deviation);
+    text += " pt apart\n";
   }
-  return escaped(text);
+  return markup_text(text);
+}
+
+std::string run_errors(const Verdict& verdict) {
+  std::string message;
+  if (verdict.outcome == Outcome::NothingCompared) {
+    message = "nothing was compared: the run says nothing about the export";
+  }
+  for (const std::string& failure : verdict.reader_failures) {
+    message += message.empty() ? "" : "; ";
+    message += "reader failure: ";
+    message += failure;
+  }
+  return message;
 }
 
 }  // namespace
 
-std::string junit_report(const AuditResult& result, const Summary& summary,
-                         const AuditSettings& settings) {
+std::string junit_report(const Verdict& verdict) {
   std::size_t failures = 0;
   std::size_t skipped = 0;
+  std::size_t errors = 0;
   std::string cases;
-  for (const LabelResult& label : result.labels) {
-    const float deviation = label_deviation(label, settings);
-    const std::string origin = text_export_spike::describe_origin(label.label.origin);
-    cases += "    <testcase classname=\"" + escaped(std::string(AUDIT_NAME)) + "\" name=\"" +
-             escaped(origin + ": " + label.label.label.text) + "\">\n";
+  const std::string suite = markup_text(AUDIT_NAME);
+  for (const LabelVerdict& label : verdict.labels) {
+    cases +=
+        "    <testcase classname=\"" + suite + "\" name=\"" +
+        markup_text(origins_text(label) + ": " + text_export_spike::shortened(label.label.text)) +
+        "\">\n";
     if (label.skipped) {
       ++skipped;
-      cases += "      <skipped message=\"" + escaped(*label.skipped) + "\"/>\n";
-    } else if (summary.threshold && deviation > *summary.threshold) {
+      cases += "      <skipped message=\"" + markup_text(*label.skipped) + "\"/>\n";
+    } else if (const RowVerdict* row = failing_row(label, verdict)) {
       ++failures;
-      const std::string message = "deviation " + number_text(deviation) +
-                                  " pt is above the threshold of " +
-                                  number_text(*summary.threshold) + " pt";
-      cases += "      <failure message=\"" + escaped(message) + "\"/>\n";
+      const std::string message = "deviation " + number_text(*row->deviation) + " pt (" +
+                                  cell_name(verdict, *row) + ", row " + std::to_string(row->row) +
+                                  ") is above the threshold of " +
+                                  number_text(*verdict.cell(row->form, row->reader).bound) + " pt";
+      cases += "      <failure message=\"" + markup_text(message) + "\"/>\n";
+    } else if (!label.deviation) {
+      ++skipped;
+      cases += "      <skipped message=\"no row was measured\"/>\n";
     }
     if (!label.skipped) {
-      cases += "      <system-out>deviation " + number_text(deviation) + " pt" +
-               readers_text(label, result, settings) + "</system-out>\n";
+      cases += "      <system-out>" + label_out(label, verdict) + "</system-out>\n";
     }
     cases += "    </testcase>\n";
   }
-  const std::string counts = " tests=\"" + std::to_string(result.labels.size()) + "\" failures=\"" +
-                             std::to_string(failures) + "\" errors=\"0\"" + " skipped=\"" +
-                             std::to_string(skipped) + "\"";
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"" +
-         std::string(AUDIT_NAME) + "\"" + counts + ">\n  <testsuite name=\"" +
-         std::string(AUDIT_NAME) + "\"" + counts + ">\n" + cases + "  </testsuite>\n" +
-         "</testsuites>\n";
+  std::size_t tests = verdict.labels.size();
+  if (const std::string message = run_errors(verdict); !message.empty()) {
+    ++tests;
+    ++errors;
+    cases += "    <testcase classname=\"" + suite +
+             "\" name=\"the run\">\n      <error message=\"" + markup_text(message) +
+             "\"/>\n    </testcase>\n";
+  }
+  const std::string counts = " tests=\"" + std::to_string(tests) + "\" failures=\"" +
+                             std::to_string(failures) + "\" errors=\"" + std::to_string(errors) +
+                             "\" skipped=\"" + std::to_string(skipped) + "\"";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"" + suite + "\"" + counts +
+         ">\n  <testsuite name=\"" + suite + "\"" + counts + ">\n" + cases +
+         "  </testsuite>\n</testsuites>\n";
 }
 
 }  // namespace text_export_audit

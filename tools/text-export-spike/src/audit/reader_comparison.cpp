@@ -5,8 +5,6 @@
 #include <map>
 #include <utility>
 
-#include <text_export_audit/summary.hpp>
-
 namespace text_export_audit {
 namespace {
 
@@ -64,6 +62,10 @@ ReaderDifference difference_of(const RowResult& a, const RowResult& b) {
 }
 
 }  // namespace
+
+bool compared(const RowResult& row) {
+  return !row.reader_failure && row.measurement.problems.empty();
+}
 
 std::vector<ReaderDifference> reader_differences(const LabelResult& label) {
   std::vector<ReaderDifference> differences;

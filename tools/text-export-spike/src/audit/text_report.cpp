@@ -3,204 +3,397 @@
 
 #include <text_export_audit/reports.hpp>
 #include <text_export_spike/debug_form.hpp>
+#include <text_export_spike/output_text.hpp>
 #include <text_layout/utf8.hpp>
 
 namespace text_export_audit {
 namespace {
 
+using text_export_spike::number_text;
+
 constexpr std::size_t HISTOGRAM_BAR_WIDTH = 40;
+constexpr std::size_t NAME_COLUMN = 34;
 
-std::string debug_quoted(std::string_view text) {
-  // The debug form shows control and invisible characters, so a label cannot garble the
-  // terminal or hide what it holds.
-  return text_export_spike::debug_string(text);
+// The debug form shows control and invisible characters, so a label cannot garble the terminal
+// or hide what it holds; a long one is shortened first.
+std::string shown_text(std::string_view text) {
+  return text_export_spike::debug_string(text_export_spike::shortened(text));
 }
 
-std::string origin_of(const LabelResult& label) {
-  return text_export_spike::describe_origin(label.label.origin);
+std::string padded(std::string text, std::size_t width) {
+  text.resize(std::max(text.size(), width), ' ');
+  return text;
 }
 
-std::string reader_text(const text_export_spike::ReaderIdentity& reader) {
-  return reader.version.empty() ? reader.name : reader.name + " " + reader.version;
-}
-
-// A browser's own ways with the tool's documents explain much of its deviation, so they stand
-// beside its figures rather than only in its documentation.
-void append_differences(std::string& out, const AuditResult& result) {
-  for (const text_export_spike::ReaderIdentity& reader : result.readers) {
-    if (reader.differences.empty()) {
-      continue;
-    }
-    out += reader.name + " differs from the built-in reader (as its tests measure):\n";
-    for (const std::string& difference : reader.differences) {
-      out += "  " + difference + "\n";
-    }
-  }
+std::string cell_name(const Verdict& verdict, text_export_spike::ExportForm form,
+                      std::size_t reader) {
+  std::string name(form_name(form));
+  name += " / ";
+  name += verdict.readers[reader].name;
+  return name;
 }
 
 // Appended piece by piece, here and below: GCC 12 at -O3 warns of an impossible overlap
 // (-Wrestrict) in `"text" + std::string`.
-void append_skipped(std::string& out, const AuditResult& result, const Summary& summary) {
-  out += "skipped: ";
-  out += std::to_string(summary.skipped.size());
-  out += '\n';
-  for (const Skipped& skipped : summary.skipped) {
-    const LabelResult& label = result.labels[skipped.label];
-    out += "  ";
-    out += origin_of(label);
-    if (skipped.row) {
-      out += " row ";
-      out += std::to_string(label.rows[*skipped.row].row);
-    }
+void append_row_place(std::string& out, const LabelVerdict& label, const RowVerdict& row) {
+  out += origins_text(label);
+  out += " row ";
+  out += std::to_string(row.row);
+  out += ' ';
+  out += shown_text(row.text);
+}
+
+void append_reordering(std::string& out, const RowVerdict& row) {
+  if (row.measurement.reordering) {
+    out += " (may be reordered: ";
+    out += *row.measurement.reordering;
+    out += ')';
+  }
+}
+
+void append_header(std::string& out, const Verdict& verdict) {
+  out += AUDIT_NAME;
+  out += ' ';
+  out += verdict.run.version;
+  out += ": export ";
+  for (std::size_t f = 0; f < verdict.settings.forms.size(); ++f) {
+    out += f > 0 ? ", " : "";
+    out += form_name(verdict.settings.forms[f]);
+  }
+  out += verdict.readers.size() > 1 ? "; readers " : "; reader ";
+  for (std::size_t r = 0; r < verdict.readers.size(); ++r) {
+    out += r > 0 ? ", " : "";
+    out += reader_text(verdict.readers[r]);
+  }
+  out += verdict.readers.empty() ? "none\n" : "\n";
+  out += "audited: ";
+  out += std::to_string(verdict.labels.size());
+  out += " labels from ";
+  out += std::to_string(verdict.text_operations);
+  out += " text operations";
+  if (verdict.sample_rows > 0) {
+    out += " and ";
+    out += std::to_string(verdict.sample_rows);
+    out += " sample labels";
+  }
+  out += " (";
+  out += std::to_string(verdict.repeats);
+  out += " repeats merged), ";
+  out += std::to_string(verdict.rows);
+  out += " rows\n";
+  out += "rows by status, over every export form and reader:";
+  const StatusCounts counts = verdict.status_counts();
+  for (std::size_t i = 0; i < ROW_STATUSES.size(); ++i) {
+    out += i > 0 ? ", " : " ";
+    out += status_name(ROW_STATUSES[i]);
     out += ' ';
-    out += debug_quoted(label.label.label.text);
-    out += ": ";
-    out += skipped.reason;
+    out += std::to_string(counts[i]);
+  }
+  out += '\n';
+}
+
+void append_unmeasured(std::string& out, const Verdict& verdict) {
+  const StatusCounts counts = verdict.status_counts();
+  std::size_t unmeasured = verdict.skipped_labels;
+  for (std::size_t i = 1; i < counts.size(); ++i) {
+    unmeasured += counts[i];
+  }
+  out += "not measured: ";
+  out += std::to_string(unmeasured);
+  out += '\n';
+  for (const LabelVerdict& label : verdict.labels) {
+    if (label.skipped) {
+      out += "  ";
+      out += origins_text(label);
+      out += ' ';
+      out += shown_text(label.label.text);
+      out += ": skipped: ";
+      out += *label.skipped;
+      out += '\n';
+    }
+    for (const RowVerdict& row : label.rows) {
+      if (row.status == RowStatus::Measured) {
+        continue;
+      }
+      out += "  ";
+      append_row_place(out, label, row);
+      out += ", ";
+      out += cell_name(verdict, row.form, row.reader);
+      out += ": ";
+      out += status_name(row.status);
+      out += ": ";
+      out += row.reason;
+      append_reordering(out, row);
+      out += '\n';
+    }
+  }
+}
+
+void append_distribution(std::string& out, const Distribution& d) {
+  out += "median ";
+  out += number_text(d.median);
+  out += ", 95th percentile ";
+  out += number_text(d.p95);
+  out += ", 99th percentile ";
+  out += number_text(d.p99);
+  out += ", max ";
+  out += number_text(d.max);
+  out += " over ";
+  out += std::to_string(d.count);
+  out += " clusters";
+}
+
+void append_histogram(std::string& out, const Verdict& verdict) {
+  std::size_t largest = 1;
+  for (const HistogramBin& bin : verdict.histogram) {
+    largest = std::max(largest, bin.count);
+  }
+  out += "histogram (clusters per deviation, pt, over every export form and reader):\n";
+  for (const HistogramBin& bin : verdict.histogram) {
+    std::string range = "  [" + number_text(bin.lower) + ", " +
+                        (bin.upper ? number_text(*bin.upper) + ")" : std::string("...)"));
+    std::string count = std::to_string(bin.count);
+    count.insert(0, count.size() < 8 ? 8 - count.size() : 0, ' ');
+    const std::size_t bar = (bin.count * HISTOGRAM_BAR_WIDTH + largest - 1) / largest;
+    out += padded(std::move(range), 18);
+    out += count;
+    out += ' ';
+    out += std::string(bar, '#');
     out += '\n';
   }
 }
 
-void append_histogram(std::string& out, const Summary& summary) {
-  std::size_t largest = 1;
-  for (const HistogramBin& bin : summary.histogram) {
-    largest = std::max(largest, bin.count);
-  }
-  out += "histogram (clusters per deviation, pt):\n";
-  for (const HistogramBin& bin : summary.histogram) {
-    std::string range = "  [" + number_text(bin.lower) + ", " +
-                        (bin.upper ? number_text(*bin.upper) + ")" : std::string("...)"));
-    range.resize(std::max<std::size_t>(range.size(), 18), ' ');
-    std::string count = std::to_string(bin.count);
-    count.insert(0, count.size() < 8 ? 8 - count.size() : 0, ' ');
-    const std::size_t bar = (bin.count * HISTOGRAM_BAR_WIDTH + largest - 1) / largest;
-    out += range + count + " " + std::string(bar, '#') + "\n";
-  }
-}
-
-void append_missing(std::string& out, const Summary& summary) {
-  if (summary.missing.empty()) {
+void append_missing(std::string& out, const Verdict& verdict) {
+  if (verdict.missing.empty()) {
     return;
   }
   out +=
       "characters the embedded font lacks (drawn as a box on screen, as a box or from another "
       "font by a reader; left out of the deviation):\n";
-  for (const MissingCharacter& missing : summary.missing) {
+  for (const MissingCharacter& missing : verdict.missing) {
     std::string character;
     text_layout::append_utf8(character, missing.character);
-    out += "  " + code_point_text(missing.character) + " " + debug_quoted(character) + " in " +
-           std::to_string(missing.occurrences) + " place(s)\n";
+    out += "  ";
+    out += text_export_spike::code_point_text(missing.character);
+    out += ' ';
+    out += shown_text(character);
+    out += " in ";
+    out += std::to_string(missing.rows);
+    out += missing.rows == 1 ? " row\n" : " rows\n";
   }
 }
 
-void append_breakdowns(std::string& out, const AuditResult& result, const Summary& summary) {
-  if (summary.breakdowns.empty()) {
-    return;
-  }
+void append_cells(std::string& out, const Verdict& verdict) {
   out += "by export form and reader (pt):\n";
-  for (const Breakdown& breakdown : summary.breakdowns) {
-    std::string name = "  " + std::string(form_name(breakdown.form)) + " / " +
-                       result.readers[breakdown.reader].name;
-    name.resize(std::max<std::size_t>(name.size(), 34), ' ');
-    out += name + " max " + number_text(breakdown.deviation.max) + ", 95th percentile " +
-           number_text(breakdown.deviation.p95) + " over " +
-           std::to_string(breakdown.deviation.count) + " clusters";
-    if (breakdown.left_out > 0) {
-      out += " (" + std::to_string(breakdown.left_out) + " left out)";
+  for (const Cell& cell : verdict.cells) {
+    out += padded("  " + cell_name(verdict, cell.form, cell.reader), NAME_COLUMN);
+    if (!cell.deviation) {
+      out += " nothing compared";
+    } else {
+      out += " max ";
+      out += number_text(cell.deviation->max);
+      out += ", 95th percentile ";
+      out += number_text(cell.deviation->p95);
+      out += " over ";
+      out += std::to_string(cell.compared);
+      out += " clusters";
     }
-    out += "\n";
+    if (cell.left_out > 0) {
+      out += " (";
+      out += std::to_string(cell.left_out);
+      out += " left out)";
+    }
+    const std::size_t measured = cell.rows[static_cast<std::size_t>(RowStatus::Measured)];
+    std::size_t total = 0;
+    for (const std::size_t count : cell.rows) {
+      total += count;
+    }
+    if (measured != total) {
+      out += "; ";
+      out += std::to_string(total - measured);
+      out += " of ";
+      out += std::to_string(total);
+      out += " rows not measured";
+    }
+    if (cell.worst) {
+      out += "; largest in ";
+      append_row_place(out, verdict.labels[cell.worst->label], verdict.row(*cell.worst));
+    }
+    if (cell.bound) {
+      out += "; threshold ";
+      out += number_text(*cell.bound);
+      out += !cell.passed ? ": not measured" : *cell.passed ? ": passed" : ": EXCEEDED";
+    }
+    out += '\n';
   }
 }
 
-void append_readers_apart(std::string& out, const AuditResult& result, const Summary& summary,
-                          const AuditSettings& settings) {
-  if (summary.readers_apart.empty()) {
+// A browser's own ways with the tool's documents explain much of its deviation, so they stand
+// beside its figures rather than only in its documentation.
+void append_differences(std::string& out, const Verdict& verdict) {
+  for (const text_export_spike::ReaderIdentity& reader : verdict.readers) {
+    if (reader.differences.empty()) {
+      continue;
+    }
+    out += reader.name;
+    out += " differs from the built-in reader (as its tests measure):\n";
+    for (const std::string& difference : reader.differences) {
+      out += "  ";
+      out += difference;
+      out += '\n';
+    }
+  }
+}
+
+void append_pairs(std::string& out, const Verdict& verdict) {
+  if (verdict.pairs.empty()) {
     return;
   }
-  out += "between readers, " + std::string(form_name(settings.forms.front())) +
-         " (pt, |x - x| over the clusters both compared):\n";
-  for (const ReadersApart& pair : summary.readers_apart) {
-    std::string name =
-        "  " + result.readers[pair.first].name + " / " + result.readers[pair.second].name;
-    name.resize(std::max<std::size_t>(name.size(), 34), ' ');
-    out += name + " max " + number_text(pair.deviation.max) + ", 95th percentile " +
-           number_text(pair.deviation.p95) + " over " + std::to_string(pair.deviation.count) +
-           " clusters";
-    if (pair.worst_label) {
-      const LabelResult& label = result.labels[*pair.worst_label];
-      const auto row = std::find_if(label.rows.begin(), label.rows.end(),
-                                    [&pair](const auto& r) { return r.row == pair.worst_row; });
-      out += "; largest in ";
-      out += origin_of(label);
-      out += " row ";
-      out += std::to_string(pair.worst_row);
-      if (row != label.rows.end()) {
-        out += ' ';
-        out += debug_quoted(row->text);
+  out += "between readers (pt, |x - x| over the clusters both compared):\n";
+  for (const ReaderPair& pair : verdict.pairs) {
+    std::string name = "  ";
+    name += form_name(pair.form);
+    name += ": ";
+    name += verdict.readers[pair.first].name;
+    name += " / ";
+    name += verdict.readers[pair.second].name;
+    out += padded(std::move(name), NAME_COLUMN);
+    if (!pair.deviation) {
+      out += " nothing compared by both\n";
+      continue;
+    }
+    out += " max ";
+    out += number_text(pair.deviation->max);
+    out += ", 95th percentile ";
+    out += number_text(pair.deviation->p95);
+    out += " over ";
+    out += std::to_string(pair.deviation->count);
+    out += " clusters; largest in ";
+    const LabelVerdict& label = verdict.labels[pair.worst_label];
+    out += origins_text(label);
+    out += " row ";
+    out += std::to_string(pair.worst_row);
+    const auto row = std::find_if(label.rows.begin(), label.rows.end(),
+                                  [&pair](const auto& r) { return r.row == pair.worst_row; });
+    if (row != label.rows.end()) {
+      out += ' ';
+      out += shown_text(row->text);
+    }
+    out += '\n';
+  }
+}
+
+void append_worst(std::string& out, const Verdict& verdict) {
+  out += "worst rows, over every export form and reader:\n";
+  if (verdict.worst.empty()) {
+    out += "  none measured\n";
+  }
+  std::size_t rank = 0;
+  for (const RowRef& ref : verdict.worst) {
+    const LabelVerdict& label = verdict.labels[ref.label];
+    const RowVerdict& row = label.rows[ref.row];
+    out += "  ";
+    out += std::to_string(++rank);
+    out += ". ";
+    out += number_text(*row.deviation);
+    out += " pt  ";
+    out += cell_name(verdict, row.form, row.reader);
+    out += "  ";
+    append_row_place(out, label, row);
+    out += " at ";
+    out += number_text(label.label.size);
+    out += " pt";
+    append_reordering(out, row);
+    out += '\n';
+    if (row.worst_cluster) {
+      const text_export_spike::ClusterMeasurement& cluster =
+          row.measurement.clusters[*row.worst_cluster];
+      out += "     character ";
+      out += std::to_string(cluster.char_index);
+      out += ' ';
+      out += shown_text(cluster.text);
+      out += ": on screen at ";
+      out += number_text(cluster.screen_x);
+      out += ", reader at ";
+      out += number_text(cluster.reader_x);
+      out += '\n';
+    }
+  }
+}
+
+void append_outcome(std::string& out, const Verdict& verdict) {
+  for (const std::string& failure : verdict.reader_failures) {
+    out += "reader failure: ";
+    out += failure;
+    out += '\n';
+  }
+  if (verdict.outcome == Outcome::NothingCompared) {
+    out +=
+        "nothing was compared: no cluster of any row passed through any reader, so the run "
+        "says nothing about the export\n";
+    return;
+  }
+  if (verdict.threshold.empty()) {
+    out += "no threshold";
+  } else {
+    out += "threshold ";
+    out += threshold_text(verdict.threshold);
+    out += verdict.outcome == Outcome::Passed ? ": passed" : ": exceeded by";
+    const char* separator = " ";
+    for (const Cell& cell : verdict.cells) {
+      if (cell.passed == false) {
+        out += separator;
+        separator = ", ";
+        out += cell_name(verdict, cell.form, cell.reader);
+        out += " (";
+        out += number_text(cell.deviation->max);
+        out += " pt)";
       }
     }
-    out += "\n";
   }
-}
-
-void append_worst(std::string& out, const AuditResult& result, const Summary& summary) {
-  out += "worst rows:\n";
-  std::size_t rank = 0;
-  for (const RowRef& ref : summary.worst) {
-    const LabelResult& label = result.labels[ref.label];
-    const RowResult& row = label.rows[ref.row];
-    out += "  " + std::to_string(++rank) + ". " +
-           number_text(text_export_spike::max_deviation(row.measurement)) + " pt  " +
-           origin_of(label) + " row " + std::to_string(row.row) + "  " + debug_quoted(row.text) +
-           " at " + number_text(label.label.label.size) + " pt\n";
-    if (const auto worst = text_export_spike::worst_cluster(row.measurement)) {
-      const text_export_spike::ClusterMeasurement& cluster = row.measurement.clusters[*worst];
-      out += "     character " + std::to_string(cluster.char_index) + " " +
-             debug_quoted(cluster.text) + ": on screen at " + number_text(cluster.screen_x) +
-             ", reader at " + number_text(cluster.reader_x) + "\n";
-    }
-  }
+  out += "; the smallest threshold that passes every export form and reader is ";
+  out += number_text(*verdict.smallest_passing_threshold);
+  out += " pt\n";
 }
 
 }  // namespace
 
-std::string text_report(const AuditResult& result, const Summary& summary,
-                        const AuditSettings& settings, std::string_view version) {
-  std::string readers;
-  for (const auto& reader : result.readers) {
-    readers += (readers.empty() ? "" : ", ") + reader_text(reader);
+std::string threshold_text(const Threshold& threshold) {
+  std::string text;
+  if (threshold.all) {
+    text += number_text(*threshold.all);
+    text += " pt";
   }
-  std::string out = std::string(AUDIT_NAME) + " " + std::string(version) + ": export " +
-                    std::string(form_name(settings.forms.front())) +
-                    (result.readers.size() > 1 ? ", readers " : ", reader ") +
-                    (readers.empty() ? std::string("none") : readers) + "\n";
-  out += "audited: " + std::to_string(summary.labels) + " labels, " + std::to_string(summary.rows) +
-         " rows, " + std::to_string(summary.clusters) + " clusters\n";
-  if (summary.left_out > 0) {
-    out += "left out of the comparison: " + std::to_string(summary.left_out) +
-           " clusters (characters the font lacks, the clusters their advance moves in a reader "
-           "that draws them from another font, and positions that not every reader gave)\n";
+  for (const auto& [reader, bound] : threshold.readers) {
+    text += text.empty() ? "" : ", ";
+    text += reader;
+    text += ' ';
+    text += number_text(bound);
+    text += " pt";
   }
-  append_skipped(out, result, summary);
-  out += "deviation (pt): median " + number_text(summary.deviation.median) + ", 95th percentile " +
-         number_text(summary.deviation.p95) + ", 99th percentile " +
-         number_text(summary.deviation.p99) + ", max " + number_text(summary.deviation.max) + "\n";
-  append_histogram(out, summary);
-  append_missing(out, summary);
-  append_breakdowns(out, result, summary);
-  append_differences(out, result);
-  append_readers_apart(out, result, summary, settings);
-  append_worst(out, result, summary);
-  for (const std::string& failure : result.reader_failures) {
-    out += "reader failure: " + failure + "\n";
-  }
-  if (summary.threshold) {
-    out += "threshold " + number_text(*summary.threshold) +
-           " pt: " + (summary.passed ? "passed" : "exceeded");
+  return text;
+}
+
+std::string text_report(const Verdict& verdict) {
+  std::string out;
+  append_header(out, verdict);
+  append_unmeasured(out, verdict);
+  out += "deviation (pt, over every export form and reader): ";
+  if (verdict.deviation) {
+    append_distribution(out, *verdict.deviation);
   } else {
-    out += "no threshold";
+    out += "nothing compared";
   }
-  out += "; the smallest threshold that passes is " +
-         number_text(summary.smallest_passing_threshold) + " pt\n";
+  out += '\n';
+  if (verdict.deviation) {
+    append_histogram(out, verdict);
+  }
+  append_missing(out, verdict);
+  append_cells(out, verdict);
+  append_differences(out, verdict);
+  append_pairs(out, verdict);
+  append_worst(out, verdict);
+  append_outcome(out, verdict);
   return out;
 }
 

@@ -30,9 +30,12 @@ std::string describe_origin(const LabelOrigin& origin) {
 
 void LabelHarvest::add_label(Label label, LabelOrigin origin,
                              std::optional<std::string> size_as_written) {
-  if (taken_.insert(label_key(label)).second) {
+  const auto [found, added] = taken_.try_emplace(label_key(label), entries_.size());
+  if (added) {
     entries_.push_back(
         HarvestedLabel{std::move(label), std::move(origin), std::move(size_as_written)});
+  } else {
+    entries_[found->second].repeats.push_back(std::move(origin));
   }
 }
 

@@ -49,33 +49,35 @@ void append_header(Markup& page, const ReportInput& input) {
   page.text(input.date).raw("</dd></dl></header>");
 }
 
-void append_reader_figures(Markup& page, const ReportInput& input) {
+std::string reader_name(const ReportInput& input, std::size_t r) {
+  return r < input.readers.size() ? input.readers[r].name : "reader " + std::to_string(r + 1);
+}
+
+void append_cell_figures(Markup& page, const ReportInput& input) {
   page.raw(
-      "<table id=\"figures\"><thead><tr><th>Reader</th><th class=\"num\">median</th>"
+      "<table id=\"figures\"><thead><tr><th>Export form / reader</th>"
+      "<th class=\"num\">characters</th><th class=\"num\">median</th>"
       "<th class=\"num\">95th</th><th class=\"num\">99th</th><th class=\"num\">maximum</th>"
-      "</tr></thead><tbody>");
-  for (std::size_t r = 0; r < input.figures.size(); ++r) {
-    const ReaderFigures& figures = input.figures[r];
-    page.raw("<tr><td>");
-    if (r < input.readers.size()) {
-      page.text(input.readers[r].name);
+      "<th>largest in</th><th>threshold</th></tr></thead><tbody>");
+  for (const CellFigures& cell : input.cells) {
+    page.raw("<tr><td>").text(cell.form).raw(" / ").text(reader_name(input, cell.reader));
+    page.raw("</td><td class=\"num\">").count(cell.clusters).raw("</td>");
+    if (cell.figures) {
+      for (const float value :
+           {cell.figures->median, cell.figures->p95, cell.figures->p99, cell.figures->max}) {
+        page.raw("<td class=\"num\">").number(value).raw("</td>");
+      }
     } else {
-      page.raw("reader ").count(r + 1);
+      page.raw("<td colspan=\"4\">nothing compared</td>");
     }
-    page.raw("</td>");
-    for (const float value : {figures.median, figures.p95, figures.p99, figures.max}) {
-      page.raw("<td class=\"num\">").number(value).raw("</td>");
-    }
-    page.raw("</tr>");
+    page.raw("<td>").text(cell.worst_row).raw("</td><td>").text(cell.verdict).raw("</td></tr>");
   }
   page.raw("</tbody></table>");
 }
 
 std::string pair_name(const ReportInput& input, const ReadersApart& pair) {
-  const auto name = [&input](std::size_t r) {
-    return r < input.readers.size() ? input.readers[r].name : "reader " + std::to_string(r + 1);
-  };
-  return name(pair.first) + " / " + name(pair.second);
+  return (pair.form.empty() ? "" : pair.form + ": ") + reader_name(input, pair.first) + " / " +
+         reader_name(input, pair.second);
 }
 
 void append_readers_apart(Markup& page, const ReportInput& input) {
@@ -100,7 +102,7 @@ void append_row_readers(Markup& page, const ReportInput& input, const ReportRow&
   page.raw("<td class=\"num readers\">");
   for (std::size_t r = 0; r < row.reader_deviations.size(); ++r) {
     page.raw("<div>");
-    page.text(r < input.readers.size() ? input.readers[r].name : "reader").raw(" ");
+    page.text(reader_name(input, r)).raw(" ");
     if (row.reader_deviations[r]) {
       page.number(*row.reader_deviations[r]);
     } else {
@@ -117,21 +119,32 @@ void append_row_readers(Markup& page, const ReportInput& input, const ReportRow&
 
 void append_summary(Markup& page, const ReportInput& input, std::size_t failing) {
   page.raw("<section id=\"summary\"><h2>Summary</h2><p>");
-  page.count(input.label_count).raw(" labels, ").count(input.row_count).raw(" rows, ");
-  page.count(input.cluster_count).raw(" clusters audited. ");
-  if (input.threshold) {
-    page.raw("Threshold ").number(*input.threshold).raw(" pt: <span id=\"failing-count\">");
+  page.count(input.label_count).raw(" labels from ").count(input.text_operations);
+  page.raw(" text operations");
+  if (input.sample_labels > 0) {
+    page.raw(" and ").count(input.sample_labels).raw(" sample labels");
+  }
+  page.raw(" (").count(input.repeats).raw(" repeats merged), ");
+  page.count(input.row_count).raw(" rows, ").count(input.cluster_count);
+  page.raw(" clusters compared. ");
+  if (!input.threshold_text.empty()) {
+    page.raw("Threshold ").text(input.threshold_text).raw(": <span id=\"failing-count\">");
     page.count(failing).raw("</span>").raw(failing == 1 ? " row" : " rows").raw(" above it.");
   } else {
     page.raw("No threshold given.");
   }
+  page.raw("</p><p id=\"verdict\">").text(input.verdict).raw("</p><p id=\"statuses\">");
+  for (std::size_t i = 0; i < input.statuses.size(); ++i) {
+    page.raw(i > 0 ? ", " : "Rows by status: ").text(input.statuses[i].name).raw(" ");
+    page.text(input.statuses[i].value);
+  }
   page.raw("</p>");
-  append_reader_figures(page, input);
+  append_cell_figures(page, input);
   append_readers_apart(page, input);
   page.raw("<h3>Deviations</h3>");
   append_histogram(page, input.histogram, input.threshold);
 
-  page.raw("<h3>Skipped rows</h3>");
+  page.raw("<h3>Rows not measured</h3>");
   if (input.skipped.empty()) {
     page.raw("<p>None.</p>");
   } else {
@@ -168,7 +181,7 @@ void append_controls(Markup& page, const ReportInput& input, std::size_t picture
     page.raw(" rows are listed without one.</p>");
   }
   page.raw("<div class=\"controls\"><label><input type=\"checkbox\" id=\"failing-only\"");
-  if (!input.threshold) {
+  if (input.threshold_text.empty()) {
     page.raw(" disabled title=\"no threshold given\"");
   }
   page.raw(
@@ -206,10 +219,10 @@ std::string html_report(const ReportInput& input, const ReportOptions& options) 
     worsts.push_back(row_worst(row));
   }
   const std::vector<std::size_t> order = worst_first(worsts);
-  std::size_t failing = 0;
+  const auto failing = static_cast<std::size_t>(std::count_if(
+      input.rows.begin(), input.rows.end(), [](const ReportRow& row) { return row.fails; }));
   float largest = 0.0F;
   for (const RowWorst& worst : worsts) {
-    failing += fails(worst, input.threshold) ? 1 : 0;
     if (worst.deviation && std::isfinite(*worst.deviation)) {
       largest = std::max(largest, *worst.deviation);
     }
@@ -235,7 +248,7 @@ std::string html_report(const ReportInput& input, const ReportOptions& options) 
     const std::size_t index = order[rank];
     const ReportRow& row = input.rows[index];
     const RowWorst& worst = worsts[index];
-    const bool row_fails = fails(worst, input.threshold);
+    const bool row_fails = row.fails;
     page.raw("\n<tr").raw(row_fails ? " class=\"fail\"" : "").raw(" data-rank=\"").count(rank + 1);
     page.raw("\" data-dev=\"");
     append_sort_number(page, sort_key(worst));
@@ -256,6 +269,9 @@ std::string html_report(const ReportInput& input, const ReportOptions& options) 
     page.raw("<td><div class=\"text\">").text(row.text).raw("</div>");
     for (const std::string& problem : row.problems) {
       page.raw("<div class=\"problem\">").text(problem).raw("</div>");
+    }
+    for (const std::string& note : row.notes) {
+      page.raw("<div class=\"note\">").text(note).raw("</div>");
     }
     page.raw("<div class=\"detail\">");
     if (rank < pictured) {

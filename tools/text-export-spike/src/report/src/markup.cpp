@@ -5,39 +5,17 @@
 #include <cmath>
 
 #include <text_export_spike/number_format.hpp>
+#include <text_export_spike/output_text.hpp>
 
 namespace text_export_report {
 
 Markup& Markup::text(std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out_ += "&amp;";
-        break;
-      case '<':
-        out_ += "&lt;";
-        break;
-      case '>':
-        out_ += "&gt;";
-        break;
-      case '"':
-        out_ += "&quot;";
-        break;
-      case '\'':
-        out_ += "&#39;";
-        break;
-      case '\0':
-        out_ += "\xEF\xBF\xBD";
-        break;
-      default:
-        out_ += c;
-    }
-  }
+  text_export_spike::append_markup_text(out_, text);
   return *this;
 }
 
 Markup& Markup::number(float value) {
-  text_export_spike::append_debug_float(out_, value);
+  out_ += text_export_spike::number_text(value);
   return *this;
 }
 

@@ -15,9 +15,10 @@ class Markup {
     return *this;
   }
   /// Escapes & < > " ' so that the text can neither open nor close a tag, an attribute, a
-  /// comment or a CDATA section; a NUL, which HTML parsers drop or replace, becomes U+FFFD.
+  /// comment or a CDATA section, as every output of the tool escapes markup
+  /// (append_markup_text): a NUL, which HTML parsers drop or replace, becomes U+FFFD.
   Markup& text(std::string_view text);
-  /// The shortest digits that read back to the same float (NaN, inf, -inf as such).
+  /// The number form of every output of the tool (number_text).
   Markup& number(float value);
   /// The shortest digits without an exponent and without ".0" on whole numbers: for figures
   /// that read as prose, such as "10 pt".

@@ -53,13 +53,6 @@ std::vector<std::size_t> worst_first(std::span<const RowWorst> worsts) {
   return order;
 }
 
-bool fails(const RowWorst& worst, std::optional<float> threshold) {
-  if (!threshold || !worst.deviation) {
-    return false;
-  }
-  return std::isnan(*worst.deviation) || *worst.deviation > *threshold;
-}
-
 double exaggeration(std::span<const RowWorst> worsts) {
   float largest = 0.0F;
   for (const RowWorst& worst : worsts) {

@@ -27,9 +27,6 @@ struct RowWorst {
 /// The key by which the page sorts rows by deviation, as a JavaScript number would read it.
 [[nodiscard]] double sort_key(const RowWorst& worst);
 
-/// Whether the row's deviation is above the threshold (a NaN deviation is).
-[[nodiscard]] bool fails(const RowWorst& worst, std::optional<float> threshold);
-
 /// How much the pictures magnify deviations: the largest of 1, 2, 5, 10, 20, 50, ... 10000 at
 /// which the report's largest finite deviation stays within 3 points, so that a tick never
 /// strays far past its neighbours yet a deviation of a hundredth of a point still shows.

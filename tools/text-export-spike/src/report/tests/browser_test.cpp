@@ -295,6 +295,7 @@ ReportInput browser_input() {
   input.rows.push_back(
       testing::make_row("drawlist.json op 41", CDATA_LABEL, 10.0F, {{0.0F, 0.03F}, {0.0F, 0.04F}}));
   input.rows.push_back(testing::make_row("VALVE op 42", "Valve 3", 14.0F, {{0.0F, 0.5F}, {}}));
+  input.rows.back().fails = true;  // as the audit marks a row above the threshold
   input.readers[1].name = SCRIPT_LABEL;
   return input;
 }

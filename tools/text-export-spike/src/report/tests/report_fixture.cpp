@@ -1,5 +1,7 @@
 #include "report_fixture.hpp"
 
+#include <algorithm>
+
 namespace text_export_report::testing {
 
 ReportRow make_row(std::string source, const std::string& text, float font_size,
@@ -38,10 +40,20 @@ ReportInput tiny_input(const std::string& date, const std::string& draw_list) {
   input.cluster_count = 14;
   input.skipped = {{"drawlist.json op 9", "Huge", "undrawable size 1e+30"}};
   input.missing_characters = {{"\xE2\x8C\x80", 1}};
-  input.figures = {{0.01F, 0.05F, 0.12F, 0.125F}, {0.0F, 0.03F, 0.04F, 0.046875F}};
+  input.text_operations = 2;
+  input.sample_labels = 1;
+  input.repeats = 1;
+  input.statuses = {{"measured", "6"}, {"skipped", "1"}};
+  input.cells = {{"text-length", 0, 14, ReaderFigures{0.01F, 0.05F, 0.12F, 0.125F},
+                  "drawlist.json op 7", "EXCEEDED 0.1 pt"},
+                 {"text-length", 1, 12, ReaderFigures{0.0F, 0.03F, 0.04F, 0.046875F},
+                  "drawlist.json op 7", "passed 0.1 pt"},
+                 {"x-list", 1, 0, std::nullopt, "", "not measured"}};
   input.readers_apart = {{0, 1, 12, 0.078125F, 0.09375F}};
   input.histogram = {{0.0F, 0.05F, 11}, {0.05F, 0.1F, 2}, {0.1F, 0.15F, 1}};
   input.threshold = 0.1F;
+  input.threshold_text = "0.1 pt";
+  input.verdict = "Exceeded by text-length / builtin (0.125 pt).";
 
   input.rows.push_back(make_row("drawlist.json op 4", "Pin", 9.0F,
                                 {{0.0F, 0.03125F, -0.0625F}, {0.0F, 0.015625F, 0.03125F}}));
@@ -51,6 +63,8 @@ ReportInput tiny_input(const std::string& date, const std::string& draw_list) {
                                 {{0.0F, 0.0F, 0.0625F, 0.125F, 0.0F, 0.0F, 0.0F, 0.0F},
                                  {0.0F, 0.0F, 0.015625F, 0.046875F, 0.0F, 0.0F, 0.0F, 0.0F}}));
   input.rows.back().reader_deviations = {0.125F, 0.046875F};
+  input.rows.back().fails = true;
+  input.rows.back().notes = {"the same label at drawlist.json operation 8"};
   input.rows.back().readers_apart = {{0, 1, 8, 0.0F, 0.078125F}};
   ReportRow missing = make_row("sample 2 @ 80 pt", "D x", 10.0F, {{0.0F, 0.0F, 0.0F}, {}});
   missing.text = "D \xE2\x8C\x80";
@@ -70,6 +84,7 @@ ReportInput large_input(std::size_t rows, std::size_t length) {
   ReportInput input;
   input.readers = {{"builtin", "0.1.0"}, {"chromium", "156.0"}};
   input.threshold = 0.1F;
+  input.threshold_text = "0.1 pt";
   for (std::size_t r = 0; r < rows; ++r) {
     std::string text;
     std::vector<std::vector<float>> deviations(2);
@@ -80,6 +95,11 @@ ReportInput large_input(std::size_t rows, std::size_t length) {
     }
     input.rows.push_back(make_row("drawlist.json op " + std::to_string(r), text,
                                   8.0F + static_cast<float>(r % 9), deviations));
+    // As the audit marks a row: a deviation of either reader above the threshold.
+    for (const std::vector<float>& reader : deviations) {
+      input.rows.back().fails =
+          input.rows.back().fails || *std::max_element(reader.begin(), reader.end()) > 0.1F;
+    }
   }
   input.label_count = rows;
   input.row_count = rows;

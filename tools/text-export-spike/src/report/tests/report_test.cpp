@@ -129,6 +129,14 @@ const std::vector<Field>& every_text_field() {
       {"row text", [](ReportInput& in, const std::string& s) { in.rows[1].text = s; }},
       {"row element", [](ReportInput& in, const std::string& s) { in.rows[1].element = s; }},
       {"row problem", [](ReportInput& in, const std::string& s) { in.rows[1].problems = {s}; }},
+      {"row note", [](ReportInput& in, const std::string& s) { in.rows[1].notes = {s}; }},
+      {"status name", [](ReportInput& in, const std::string& s) { in.statuses[0].name = s; }},
+      {"status count", [](ReportInput& in, const std::string& s) { in.statuses[0].value = s; }},
+      {"cell form", [](ReportInput& in, const std::string& s) { in.cells[0].form = s; }},
+      {"cell verdict", [](ReportInput& in, const std::string& s) { in.cells[0].verdict = s; }},
+      {"threshold", [](ReportInput& in, const std::string& s) { in.threshold_text = s; }},
+      {"verdict", [](ReportInput& in, const std::string& s) { in.verdict = s; }},
+      {"pair form", [](ReportInput& in, const std::string& s) { in.readers_apart[0].form = s; }},
       // The worst character's text goes into the picture's <title>.
       {"worst character",
        [](ReportInput& in, const std::string& s) { in.rows[1].characters[3].text = s; }},
@@ -244,13 +252,15 @@ TEST(ReportRanking, TheWorstCharacterNamesItsReader) {
   EXPECT_EQ(worst.reader, 1U);
 }
 
-TEST(ReportRanking, ARowFailsOnlyAboveTheThreshold) {
-  const std::optional<float> threshold = 0.125F;
-  EXPECT_FALSE(fails(row_worst(row_with(0.125F)), threshold));
-  EXPECT_TRUE(fails(row_worst(row_with(0.126F)), threshold));
-  EXPECT_TRUE(fails(row_worst(row_with(std::nanf(""))), threshold));
-  EXPECT_FALSE(fails(row_worst(make_row("s", "ab", 10.0F, {})), threshold));
-  EXPECT_FALSE(fails(row_worst(row_with(5.0F)), std::nullopt));
+TEST(ReportRanking, ARowFailsAsTheAuditMarksIt) {
+  // Whatever its figures: the audit knows each reader's bound, the page does not.
+  ReportInput input = tiny_input("2026-12-15T12:00:00Z", "drawlist.json");
+  for (ReportRow& row : input.rows) {
+    row.fails = !row.fails;
+  }
+  const std::string page = html_report(input);
+  EXPECT_EQ(occurrences(page, "<tr class=\"fail\""), 2u);
+  EXPECT_NE(page.find("<span id=\"failing-count\">2</span>"), std::string::npos);
 }
 
 TEST(ReportRanking, ExaggerationKeepsTheLargestDeviationWithinThreePoints) {
@@ -282,7 +292,7 @@ TEST(ReportPage, ListsRowsWorstFirstAndMarksTheFailingOne) {
     devs.push_back((*it)[3]);
     failing.push_back((*it)[1].matched);
   }
-  EXPECT_EQ(devs, (std::vector<std::string>{"0.125", "0.0625", "0.0"}));
+  EXPECT_EQ(devs, (std::vector<std::string>{"0.125", "0.0625", "0"}));
   EXPECT_EQ(failing, (std::vector<bool>{true, false, false}));
   EXPECT_NE(page.find("<span id=\"failing-count\">1</span>"), std::string::npos);
   EXPECT_NE(page.find("deviation \xC3\x97"
@@ -376,9 +386,11 @@ TEST(ReportPage, SurvivesFiguresThatCannotBeDrawn) {
   ReportRow empty;
   input.rows.push_back(empty);
   const std::string page = html_report(input);
-  EXPECT_EQ(occurrences(page, "No picture: font size NaN."), 1U);
-  EXPECT_EQ(occurrences(page, "No picture: font size 1e30."), 1U);
-  EXPECT_EQ(occurrences(page, "nan"), 0U);
+  EXPECT_EQ(occurrences(page, "No picture: font size nan."), 1U);
+  EXPECT_EQ(occurrences(page, "No picture: font size 1e+30."), 1U);
+  // A NaN is shown as such where people read figures, never in a coordinate or a sort key.
+  EXPECT_EQ(occurrences(page, "nan"),
+            occurrences(page, ">nan<") + occurrences(page, "font size nan."));
   EXPECT_EQ(occurrences(page, "\"inf"), 0U);
   EXPECT_EQ(occurrences(page, "<tr "), 4U);
 }

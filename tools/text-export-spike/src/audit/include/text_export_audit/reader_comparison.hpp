@@ -11,6 +11,10 @@
 
 namespace text_export_audit {
 
+/// Whether a reader placed the row: it had not failed, and found no problem with the row's
+/// document.
+[[nodiscard]] bool compared(const RowResult& row);
+
 /// How far two readers placed one row apart in one export form.
 struct ReaderDifference {
   /// The row's index within its label.

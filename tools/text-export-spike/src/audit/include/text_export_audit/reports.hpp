@@ -1,43 +1,42 @@
 #pragma once
 
-// The audit's reports: the summary for people, the JSON report and JUnit XML. Each is a pure
-// function of its arguments, so the same run gives the same bytes; none fails.
+// The audit's outputs: the summary for people, the JSON report and JUnit XML, each a rendering of
+// the verdict and of nothing else. Each is a pure function of the verdict, so the same run gives
+// the same bytes; none fails.
 
 #include <string>
 #include <string_view>
 
-#include <text_export_audit/audit.hpp>
-#include <text_export_audit/summary.hpp>
+#include <text_export_audit/verdict.hpp>
+#include <text_export_spike/output_text.hpp>
 
 namespace text_export_audit {
 
-/// The name under which every report presents the program.
+/// The name under which every output presents the program.
 inline constexpr std::string_view AUDIT_NAME = "text-export-audit";
 
 /// The version of the JSON report's layout; it grows when a field changes meaning or goes away.
-inline constexpr int JSON_SCHEMA_VERSION = 1;
+inline constexpr int JSON_SCHEMA_VERSION = 2;
 
-/// The short summary for people: counts, skipped rows with their reason, the distribution and a
-/// histogram of the deviations, the characters the font lacks, the export forms and readers
-/// compared, the worst rows and the threshold's verdict.
-[[nodiscard]] std::string text_report(const AuditResult& result, const Summary& summary,
-                                      const AuditSettings& settings, std::string_view version);
+using text_export_spike::code_point_text;
+using text_export_spike::number_text;
 
-/// Every label, row and cluster with every figure, and the summary, as one JSON document in the
-/// layout that README.md documents.
-[[nodiscard]] std::string json_report(const AuditResult& result, const Summary& summary,
-                                      const AuditSettings& settings, std::string_view version);
+/// The short summary for people: the run, rows by status and every row not measured with its
+/// reason, the distribution and a histogram of the deviations, the characters the font lacks,
+/// every export form × reader with its verdict, the pairs of readers, the worst rows over every
+/// cell and the threshold's verdict.
+[[nodiscard]] std::string text_report(const Verdict& verdict);
 
-/// One test case per label for CI systems that read JUnit XML: failing when a deviation of the
-/// label is above the threshold, skipped when the label has nothing to compare.
-[[nodiscard]] std::string junit_report(const AuditResult& result, const Summary& summary,
-                                       const AuditSettings& settings);
+/// Every label, origin, row and cluster with every figure, and the verdict, as one JSON
+/// document that json/audit-report.schema.json describes.
+[[nodiscard]] std::string json_report(const Verdict& verdict);
 
-/// The shortest decimal form that reads back to the same float; "inf", "-inf", "nan" when not
-/// finite.
-[[nodiscard]] std::string number_text(float value);
+/// One test case per label for CI systems that read JUnit XML: failing when a measured row of
+/// the label is above its reader's bound, skipped when no row of the label was measured; a
+/// run that compared nothing or met a reader failure has one more case, in error.
+[[nodiscard]] std::string junit_report(const Verdict& verdict);
 
-/// "U+2300".
-[[nodiscard]] std::string code_point_text(char32_t c);
+/// "0.12 pt, firefox 0.2 pt".
+[[nodiscard]] std::string threshold_text(const Threshold& threshold);
 
 }  // namespace text_export_audit

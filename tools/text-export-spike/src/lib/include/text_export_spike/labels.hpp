@@ -5,7 +5,8 @@
 //
 // Contract
 // - Two labels are the same one when their text bytes and the bit patterns of their size and
-//   wrap width are equal (LabelKey); the first one met is kept, with its origin.
+//   wrap width are equal (LabelKey); the first one met is kept, with its origin, and every
+//   later one adds its origin to the first's repeats.
 // - Draw lists are read whole, one after another, each checked before the next; the first one
 //   that cannot be read or is malformed ends the harvest with a message that names its path. A
 //   draw list larger than the settings' limit is refused as soon as its bytes pass it, so a
@@ -15,8 +16,8 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,19 +71,22 @@ using LabelOrigin = std::variant<DrawListOrigin, SampleOrigin>;
 /// "FILE operation N", "sample row R" or "sample row R at wrap width W".
 [[nodiscard]] std::string describe_origin(const LabelOrigin& origin);
 
-/// A label and where it was first met.
+/// A label and where it was first met, and where it was met again.
 struct HarvestedLabel {
   Label label;
   LabelOrigin origin;
   /// The font size as the draw list writes it, kept when the size read is not finite (a number
   /// beyond the range of a 32-bit float reads as infinity), so that a message can name it.
   std::optional<std::string> size_as_written = std::nullopt;
+  /// Every later origin of an equal label, in the order met.
+  std::vector<LabelOrigin> repeats = {};
 };
 
 /// The list of labels in the order first met, each at most once.
 class LabelHarvest {
  public:
-  /// Appends the label unless an equal one was taken before (which keeps its own origin).
+  /// Appends the label unless an equal one was taken before, which keeps its own origin and
+  /// adds this one to its repeats.
   void add_label(Label label, LabelOrigin origin,
                  std::optional<std::string> size_as_written = std::nullopt);
 
@@ -93,7 +97,8 @@ class LabelHarvest {
 
  private:
   std::vector<HarvestedLabel> entries_;
-  std::set<LabelKey> taken_;
+  /// Each label's index in entries_.
+  std::map<LabelKey, std::size_t> taken_;
 };
 
 /// Adds every row of SAMPLE_LABELS in order; a row with a wrap width is followed by its sweep

@@ -1,8 +1,7 @@
 #pragma once
 
-// What the HTML report shows, as plain values. The audit fills one ReportInput from its results;
-// the report computes nothing that the audit already knows, except the order of the rows and
-// which rows fail (from `threshold`).
+// What the HTML report shows, as plain values. The audit fills one ReportInput from its verdict;
+// the report computes nothing that the verdict already knows, except the order of the rows.
 //
 // Every string may come from a draw list or a command line and is treated as untrusted text: the
 // report escapes it wherever it writes markup. Lengths are in points. A figure may be NaN or
@@ -47,12 +46,27 @@ struct MissingCharacter {
   std::size_t rows = 0;
 };
 
-/// One reader's distribution of deviations over every measured character.
+/// A distribution of deviations over every measured character.
 struct ReaderFigures {
   float median = 0.0F;
   float p95 = 0.0F;
   float p99 = 0.0F;
   float max = 0.0F;
+};
+
+/// One export form through one reader, over every row.
+struct CellFigures {
+  std::string form;
+  /// Index into ReportInput::readers.
+  std::size_t reader = 0;
+  /// The characters compared; no figures when there is none.
+  std::size_t clusters = 0;
+  std::optional<ReaderFigures> figures;
+  /// Where the largest deviation is, as the rows' source names it; empty without figures.
+  std::string worst_row;
+  /// The threshold's verdict on the cell, ready to show ("passed", "exceeded 0.1 pt", "not
+  /// measured"); empty without a threshold.
+  std::string verdict;
 };
 
 /// How far two readers placed the same characters apart, by their indexes in
@@ -65,6 +79,8 @@ struct ReadersApart {
   std::size_t clusters = 0;
   float p95 = 0.0F;
   float max = 0.0F;
+  /// Over every row: the export form; empty in a row, which has its own.
+  std::string form = {};
 };
 
 /// `count` deviations in [low, high).
@@ -95,9 +111,9 @@ struct ReportCharacter {
   std::vector<std::optional<ReaderPlacement>> readers;
 };
 
-/// One measured row.
+/// One row in one export form, as every reader placed it.
 struct ReportRow {
-  /// Where the row came from, e.g. "drawlist.json op 12" or "sample 3 @ 80 pt".
+  /// Where the row came from and its form, e.g. "drawlist.json operation 12 row 0, x-list".
   std::string source;
   std::string text;
   float font_size = 0.0F;
@@ -106,6 +122,11 @@ struct ReportRow {
   std::vector<ReportCharacter> characters;
   /// What the readers found wrong with the row's document, each ready to show.
   std::vector<std::string> problems;
+  /// What else is known of the row (its other origins, why a reader may reorder it), each
+  /// ready to show.
+  std::vector<std::string> notes;
+  /// Whether a reader's deviation in the row is above that reader's bound.
+  bool fails = false;
   /// With several readers: one entry per reader of ReportInput::readers, its largest deviation
   /// in the row (absent where it compared nothing), and each pair of readers that both compared
   /// the row. Empty with one reader.
@@ -118,6 +139,7 @@ struct ReportInput {
   std::string command_line;
   std::vector<std::string> draw_lists;
   std::vector<Setting> settings;
+  /// The export forms measured, the first one first, comma separated.
   std::string export_form;
   std::vector<ReaderInfo> readers;
   FontInfo font;
@@ -125,18 +147,28 @@ struct ReportInput {
 
   // The summary.
   std::size_t label_count = 0;
+  /// The origins of the labels, and how many of them repeat an earlier label.
+  std::size_t text_operations = 0;
+  std::size_t sample_labels = 0;
+  std::size_t repeats = 0;
   std::size_t row_count = 0;
   std::size_t cluster_count = 0;
+  /// Rows per status over every export form and reader, e.g. {"not matched", 3}.
+  std::vector<Setting> statuses;
   std::vector<SkippedRow> skipped;
   std::vector<MissingCharacter> missing_characters;
-  /// One entry per reader of `readers`, in that order.
-  std::vector<ReaderFigures> figures;
+  /// Every export form × reader.
+  std::vector<CellFigures> cells;
   /// With several readers, every pair of them.
   std::vector<ReadersApart> readers_apart;
   /// In ascending order of `low`.
   std::vector<HistogramBin> histogram;
-  /// A row fails when its deviation is above the threshold; without one no row fails.
+  /// The bound for every reader, drawn on the histogram; nothing without one.
   std::optional<float> threshold;
+  /// The threshold as given ("0.1 pt, firefox 0.2 pt"); empty without one.
+  std::string threshold_text;
+  /// The run's verdict, ready to show.
+  std::string verdict;
 
   // The rows, in any order.
   std::vector<ReportRow> rows;

@@ -1,0 +1,34 @@
+#pragma once
+
+// How every output of the tool writes what it shows: one number form, one escaper for markup
+// (HTML and XML alike) and one way to shorten a long text. Pure functions; never fail.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace text_export_spike {
+
+/// The shortest decimal form that reads back to the same float ("0", "0.25", "1e-07"); "inf",
+/// "-inf", "nan" when not finite.
+[[nodiscard]] std::string number_text(float value);
+
+/// "U+2300".
+[[nodiscard]] std::string code_point_text(char32_t c);
+
+/// Appends `text` so that it is safe as element content and inside a quoted attribute value of
+/// both HTML and XML 1.0: & < > " ' are escaped, and every character XML 1.0 cannot carry (a
+/// control character but tab, line feed and carriage return, U+FFFE, U+FFFF) and every
+/// ill-formed byte becomes U+FFFD.
+void append_markup_text(std::string& out, std::string_view text);
+[[nodiscard]] std::string markup_text(std::string_view text);
+
+/// The longest text, in characters, that shortened() keeps whole.
+inline constexpr std::size_t SHORTENED_LENGTH = 120;
+
+/// `text` itself when it holds at most `limit` characters; otherwise its first `limit`
+/// characters, then "… (N characters)" with its whole length, so that a huge label neither
+/// floods a terminal nor bloats a page. Ill-formed bytes count as one character each.
+[[nodiscard]] std::string shortened(std::string_view text, std::size_t limit = SHORTENED_LENGTH);
+
+}  // namespace text_export_spike

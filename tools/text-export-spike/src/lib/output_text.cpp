@@ -1,0 +1,93 @@
+#include <text_export_spike/output_text.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include <text_layout/utf8.hpp>
+
+namespace text_export_spike {
+
+std::string number_text(float value) {
+  if (std::isnan(value)) {
+    return "nan";
+  }
+  if (std::isinf(value)) {
+    return value < 0.0F ? "-inf" : "inf";
+  }
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  // 64 characters hold every float in its shortest form, so to_chars cannot run out of room.
+  return error == std::errc() ? std::string(buffer, end) : std::string("nan");
+}
+
+std::string code_point_text(char32_t c) {
+  char buffer[16];
+  const int length = std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
+  return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+void append_markup_text(std::string& out, std::string_view text) {
+  for (const char32_t c : text_layout::decode_utf8(text)) {
+    switch (c) {
+      case U'&':
+        out += "&amp;";
+        break;
+      case U'<':
+        out += "&lt;";
+        break;
+      case U'>':
+        out += "&gt;";
+        break;
+      case U'"':
+        out += "&quot;";
+        break;
+      case U'\'':
+        out += "&#39;";
+        break;
+      case U'\t':
+      case U'\n':
+      case U'\r':
+        out += static_cast<char>(c);
+        break;
+      default:
+        // XML 1.0 allows no other control character, even escaped.
+        text_layout::append_utf8(
+            out, (c < 0x20 || c == 0xFFFE || c == 0xFFFF) ? text_layout::REPLACEMENT_CHARACTER : c);
+    }
+  }
+}
+
+std::string markup_text(std::string_view text) {
+  std::string out;
+  append_markup_text(out, text);
+  return out;
+}
+
+std::string shortened(std::string_view text, std::size_t limit) {
+  // Counted in place: a label may hold many megabytes, and only its head is kept.
+  std::size_t characters = 0;
+  std::size_t kept_bytes = text.size();
+  const char* const end = text.data() + text.size();
+  for (const char* p = text.data(); p < end; ++characters) {
+    if (characters == limit) {
+      kept_bytes = static_cast<std::size_t>(p - text.data());
+    }
+    const utf8::Decoded decoded = utf8::decode(p, end);
+    p += decoded.length == 0 ? 1 : decoded.length;
+  }
+  if (characters <= limit) {
+    return std::string(text);
+  }
+  std::string out;
+  for (const char32_t c : text_layout::decode_utf8(text.substr(0, kept_bytes))) {
+    text_layout::append_utf8(out, c);
+  }
+  out += "\xE2\x80\xA6 (";
+  out += std::to_string(characters);
+  out += " characters)";
+  return out;
+}
+
+}  // namespace text_export_spike

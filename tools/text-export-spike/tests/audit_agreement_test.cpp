@@ -1,0 +1,428 @@
+// The four outputs of one run tell the same truth: the same worst rows with their export form
+// and reader, the same maxima per export form and reader, the same counts per status, the same
+// verdict, and the exit status that goes with it. Each output is read back as a user's script
+// would read it, apart from the others.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <text_export_spike/chromium_reader.hpp>
+#include <text_export_spike/firefox_reader.hpp>
+
+#include "audit_program.hpp"
+
+namespace {
+
+using namespace audit_program;
+
+// What one output says about a run.
+struct Facts {
+  /// "ORIGIN row R FORM / READER DEVIATION", worst first.
+  std::vector<std::string> worst;
+  /// "FORM / READER" to its largest deviation and the row where it is ("MAX in ORIGIN row R"),
+  /// or "nothing" when it compared nothing.
+  std::map<std::string, std::string> maxima;
+  std::map<std::string, std::size_t> statuses;
+  /// "passed", "exceeded" or "nothing compared".
+  std::string verdict;
+};
+
+// Every match of `pattern` in `text`, each as its groups (an empty string for a group that did
+// not take part), copied out so that they outlive `text`.
+std::vector<std::vector<std::string>> matches(const std::string& text, const std::regex& pattern) {
+  std::vector<std::vector<std::string>> found;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern);
+       it != std::sregex_iterator(); ++it) {
+    std::vector<std::string> groups;
+    for (const auto& group : *it) {
+      groups.push_back(group.matched ? group.str() : std::string());
+    }
+    found.push_back(std::move(groups));
+  }
+  return found;
+}
+
+std::map<std::string, std::size_t> statuses_of(const std::string& list) {
+  std::map<std::string, std::size_t> statuses;
+  static const std::regex entry("([a-z ]+?) (\\d+)(, |$)");
+  for (const auto& m : matches(list, entry)) {
+    statuses[m[1]] = std::stoul(m[2]);
+  }
+  return statuses;
+}
+
+std::string section(const std::string& text, const std::string& heading) {
+  const std::size_t start = text.find(heading);
+  if (start == std::string::npos) {
+    return "";
+  }
+  std::size_t end = start + heading.size();
+  while (end < text.size()) {
+    const std::size_t next = text.find('\n', end);
+    if (next == std::string::npos || next + 2 >= text.size() ||
+        text.compare(next + 1, 2, "  ") != 0) {
+      return text.substr(start, (next == std::string::npos ? text.size() : next) - start);
+    }
+    end = next + 1;
+  }
+  return text.substr(start);
+}
+
+Facts from_json(const nlohmann::json& doc, std::size_t top) {
+  Facts facts;
+  const auto& summary = doc.at("summary");
+  for (const auto& worst : summary.at("worst")) {
+    const auto& origin =
+        doc.at("labels").at(worst.at("label").get<std::size_t>()).at("origins").at(0);
+    facts.worst.push_back(origin.at("file").get<std::string>() + " operation " +
+                          std::to_string(origin.at("operation").get<std::size_t>()) + " row " +
+                          std::to_string(worst.at("row").get<std::size_t>()) + " " +
+                          worst.at("export").get<std::string>() + " / " +
+                          worst.at("reader").get<std::string>() + " " +
+                          worst.at("deviation").dump());
+  }
+  EXPECT_LE(facts.worst.size(), top);
+  for (const auto& cell : summary.at("cells")) {
+    std::string max = "nothing";
+    if (!cell.at("deviation").is_null()) {
+      const auto& worst = cell.at("worst");
+      const auto& origin =
+          doc.at("labels").at(worst.at("label").get<std::size_t>()).at("origins").at(0);
+      max = cell.at("deviation").at("max").dump() + " in " + origin.at("file").get<std::string>() +
+            " operation " + std::to_string(origin.at("operation").get<std::size_t>()) + " row " +
+            std::to_string(worst.at("row").get<std::size_t>());
+    }
+    facts.maxima[cell.at("export").get<std::string>() + " / " +
+                 cell.at("reader").get<std::string>()] = max;
+  }
+  for (const auto& [status, count] : summary.at("statuses").items()) {
+    facts.statuses[status] = count.get<std::size_t>();
+  }
+  facts.verdict = summary.at("outcome").get<std::string>();
+  return facts;
+}
+
+Facts from_text(const std::string& text) {
+  Facts facts;
+  static const std::regex worst(
+      "\n  \\d+\\. (\\S+) pt  (\\S+ / \\S+)  (\\S+ operation \\d+)(?: and \\d+ more)? row (\\d+) ");
+  for (const auto& m : matches(section(text, "worst rows, over every"), worst)) {
+    facts.worst.push_back(m[3] + " row " + m[4] + " " + m[2] + " " + m[1]);
+  }
+  static const std::regex cell(
+      "\n  (\\S+ / \\S+) +(?:max (\\S+),[^\n]*?; largest in (\\S+ operation \\d+)(?: and \\d+ "
+      "more)? "
+      "row (\\d+) |(nothing) compared)");
+  for (const auto& m : matches(section(text, "by export form and reader (pt):"), cell)) {
+    facts.maxima[m[1]] = !m[2].empty() ? m[2] + " in " + m[3] + " row " + m[4] : m[5];
+  }
+  static const std::regex statuses("rows by status, over every export form and reader: ([^\n]*)");
+  std::smatch m;
+  if (std::regex_search(text, m, statuses)) {
+    facts.statuses = statuses_of(m[1]);
+  }
+  if (text.find("\nnothing was compared: ") != std::string::npos) {
+    facts.verdict = "nothing compared";
+  } else if (text.find(": exceeded by ") != std::string::npos) {
+    facts.verdict = "exceeded";
+  } else if (text.find(" pt: passed; ") != std::string::npos ||
+             text.find("\nno threshold; ") != std::string::npos) {
+    facts.verdict = "passed";
+  }
+  return facts;
+}
+
+// JUnit names every row of a label with its status or deviation; the worst rows and maxima
+// follow from them.
+Facts from_junit(const std::string& xml, std::size_t top) {
+  Facts facts;
+  static const std::regex label_case(
+      "<testcase classname=\"text-export-audit\" name=\"(\\S+ operation \\d+)(?: and \\d+ more)?: "
+      "[^\"]*\">((?:.|\n)*?)</testcase>");
+  static const std::regex row(
+      "(?:^|\n)row (\\d+) (\\S+ / \\S+): (?:deviation (\\S+) pt|([a-z ]+): )");
+  std::vector<std::pair<float, std::string>> measured;
+  for (const auto& c : matches(xml, label_case)) {
+    const std::string body = c[2];
+    for (const auto& r : matches(body, row)) {
+      const std::string cell = r[2];
+      facts.maxima.try_emplace(cell, "nothing");
+      if (!!r[3].empty()) {
+        ++facts.statuses[r[4]];
+        continue;
+      }
+      ++facts.statuses["measured"];
+      const float deviation = std::stof(r[3]);
+      // The first row of the largest deviation, as the verdict names it.
+      std::string& max = facts.maxima[cell];
+      if (max == "nothing" || deviation > std::stof(max)) {
+        max = r[3] + " in " + c[1] + " row " + r[1];
+      }
+      measured.emplace_back(deviation, c[1] + " row " + r[1] + " " + cell + " " + r[3]);
+    }
+  }
+  std::stable_sort(measured.begin(), measured.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (std::size_t i = 0; i < measured.size() && i < top; ++i) {
+    facts.worst.push_back(measured[i].second);
+  }
+  if (xml.find("<error message=\"nothing was compared") != std::string::npos) {
+    facts.verdict = "nothing compared";
+  } else {
+    facts.verdict = xml.find("<failure ") != std::string::npos ? "exceeded" : "passed";
+  }
+  return facts;
+}
+
+// The page lists each row in each form once, at its worst reader's deviation; the worst rows
+// of the other outputs are those rows, each at its worst.
+Facts from_html(const std::string& page) {
+  Facts facts;
+  static const std::regex row(
+      "<td class=\"num dev\">([^<]+)</td><td class=\"num\">[^<]*</td><td>(\\S+ operation \\d+)"
+      "(?: and \\d+ more)? row (\\d+), (\\S+)</td>((?:<td class=\"num readers\">.*?</td>)?)");
+  static const std::regex reader("<div>(\\S+) ([^<]+)</div>");
+  for (const auto& m : matches(page, row)) {
+    std::string worst_reader;
+    for (const auto& r : matches(m[5], reader)) {
+      if (r[2] == m[1] && worst_reader.empty()) {
+        worst_reader = r[1];
+      }
+    }
+    facts.worst.push_back(m[2] + " row " + m[3] + " " + m[4] + " / " + worst_reader + " " + m[1]);
+  }
+  static const std::regex cell(
+      "<tr><td>(\\S+ / \\S+)</td><td class=\"num\">\\d+</td>(?:(?:<td class=\"num\">[^<]*</td>){3}"
+      "<td class=\"num\">([^<]*)</td><td>(\\S+ operation \\d+)(?: and \\d+ more)? row (\\d+), "
+      "\\S+</td>"
+      "|<td colspan=\"4\">(nothing) compared</td>)");
+  for (const auto& m : matches(page, cell)) {
+    facts.maxima[m[1]] = !m[2].empty() ? m[2] + " in " + m[3] + " row " + m[4] : m[5];
+  }
+  std::smatch m;
+  if (std::regex_search(page, m, std::regex("<p id=\"statuses\">Rows by status: ([^<]*)</p>"))) {
+    facts.statuses = statuses_of(m[1]);
+  }
+  if (std::regex_search(page, m, std::regex("<p id=\"verdict\">([A-Za-z ]+)"))) {
+    const std::string verdict = m[1];
+    facts.verdict = verdict.rfind("Nothing was compared", 0) == 0 ? "nothing compared"
+                    : verdict.rfind("Exceeded", 0) == 0           ? "exceeded"
+                                                                  : "passed";
+  }
+  return facts;
+}
+
+// With one reader the page has no column by reader: the worst reader is the only one.
+void name_the_only_reader(Facts& facts, const nlohmann::json& doc) {
+  if (doc.at("readers").size() != 1) {
+    return;
+  }
+  const std::string name = doc.at("readers").at(0).at("name");
+  for (std::string& row : facts.worst) {
+    const std::size_t slash = row.find(" /  ");
+    if (slash != std::string::npos) {
+      row.replace(slash, 4, " / " + name + " ");
+    }
+  }
+}
+
+// The JSON's worst rows, each (row, form) once at its worst reader, as the page lists them.
+std::vector<std::string> worst_per_row_and_form(const std::vector<std::string>& worst) {
+  std::vector<std::string> rows;
+  std::vector<std::string> seen;
+  for (const std::string& row : worst) {
+    // "ORIGIN row R FORM / READER DEVIATION": the key is all up to the reader.
+    const std::size_t slash = row.find(" / ");
+    const std::string key = row.substr(0, slash);
+    if (std::find(seen.begin(), seen.end(), key) == seen.end()) {
+      seen.push_back(key);
+      rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+bool browsers_present() {
+  for (const std::filesystem::path& browser : {text_export_spike::ChromiumOptions().executable,
+                                               text_export_spike::FirefoxOptions().executable}) {
+    if (::access(browser.c_str(), X_OK) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+struct RunCase {
+  const char* what;
+  std::vector<std::string> arguments;
+  bool needs_browsers;
+  int status;
+  std::string verdict;
+};
+
+TEST_F(Audit, EveryOutputOfARunTellsTheSameTruth) {
+  const std::string mixed = draw_list("mixed.json", mixed_draw_list());
+  const std::string repeats =
+      draw_list("repeats.json",
+                "[" + text_op("21 \u00B0C", "10") + ",\n" + text_op("Gain stage", "12") + ",\n" +
+                    text_op("21 \u00B0C", "10") + ",\n" + text_op("21 \u00B0C", "10") + "]");
+  const std::string unmatched = draw_list(
+      "unmatched.json", "[" + text_op("Soft\u00ADhyphen and \u202Emirror", "10") + ",\n" +
+                            text_op("Acceleration limits per test report TR-118", "10") + "]");
+  const std::vector<RunCase> runs{
+      {"three readers, every export form",
+       {"--reader", "builtin,chromium,firefox", "--compare-exports", "--threshold", "0.12", mixed},
+       true,
+       1,
+       "exceeded"},
+      {"rows whose clusters are all left out", {"--threshold", "0.5", mixed}, false, 0, "passed"},
+      {"a failed reader",
+       {"--reader", "builtin,chromium", "--chromium-executable", "/bin/false", mixed},
+       false,
+       3,
+       "passed"},
+      {"every reader failed",
+       {"--reader", "chromium", "--chromium-executable", "/bin/false", mixed},
+       false,
+       4,
+       "nothing compared"},
+      // Firefox addresses neither the soft hyphen nor the override, whose reversed run is a
+      // finding of its own, not a figure that nothing was compared for.
+      {"a reader that addresses fewer characters and reorders a row",
+       {"--reader", "builtin,firefox", "--threshold", "5", unmatched},
+       true,
+       1,
+       "exceeded"},
+      {"repeated labels", {"--threshold", "0", repeats}, false, 1, "exceeded"},
+      {"a filter that keeps nothing",
+       {"--filter", "zzzz", "--threshold", "0.01", mixed},
+       false,
+       4,
+       "nothing compared"},
+  };
+  const char* ci = std::getenv("CI");
+  const bool under_ci = ci != nullptr && std::string_view(ci) == "true";
+  constexpr std::size_t TOP = 6;
+  for (const RunCase& run_case : runs) {
+    SCOPED_TRACE(run_case.what);
+    if (run_case.needs_browsers && !browsers_present()) {
+      if (under_ci) {
+        ADD_FAILURE() << "the browsers are required under CI";
+      }
+      continue;
+    }
+    const std::string json = (dir_ / "run.json").string();
+    const std::string junit = (dir_ / "run.xml").string();
+    const std::string page = (dir_ / "run.html").string();
+    std::vector<std::string> arguments = run_case.arguments;
+    arguments.insert(arguments.begin(), {"-q", "--top", std::to_string(TOP), "--json", json,
+                                         "--junit", junit, "--report", page});
+    const Outcome got = run(arguments);
+    EXPECT_EQ(got.status, run_case.status) << got.err;
+    const nlohmann::json doc = nlohmann::json::parse(slurp(json));
+
+    const Facts json_facts = from_json(doc, TOP);
+    EXPECT_EQ(json_facts.verdict, run_case.verdict);
+    // Each run measures something unless it says it compared nothing.
+    EXPECT_EQ(json_facts.worst.empty(), run_case.verdict == "nothing compared");
+    EXPECT_FALSE(json_facts.maxima.empty());
+    const Facts text_facts = from_text(got.out);
+    const Facts junit_facts = from_junit(slurp(junit), TOP);
+    Facts html_facts = from_html(slurp(page));
+    name_the_only_reader(html_facts, doc);
+
+    EXPECT_EQ(text_facts.worst, json_facts.worst) << got.out;
+    EXPECT_EQ(junit_facts.worst, json_facts.worst);
+    const std::vector<std::string> per_row = worst_per_row_and_form(json_facts.worst);
+    ASSERT_GE(html_facts.worst.size(), per_row.size());
+    EXPECT_EQ(std::vector<std::string>(
+                  html_facts.worst.begin(),
+                  html_facts.worst.begin() + static_cast<std::ptrdiff_t>(per_row.size())),
+              per_row);
+
+    EXPECT_EQ(text_facts.maxima, json_facts.maxima) << got.out;
+    EXPECT_EQ(html_facts.maxima, json_facts.maxima);
+    // JUnit names only the labels' rows: a cell of a run with no label has no line there.
+    if (!doc.at("labels").empty()) {
+      EXPECT_EQ(junit_facts.maxima, json_facts.maxima);
+    }
+
+    EXPECT_EQ(text_facts.statuses, json_facts.statuses) << got.out;
+    EXPECT_EQ(html_facts.statuses, json_facts.statuses);
+    std::map<std::string, std::size_t> json_nonzero;
+    for (const auto& [status, count] : json_facts.statuses) {
+      if (count > 0) {
+        json_nonzero[status] = count;
+      }
+    }
+    EXPECT_EQ(junit_facts.statuses, json_nonzero);
+
+    EXPECT_EQ(text_facts.verdict, json_facts.verdict) << got.out;
+    EXPECT_EQ(junit_facts.verdict, json_facts.verdict);
+    EXPECT_EQ(html_facts.verdict, json_facts.verdict);
+  }
+}
+
+TEST_F(Audit, RepeatsAreVisibleInEveryOutput) {
+  const std::string file = draw_list("repeats.json", "[" + text_op("21 \u00B0C", "10") + ",\n" +
+                                                         text_op("Gain stage", "12") + ",\n" +
+                                                         text_op("21 \u00B0C", "10") + "]");
+  const std::string json = (dir_ / "run.json").string();
+  const std::string junit = (dir_ / "run.xml").string();
+  const std::string page = (dir_ / "run.html").string();
+  const Outcome got = run({"--json", json, "--junit", junit, "--report", page, file});
+  ASSERT_EQ(got.status, 0) << got.err;
+  EXPECT_NE(got.out.find("audited: 2 labels from 3 text operations (1 repeats merged), 2 rows\n"),
+            std::string::npos)
+      << got.out;
+  const nlohmann::json doc = nlohmann::json::parse(slurp(json));
+  const auto& origins = doc.at("labels").at(0).at("origins");
+  ASSERT_EQ(origins.size(), 2u);
+  EXPECT_EQ(origins.at(1).at("operation"), 2);
+  EXPECT_EQ(doc.at("summary").at("repeats"), 1);
+  EXPECT_NE(slurp(junit).find("origins: " + file + " operation 0; " + file + " operation 2\n"),
+            std::string::npos);
+  const std::string html = slurp(page);
+  EXPECT_NE(html.find("2 labels from 3 text operations (1 repeats merged)"), std::string::npos);
+  EXPECT_NE(html.find("the same label at " + file + " operation 2"), std::string::npos);
+}
+
+// The validator that holds every JSON report to the schema finds a report that breaks it.
+TEST_F(Audit, TheSchemaRefusesAReportThatBreaksIt) {
+  const std::string file = draw_list("mixed.json", mixed_draw_list());
+  const std::string json = (dir_ / "run.json").string();
+  ASSERT_EQ(run({"--json", json, file}).status, 0);
+  nlohmann::json doc = nlohmann::json::parse(slurp(json));
+  struct Case {
+    const char* what;
+    void (*change)(nlohmann::json&);
+  };
+  const std::vector<Case> cases{
+      {"an unmeasured row with a deviation of 0",
+       [](nlohmann::json& d) { d["labels"][4]["rows"][0]["deviation"] = 0; }},
+      {"a measured row with a reason",
+       [](nlohmann::json& d) { d["labels"][0]["rows"][0]["reason"] = "why"; }},
+      {"an unknown status", [](nlohmann::json& d) { d["labels"][0]["rows"][0]["status"] = "ok"; }},
+      {"another schema version", [](nlohmann::json& d) { d["schema_version"] = 1; }},
+      {"a field of its own", [](nlohmann::json& d) { d["summary"]["extra"] = true; }},
+  };
+  for (const Case& c : cases) {
+    nlohmann::json changed = doc;
+    c.change(changed);
+    const std::filesystem::path path = dir_ / "changed.json";
+    std::ofstream(path) << changed.dump();
+    EXPECT_NE(schema_problems(path), "") << c.what;
+  }
+  EXPECT_EQ(schema_problems(json), "");
+}
+
+}  // namespace
