@@ -90,12 +90,15 @@ class BrowserIsolation : public ::testing::Test {
 
   // Runs the audit with both browsers on the test's labels, with a home and a temporary
   // directory of the test's own, to the end; `wrapper` goes before the program.
-  audit_process::End run_both(const std::vector<std::string>& wrapper = {}) {
+  audit_process::End run_both(const std::vector<std::string>& wrapper = {},
+                              const std::vector<std::string>& more_environment = {}) {
     std::vector<std::string> words = wrapper;
     words.insert(words.end(), {TEXT_EXPORT_AUDIT, "-q", "--reader", "builtin,chromium,firefox",
                                (dir_ / "labels.json").string()});
+    std::vector<std::string> variables = environment();
+    variables.insert(variables.end(), more_environment.begin(), more_environment.end());
     AuditProcess audit(words.front(), {words.begin() + 1, words.end()}, "/dev/null",
-                       dir_ / "stdout", dir_ / "stderr", environment(), XDG_VARIABLES);
+                       dir_ / "stdout", dir_ / "stderr", variables, XDG_VARIABLES);
     const auto end = audit.wait(std::chrono::seconds(600));
     EXPECT_TRUE(end.has_value()) << "the audit did not end";
     return end.value_or(audit_process::End{});
@@ -187,8 +190,14 @@ TEST_F(BrowserIsolation, NothingLeavesTheMachine) {
     GTEST_SKIP() << "/usr/bin/strace is missing; install the Debian package \"strace\"";
   }
   const fs::path trace = dir_ / "trace";
+  // A sanitized build's leak check cannot run under a tracer; everything else of it still does.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string no_leak_check = std::string("ASAN_OPTIONS=") +
+                                    (sanitizer != nullptr ? std::string(sanitizer) + ":" : "") +
+                                    "detect_leaks=0";
   const auto end = run_both({"/usr/bin/strace", "-f", "-yy", "-qq", "-o", trace.string(), "-e",
-                             "trace=connect,sendto,sendmsg,sendmmsg"});
+                             "trace=connect,sendto,sendmsg,sendmmsg"},
+                            {no_leak_check});
   ASSERT_EQ(end.status, 0) << slurp(dir_ / "stderr");
   const std::string traced = slurp(trace);
   ASSERT_NE(traced.find("connect("), std::string::npos) << "the trace holds no connect";
