@@ -116,11 +116,13 @@ bool loopback(const std::string& address) {
   return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
 }
 
-// The network calls of a trace made with `strace -f -yy` that reach beyond the machine: a
-// stream socket connected to another address, or any datagram sent to one. A datagram socket
-// connected to another address but never sent on stays on the machine: connect() on it only
-// asks the kernel for a route (Chromium does so to learn whether IPv6 is reachable), as does a
-// route request over netlink (Firefox's, for a fixed public address).
+// The network calls of a trace made with `strace -f -yy` that reach beyond the machine, or try
+// to: a stream socket connected to another address; a socket connected to another machine's
+// name server (a lookup, even where the network refuses it); any datagram sent to another
+// address. A datagram socket connected to another address but never sent on stays on the
+// machine: connect() on it only asks the kernel for a route (Chromium does so to learn whether
+// IPv6 is reachable), as does a route request over netlink (Firefox's, for a fixed public
+// address).
 std::vector<std::string> leaving_the_machine(const std::string& trace) {
   const std::regex address(R"re((?:inet_addr\("|inet_pton\(AF_INET6?, ")([^"]+)")re");
   const std::regex peer(
@@ -135,7 +137,10 @@ std::vector<std::string> leaving_the_machine(const std::string& trace) {
     }
     const bool datagram = line.find("<UDP") != std::string::npos;
     if (line.find("connect(") != std::string::npos) {
-      if (std::regex_search(line, match, address) && !loopback(match[1]) && !datagram) {
+      // A name server's port is a lookup under way, whether or not the network lets it out.
+      const bool name_server = line.find("htons(53)") != std::string::npos;
+      if (std::regex_search(line, match, address) && !loopback(match[1]) &&
+          (!datagram || name_server)) {
         found.push_back(line);
       }
       continue;
@@ -155,8 +160,8 @@ TEST(LeavingTheMachine, TellsTheCallsThatReachAnotherMachine) {
     bool leaves;
   };
   const std::vector<Case> cases{
-      {R"(7 connect(62<UDP:[303429]>, {sa_family=AF_INET, sin_port=htons(53), sin_addr=inet_addr("10.255.255.53")}, 16) = 0)",
-       false},
+      {R"(7 connect(62<UDP:[303429]>, {sa_family=AF_INET, sin_port=htons(53), sin_addr=inet_addr("10.255.255.53")}, 16) = -1 ENETUNREACH)",
+       true},
       {R"(7 sendmmsg(62<UDP:[192.0.2.2:60864->10.255.255.53:53]>, [{msg_hdr={}}], 2, MSG_NOSIGNAL) = 2)",
        true},
       {R"(7 connect(18<UDPv6:[291453]>, {sa_family=AF_INET6, sin6_port=htons(443), inet_pton(AF_INET6, "2001:4860:4860::8888", &sin6_addr), sin6_scope_id=0}, 28) = 0)",
