@@ -90,12 +90,15 @@ class BrowserIsolation : public ::testing::Test {
 
   // Runs the audit with both browsers on the test's labels, with a home and a temporary
   // directory of the test's own, to the end; `wrapper` goes before the program.
-  audit_process::End run_both(const std::vector<std::string>& wrapper = {}) {
+  audit_process::End run_both(const std::vector<std::string>& wrapper = {},
+                              const std::vector<std::string>& more_environment = {}) {
     std::vector<std::string> words = wrapper;
     words.insert(words.end(), {TEXT_EXPORT_AUDIT, "-q", "--reader", "builtin,chromium,firefox",
                                (dir_ / "labels.json").string()});
+    std::vector<std::string> variables = environment();
+    variables.insert(variables.end(), more_environment.begin(), more_environment.end());
     AuditProcess audit(words.front(), {words.begin() + 1, words.end()}, "/dev/null",
-                       dir_ / "stdout", dir_ / "stderr", environment(), XDG_VARIABLES);
+                       dir_ / "stdout", dir_ / "stderr", variables, XDG_VARIABLES);
     const auto end = audit.wait(std::chrono::seconds(600));
     EXPECT_TRUE(end.has_value()) << "the audit did not end";
     return end.value_or(audit_process::End{});
@@ -113,11 +116,13 @@ bool loopback(const std::string& address) {
   return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
 }
 
-// The network calls of a trace made with `strace -f -yy` that reach beyond the machine: a
-// stream socket connected to another address, or any datagram sent to one. A datagram socket
-// connected to another address but never sent on stays on the machine: connect() on it only
-// asks the kernel for a route (Chromium does so to learn whether IPv6 is reachable), as does a
-// route request over netlink (Firefox's, for a fixed public address).
+// The network calls of a trace made with `strace -f -yy` that reach beyond the machine, or try
+// to: a stream socket connected to another address; a socket connected to another machine's
+// name server (a lookup, even where the network refuses it); any datagram sent to another
+// address. A datagram socket connected to another address but never sent on stays on the
+// machine: connect() on it only asks the kernel for a route (Chromium does so to learn whether
+// IPv6 is reachable), as does a route request over netlink (Firefox's, for a fixed public
+// address).
 std::vector<std::string> leaving_the_machine(const std::string& trace) {
   const std::regex address(R"re((?:inet_addr\("|inet_pton\(AF_INET6?, ")([^"]+)")re");
   const std::regex peer(
@@ -132,7 +137,10 @@ std::vector<std::string> leaving_the_machine(const std::string& trace) {
     }
     const bool datagram = line.find("<UDP") != std::string::npos;
     if (line.find("connect(") != std::string::npos) {
-      if (std::regex_search(line, match, address) && !loopback(match[1]) && !datagram) {
+      // A name server's port is a lookup under way, whether or not the network lets it out.
+      const bool name_server = line.find("htons(53)") != std::string::npos;
+      if (std::regex_search(line, match, address) && !loopback(match[1]) &&
+          (!datagram || name_server)) {
         found.push_back(line);
       }
       continue;
@@ -152,8 +160,8 @@ TEST(LeavingTheMachine, TellsTheCallsThatReachAnotherMachine) {
     bool leaves;
   };
   const std::vector<Case> cases{
-      {R"(7 connect(62<UDP:[303429]>, {sa_family=AF_INET, sin_port=htons(53), sin_addr=inet_addr("10.255.255.53")}, 16) = 0)",
-       false},
+      {R"(7 connect(62<UDP:[303429]>, {sa_family=AF_INET, sin_port=htons(53), sin_addr=inet_addr("10.255.255.53")}, 16) = -1 ENETUNREACH)",
+       true},
       {R"(7 sendmmsg(62<UDP:[192.0.2.2:60864->10.255.255.53:53]>, [{msg_hdr={}}], 2, MSG_NOSIGNAL) = 2)",
        true},
       {R"(7 connect(18<UDPv6:[291453]>, {sa_family=AF_INET6, sin6_port=htons(443), inet_pton(AF_INET6, "2001:4860:4860::8888", &sin6_addr), sin6_scope_id=0}, 28) = 0)",
@@ -187,8 +195,14 @@ TEST_F(BrowserIsolation, NothingLeavesTheMachine) {
     GTEST_SKIP() << "/usr/bin/strace is missing; install the Debian package \"strace\"";
   }
   const fs::path trace = dir_ / "trace";
+  // A sanitized build's leak check cannot run under a tracer; everything else of it still does.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string no_leak_check = std::string("ASAN_OPTIONS=") +
+                                    (sanitizer != nullptr ? std::string(sanitizer) + ":" : "") +
+                                    "detect_leaks=0";
   const auto end = run_both({"/usr/bin/strace", "-f", "-yy", "-qq", "-o", trace.string(), "-e",
-                             "trace=connect,sendto,sendmsg,sendmmsg"});
+                             "trace=connect,sendto,sendmsg,sendmmsg"},
+                            {no_leak_check});
   ASSERT_EQ(end.status, 0) << slurp(dir_ / "stderr");
   const std::string traced = slurp(trace);
   ASSERT_NE(traced.find("connect("), std::string::npos) << "the trace holds no connect";

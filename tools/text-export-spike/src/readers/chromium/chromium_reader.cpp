@@ -201,6 +201,10 @@ class ChromiumLauncher final : public browser::Launcher {
     return {{3, true}, {4, false}};
   }
 
+  // Spoken to over a pipe, it needs no network at all: in a network of its own that holds only
+  // a loopback, nothing it tries can reach another machine.
+  [[nodiscard]] bool private_network() const override { return true; }
+
   [[nodiscard]] std::variant<browser::Connection, std::string> connect(
       readers::ChildProcess& child, std::chrono::milliseconds limit,
       Clock::time_point deadline) const override {
