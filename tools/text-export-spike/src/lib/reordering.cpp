@@ -3,9 +3,9 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
+#include <text_export_spike/output_text.hpp>
 #include <text_layout/utf8.hpp>
 
 namespace text_export_spike {
@@ -13,12 +13,6 @@ namespace {
 
 // A row of Arabic holds dozens of right-to-left letters; a few name the kind well enough.
 constexpr std::size_t NAMED_AT_MOST = 4;
-
-std::string code_point_text(char32_t c) {
-  char buffer[16];
-  const int length = std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
-  return std::string(buffer, static_cast<std::size_t>(length));
-}
 
 std::string named(std::string_view kind, const std::vector<char32_t>& characters) {
   std::string text(kind);

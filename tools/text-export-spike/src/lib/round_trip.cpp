@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <set>
 #include <utility>
@@ -13,6 +12,7 @@
 #include <text_export_spike/builtin_reader.hpp>
 #include <text_export_spike/font_coverage.hpp>
 #include <text_export_spike/number_format.hpp>
+#include <text_export_spike/output_text.hpp>
 #include <text_export_spike/reordering.hpp>
 #include <text_layout/engine.hpp>
 #include <text_layout/utf8.hpp>
@@ -64,9 +64,7 @@ std::string code_point_list(std::u32string_view characters) {
     if (i > 0) {
       list += i + 1 == characters.size() ? " and " : ", ";
     }
-    char name[16];
-    (void)std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(characters[i]));
-    list += name;
+    list += code_point_text(characters[i]);
   }
   return list;
 }
