@@ -15,6 +15,7 @@
 
 #include <embedded_font/roboto.hpp>
 #include <text_layout/text_layout.hpp>
+#include <utf8/utf8.hpp>
 
 #include "fuzz_check.hpp"
 
@@ -115,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (max_rows == UINT32_MAX) {
     std::vector<char32_t> expected;
-    for (const char32_t c : text_layout::decode_utf8(text)) {
+    for (const char32_t c : utf8::decode_all(text)) {
       if (c != U'\n' || !request.break_on_newline) {
         expected.push_back(c);
       }

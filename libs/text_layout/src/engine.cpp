@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include <text_layout/utf8.hpp>
+#include <utf8/utf8.hpp>
 
 #include "block_builder.hpp"
 #include "cache_key.hpp"
@@ -177,8 +177,8 @@ struct Engine::State final : detail::FontSource {
                      std::vector<std::shared_ptr<const detail::ShapedParagraph>>& keep,
                      detail::RowPlan& plan) {
     char32_t mark = *request.wrap.overflow_character;
-    if (!is_scalar_value(mark) || mark == U'\n') {
-      mark = REPLACEMENT_CHARACTER;
+    if (!utf8::is_scalar_value(mark) || mark == U'\n') {
+      mark = utf8::REPLACEMENT;
     }
     const detail::ShapedParagraph& paragraph = *plan.paragraph;
     const std::uint32_t section = plan.span.end > plan.span.begin

@@ -1,11 +1,10 @@
-#include <text_layout/utf8.hpp>
+#include "utf8_offsets.hpp"
 
 #include <cstddef>
 
-#include "utf8_offsets.hpp"
+#include <utf8/utf8.hpp>
 
-namespace text_layout {
-namespace detail {
+namespace text_layout::detail {
 
 std::vector<char32_t> decode_utf8_with_offsets(std::string_view bytes,
                                                std::vector<std::size_t>& offsets) {
@@ -21,11 +20,4 @@ std::vector<char32_t> decode_utf8_with_offsets(std::string_view bytes,
   return out;
 }
 
-}  // namespace detail
-
-std::vector<char32_t> decode_utf8(std::string_view bytes) {
-  std::vector<std::size_t> offsets;
-  return detail::decode_utf8_with_offsets(bytes, offsets);
-}
-
-}  // namespace text_layout
+}  // namespace text_layout::detail

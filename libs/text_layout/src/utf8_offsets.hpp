@@ -6,7 +6,7 @@
 
 namespace text_layout::detail {
 
-/// decode_utf8, also giving the byte offset at which each character starts.
+/// utf8::decode_all, also giving the byte offset at which each character starts.
 [[nodiscard]] std::vector<char32_t> decode_utf8_with_offsets(std::string_view bytes,
                                                              std::vector<std::size_t>& offsets);
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include <text_layout/options.hpp>
-#include <text_layout/utf8.hpp>
+#include <utf8/utf8.hpp>
 
 #include "roboto_engine.hpp"
 
@@ -70,43 +70,6 @@ TEST(Engine, CreationNamesAFamilyEntryThatTheSetLacks) {
   const auto result = Engine::create(EngineOptions{}, std::move(fonts));
   ASSERT_TRUE(std::holds_alternative<UnknownFontName>(result));
   EXPECT_EQ(std::get<UnknownFontName>(result).name, "missing");
-}
-
-TEST(Utf8, DecodesScalarValuesAndReplacesEveryIllFormedByte) {
-  struct Case {
-    const char* name;
-    std::string bytes;
-    std::u32string chars;
-  };
-  const std::vector<Case> cases{
-      {"empty", "", U""},
-      {"ascii", "az", U"az"},
-      {"two bytes", "\xC3\xA9", U"\u00E9"},
-      {"three bytes", "\xE2\x82\xAC", U"\u20AC"},
-      {"four bytes", "\xF0\x9F\x98\x80", U"\U0001F600"},
-      {"overlong", "\xC0\x80", U"\uFFFD\uFFFD"},
-      {"encoded surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
-      {"truncated", "\xE2\x82", U"\uFFFD\uFFFD"},
-      {"past U+10FFFF", "\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
-      {"stray continuation", "a\x80z", U"a\uFFFDz"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto decoded = decode_utf8(c.bytes);
-    EXPECT_EQ(std::u32string(decoded.begin(), decoded.end()), c.chars);
-  }
-}
-
-TEST(Utf8, EncodesScalarValuesAndReplacesOthers) {
-  std::string out;
-  for (const char32_t c : {U'a', U'\u00E9', U'\u20AC', U'\U0001F600'}) {
-    append_utf8(out, c);
-  }
-  EXPECT_EQ(out, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
-  out.clear();
-  append_utf8(out, char32_t{0xD800});
-  append_utf8(out, char32_t{0x110000});
-  EXPECT_EQ(out, "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(AlphaFromCoverage, MapsAndClampsCoverage) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <text_layout/utf8.hpp>
+#include <utf8/utf8.hpp>
 
 #include "roboto_engine.hpp"
 

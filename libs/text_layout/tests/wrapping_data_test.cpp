@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <text_layout/utf8.hpp>
+#include <utf8/utf8.hpp>
 
 #include "roboto_engine.hpp"
 
@@ -107,7 +107,7 @@ TEST(WrappingData, EveryCaseGivesItsRows) {
     for (const LaidOutRow& row : block->rows) {
       std::string text;
       for (const Glyph& glyph : row.glyphs) {
-        append_utf8(text, glyph.chr);
+        utf8::append(text, glyph.chr);
       }
       rows.push_back(text);
     }

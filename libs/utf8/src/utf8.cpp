@@ -42,6 +42,16 @@ bool is_valid(std::string_view bytes) noexcept {
   return valid_prefix_length(bytes) == bytes.size();
 }
 
+std::vector<char32_t> decode_all(std::string_view bytes) {
+  std::vector<char32_t> out;
+  out.reserve(bytes.size());
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    out.push_back(next(bytes, at));
+  }
+  return out;
+}
+
 std::size_t count_characters(std::string_view text) noexcept {
   return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char byte) {
     return !is_continuation(static_cast<unsigned char>(byte));

@@ -163,4 +163,29 @@ TEST(Utf8, CountCharactersCountsTheBytesThatStartThem) {
   }
 }
 
+TEST(Utf8, DecodesScalarValuesAndReplacesEveryIllFormedByte) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::u32string chars;
+  };
+  const std::vector<Case> cases{
+      {"empty", "", U""},
+      {"ascii", "az", U"az"},
+      {"two bytes", "\xC3\xA9", U"\u00E9"},
+      {"three bytes", "\xE2\x82\xAC", U"\u20AC"},
+      {"four bytes", "\xF0\x9F\x98\x80", U"\U0001F600"},
+      {"overlong", "\xC0\x80", U"\uFFFD\uFFFD"},
+      {"encoded surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
+      {"truncated", "\xE2\x82", U"\uFFFD\uFFFD"},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"stray continuation", "a\x80z", U"a\uFFFDz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto decoded = utf8::decode_all(c.bytes);
+    EXPECT_EQ(std::u32string(decoded.begin(), decoded.end()), c.chars);
+  }
+}
+
 }  // namespace

@@ -18,7 +18,7 @@
 #include <text_export_spike/layouter.hpp>
 #include <text_export_spike/svg_export.hpp>
 #include <text_export_spike/svg_measure.hpp>
-#include <text_layout/utf8.hpp>
+#include <utf8/utf8.hpp>
 
 #include "fuzz_check.hpp"
 
@@ -78,12 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<text_export_spike::Row> rows =
       shared_layouter(no_hinting).lay(label, SCALE, PIXELS_PER_POINT);
 
-  const std::vector<char32_t> characters = text_layout::decode_utf8(label.text);
+  const std::vector<char32_t> characters = utf8::decode_all(label.text);
   const auto line_feeds =
       static_cast<std::size_t>(std::count(characters.begin(), characters.end(), U'\n'));
   std::size_t positions = 0;
   for (const text_export_spike::Row& row : rows) {
-    if (row.xs.size() != text_layout::decode_utf8(row.text).size()) {
+    if (row.xs.size() != utf8::decode_all(row.text).size()) {
       fuzz_check::fail(HARNESS, "a row whose positions do not match its characters one to one");
     }
     if (!std::all_of(row.xs.begin(), row.xs.end(), [](float x) { return std::isfinite(x); })) {

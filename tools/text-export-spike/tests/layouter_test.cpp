@@ -10,7 +10,7 @@
 #include <vector>
 
 #include <text_export_spike/labels.hpp>
-#include <text_layout/utf8.hpp>
+#include <utf8/utf8.hpp>
 
 namespace text_export_spike {
 namespace {
@@ -18,15 +18,15 @@ namespace {
 constexpr float PIXELS_PER_POINT = 8.0F;
 
 std::size_t char_count(std::string_view text) {
-  return text_layout::decode_utf8(text).size();
+  return utf8::decode_all(text).size();
 }
 
 // The label's characters as rows hold them: line feeds dropped, ill-formed bytes as U+FFFD.
 std::string expected_characters(std::string_view text) {
   std::string out;
-  for (const char32_t c : text_layout::decode_utf8(text)) {
+  for (const char32_t c : utf8::decode_all(text)) {
     if (c != U'\n') {
-      text_layout::append_utf8(out, c);
+      utf8::append(out, c);
     }
   }
   return out;

@@ -12,7 +12,7 @@
 #include <text_export_spike/font_coverage.hpp>
 #include <text_export_spike/layouter.hpp>
 #include <text_export_spike/reordering.hpp>
-#include <text_layout/utf8.hpp>
+#include <utf8/utf8.hpp>
 
 namespace text_export_spike {
 namespace {
@@ -369,13 +369,13 @@ TEST(LeaveOutMissing, WhatAMissingCharacterMovesInEachForm) {
       {"a row the font draws whole keeps everything", "abcde", ExportForm::TextLength, {}},
   };
   for (const Case& c : cases) {
-    const std::vector<char32_t> characters = text_layout::decode_utf8(c.text);
+    const std::vector<char32_t> characters = utf8::decode_all(c.text);
     Row row{c.text, {}, 0.0F, 10.0F, 0.0F};
     GlyphRow glyphs;
     for (std::size_t i = 0; i < characters.size(); ++i) {
       row.xs.push_back(static_cast<float>(5 * i));
       std::string character;
-      text_layout::append_utf8(character, characters[i]);
+      utf8::append(character, characters[i]);
       // One position per character, as a browser gives them.
       glyphs.push_back({i, 10.0F + static_cast<float>(5 * i), character});
     }

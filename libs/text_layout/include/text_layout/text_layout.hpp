@@ -8,4 +8,3 @@
 #include <text_layout/font_set.hpp>
 #include <text_layout/options.hpp>
 #include <text_layout/request.hpp>
-#include <text_layout/utf8.hpp>

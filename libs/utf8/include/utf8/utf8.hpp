@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace utf8 {
 
@@ -133,6 +134,11 @@ void append(std::string& out, char32_t c);
 /// well-formed sequence starts (a sequence cut off by the end counts as such a byte): the offset
 /// of the first fault, or bytes.size() when there is none.
 [[nodiscard]] std::size_t valid_prefix_length(std::string_view bytes) noexcept;
+
+/// The Unicode scalar values of UTF-8 bytes, as `next` reads them: every byte that does not
+/// belong to a well-formed sequence (encoded surrogates and overlong forms included) becomes one
+/// REPLACEMENT, so the result never holds a value that is not a scalar value.
+[[nodiscard]] std::vector<char32_t> decode_all(std::string_view bytes);
 
 /// Whether all of `bytes` is well-formed UTF-8.
 [[nodiscard]] bool is_valid(std::string_view bytes) noexcept;

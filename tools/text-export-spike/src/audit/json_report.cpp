@@ -4,7 +4,7 @@
 #include <vector>
 
 #include <text_export_audit/reports.hpp>
-#include <text_layout/utf8.hpp>
+#include <utf8/utf8.hpp>
 
 namespace text_export_audit {
 namespace {
@@ -13,7 +13,7 @@ void append_string(std::string& out, std::string_view text) {
   out += '"';
   // Decoding first turns any ill-formed byte (a file name is not bound to be UTF-8) into
   // U+FFFD, so that the document is always valid JSON.
-  for (const char32_t c : text_layout::decode_utf8(text)) {
+  for (const char32_t c : utf8::decode_all(text)) {
     switch (c) {
       case U'"':
         out += "\\\"";
@@ -36,7 +36,7 @@ void append_string(std::string& out, std::string_view text) {
           std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
           out += buffer;
         } else {
-          text_layout::append_utf8(out, c);
+          utf8::append(out, c);
         }
     }
   }
@@ -306,7 +306,7 @@ void append_summary(std::string& out, const Verdict& verdict) {
   out += ",\"missing_characters\":";
   append_array(out, verdict.missing, [](std::string& o, const MissingCharacter& missing) {
     std::string character;
-    text_layout::append_utf8(character, missing.character);
+    utf8::append(character, missing.character);
     o += "{\"code_point\":";
     append_string(o, code_point_text(missing.character));
     o += ",\"character\":";

@@ -7,7 +7,7 @@
 #include <text_export_audit/reports.hpp>
 #include <text_export_report/html_report.hpp>
 #include <text_export_spike/output_text.hpp>
-#include <text_layout/utf8.hpp>
+#include <utf8/utf8.hpp>
 
 namespace text_export_audit {
 namespace {
@@ -262,7 +262,7 @@ ReportInput report_input(const Verdict& verdict) {
   input.skipped = unmeasured_shown(verdict);
   for (const MissingCharacter& missing : verdict.missing) {
     std::string character;
-    text_layout::append_utf8(character, missing.character);
+    utf8::append(character, missing.character);
     input.missing_characters.push_back({character, missing.rows});
   }
   input.cells = cells_shown(verdict);

@@ -4,7 +4,7 @@
 #include <text_export_audit/reports.hpp>
 #include <text_export_spike/debug_form.hpp>
 #include <text_export_spike/output_text.hpp>
-#include <text_layout/utf8.hpp>
+#include <utf8/utf8.hpp>
 
 namespace text_export_audit {
 namespace {
@@ -172,7 +172,7 @@ void append_missing(std::string& out, const Verdict& verdict) {
       "font by a reader; left out of the deviation):\n";
   for (const MissingCharacter& missing : verdict.missing) {
     std::string character;
-    text_layout::append_utf8(character, missing.character);
+    utf8::append(character, missing.character);
     out += "  ";
     out += text_export_spike::code_point_text(missing.character);
     out += ' ';

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include <korvane_paint/font.hpp>
-#include <text_layout/utf8.hpp>
+#include <utf8/utf8.hpp>
 
 namespace text_export_spike {
 namespace {
@@ -75,7 +75,7 @@ bool embedded_font_covers(char32_t c) {
 
 std::u32string characters_missing_from_font(std::string_view text) {
   std::u32string missing;
-  for (const char32_t c : text_layout::decode_utf8(text)) {
+  for (const char32_t c : utf8::decode_all(text)) {
     if (!embedded_font_covers(c)) {
       missing += c;
     }

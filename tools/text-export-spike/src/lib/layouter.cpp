@@ -7,7 +7,7 @@
 #include <korvane_paint/font.hpp>
 #include <text_layout/font_set.hpp>
 #include <text_layout/request.hpp>
-#include <text_layout/utf8.hpp>
+#include <utf8/utf8.hpp>
 
 namespace text_export_spike {
 namespace {
@@ -66,7 +66,7 @@ Row row_from(const text_layout::LaidOutRow& laid_out) {
   row.xs.resize(laid_out.glyphs.size());
   for (std::size_t i = 0; i < laid_out.glyphs.size(); ++i) {
     const text_layout::Glyph& glyph = laid_out.glyphs[i];
-    text_layout::append_utf8(row.text, glyph.chr);
+    utf8::append(row.text, glyph.chr);
     row.xs[i] = laid_out.offset.x + glyph.x;
   }
   row.top = laid_out.offset.y;

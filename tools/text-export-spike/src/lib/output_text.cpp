@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include <text_layout/utf8.hpp>
+#include <utf8/utf8.hpp>
 
 namespace text_export_spike {
 
@@ -29,7 +29,7 @@ std::string code_point_text(char32_t c) {
 }
 
 void append_markup_text(std::string& out, std::string_view text) {
-  for (const char32_t c : text_layout::decode_utf8(text)) {
+  for (const char32_t c : utf8::decode_all(text)) {
     switch (c) {
       case U'&':
         out += "&amp;";
@@ -53,8 +53,7 @@ void append_markup_text(std::string& out, std::string_view text) {
         break;
       default:
         // XML 1.0 allows no other control character, even escaped.
-        text_layout::append_utf8(
-            out, (c < 0x20 || c == 0xFFFE || c == 0xFFFF) ? text_layout::REPLACEMENT_CHARACTER : c);
+        utf8::append(out, (c < 0x20 || c == 0xFFFE || c == 0xFFFF) ? utf8::REPLACEMENT : c);
     }
   }
 }
@@ -81,8 +80,8 @@ std::string shortened(std::string_view text, std::size_t limit) {
     return std::string(text);
   }
   std::string out;
-  for (const char32_t c : text_layout::decode_utf8(text.substr(0, kept_bytes))) {
-    text_layout::append_utf8(out, c);
+  for (const char32_t c : utf8::decode_all(text.substr(0, kept_bytes))) {
+    utf8::append(out, c);
   }
   out += "\xE2\x80\xA6 (";
   out += std::to_string(characters);

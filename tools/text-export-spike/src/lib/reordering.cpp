@@ -6,7 +6,7 @@
 #include <vector>
 
 #include <text_export_spike/output_text.hpp>
-#include <text_layout/utf8.hpp>
+#include <utf8/utf8.hpp>
 
 namespace text_export_spike {
 namespace {
@@ -37,7 +37,7 @@ void add_once(std::vector<char32_t>& characters, char32_t c) {
 std::optional<std::string> reordering_reason(std::string_view text) {
   std::vector<char32_t> controls;
   std::vector<char32_t> right_to_left;
-  for (const char32_t c : text_layout::decode_utf8(text)) {
+  for (const char32_t c : utf8::decode_all(text)) {
     const auto code = static_cast<UChar32>(c);
     if (u_hasBinaryProperty(code, UCHAR_BIDI_CONTROL) != 0) {
       add_once(controls, c);

@@ -15,7 +15,7 @@
 #include <text_export_spike/output_text.hpp>
 #include <text_export_spike/reordering.hpp>
 #include <text_layout/engine.hpp>
-#include <text_layout/utf8.hpp>
+#include <utf8/utf8.hpp>
 
 namespace text_export_spike {
 namespace {
@@ -191,7 +191,7 @@ void leave_out_missing(RowMeasurement& measurement, const Row& row, ExportForm f
                    [](const ClusterMeasurement& cluster) { return cluster.missing_glyph; })) {
     return;
   }
-  const std::vector<char32_t> characters = text_layout::decode_utf8(row.text);
+  const std::vector<char32_t> characters = utf8::decode_all(row.text);
   const std::vector<bool> missing = in_missing_grapheme(characters);
   const auto first_missing =
       static_cast<std::size_t>(std::find(missing.begin(), missing.end(), true) - missing.begin());

@@ -17,7 +17,7 @@
 #include <browser_test_support.hpp>
 #include <reader_test_helpers.hpp>
 #include <text_export_spike/svg_export.hpp>
-#include <text_layout/utf8.hpp>
+#include <utf8/utf8.hpp>
 
 namespace text_export_spike::testing {
 namespace {
@@ -156,15 +156,14 @@ TEST_P(InstalledBrowserTest, MapsTheCharactersItAddressesOntoTheText) {
   ASSERT_EQ(readings.size(), texts.size());
   const std::u32string unaddressed = U"\u00AD\u200F\u202E\u202C\u2067\u2069";
   for (std::size_t d = 0; d < texts.size(); ++d) {
-    const std::vector<char32_t> characters = text_layout::decode_utf8(texts[d]);
+    const std::vector<char32_t> characters = utf8::decode_all(texts[d]);
     EXPECT_TRUE(readings[d].problems.empty()) << texts[d] << ": " << readings[d].problems.front();
     EXPECT_TRUE(readings[d].unmatched.empty()) << texts[d] << ": " << readings[d].unmatched.front();
     ASSERT_EQ(readings[d].text_nodes.size(), 1U) << texts[d];
     std::vector<bool> placed(characters.size(), false);
     for (const GlyphEntry& entry : readings[d].text_nodes[0]) {
       ASSERT_LT(entry.char_index, characters.size()) << texts[d];
-      EXPECT_EQ(text_layout::decode_utf8(entry.text),
-                std::vector<char32_t>{characters[entry.char_index]})
+      EXPECT_EQ(utf8::decode_all(entry.text), std::vector<char32_t>{characters[entry.char_index]})
           << texts[d];
       placed[entry.char_index] = true;
     }

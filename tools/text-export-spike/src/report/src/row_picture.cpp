@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include <text_layout/utf8.hpp>
+#include <utf8/utf8.hpp>
 
 namespace text_export_report {
 namespace {
@@ -66,7 +66,7 @@ double scale_bar_length(double row_width) {
 // their base, and letters do not pile up on one another.
 double glyph_end(GlyphOutlines& outlines, const ReportCharacter& character, double scale) {
   double pen = static_cast<double>(character.screen_x);
-  for (const char32_t c : text_layout::decode_utf8(character.text)) {
+  for (const char32_t c : utf8::decode_all(character.text)) {
     pen += outlines.advance(outlines.glyph(c)) * scale;
   }
   return pen;
@@ -88,7 +88,7 @@ void append_glyphs(Markup& markup, GlyphOutlines& outlines, const ReportRow& row
       continue;
     }
     double pen = static_cast<double>(character.screen_x) / static_cast<double>(scale);
-    for (const char32_t c : text_layout::decode_utf8(character.text)) {
+    for (const char32_t c : utf8::decode_all(character.text)) {
       const std::uint32_t glyph = outlines.glyph(c);
       const double x = pen;
       pen += outlines.advance(glyph);

@@ -12,7 +12,7 @@
 #include <text_export_spike/labels.hpp>
 #include <text_export_spike/layouter.hpp>
 #include <text_export_spike/svg_export.hpp>
-#include <text_layout/utf8.hpp>
+#include <utf8/utf8.hpp>
 
 #include "report_fixture.hpp"
 
@@ -37,10 +37,10 @@ TEST(ReportOfTheRecordedScene, EveryRowIsPicturedAndThePageStaysUnderFiveMegabyt
       report_row.text = row.text;
       report_row.font_size = label.size;
       report_row.element = text_export_spike::text_element(row, false, 10.0F, 20.0F, label.size);
-      const std::vector<char32_t> characters = text_layout::decode_utf8(row.text);
+      const std::vector<char32_t> characters = utf8::decode_all(row.text);
       for (std::size_t i = 0; i < characters.size() && i < row.xs.size(); ++i) {
         ReportCharacter character;
-        text_layout::append_utf8(character.text, characters[i]);
+        utf8::append(character.text, characters[i]);
         character.screen_x = row.xs[i];
         character.readers = {ReaderPlacement{row.xs[i], 0.0F}, ReaderPlacement{row.xs[i], 0.0F}};
         report_row.characters.push_back(std::move(character));
