@@ -1,6 +1,6 @@
 # `cmake --install` lays out two components: "runtime" (the programs, the recorded scene, the
-# README and the font's licence) and "development" (headers, static libraries and a package
-# config, so that an outside project can find_package(text_export_spike CONFIG) and link
+# README with its docs/ and the font's licence) and "development" (headers, static libraries and
+# a package config, so that an outside project can find_package(text_export_spike CONFIG) and link
 # text_export_spike::text_export_spike). `cmake --install build --strip` strips the programs;
 # `cpack -G DEB` in the build tree packs the runtime component, stripped, as a Debian package.
 include(CMakePackageConfigHelpers)
@@ -16,7 +16,9 @@ install(FILES "${CMAKE_CURRENT_BINARY_DIR}/text_export_spikeConfig.cmake"
               "${CMAKE_CURRENT_BINARY_DIR}/text_export_spikeConfigVersion.cmake"
         DESTINATION "${SPIKE_CONFIG_DIR}" COMPONENT development)
 
+# The README links its docs/ folder, which lies beside it installed as in the source tree.
 install(FILES README.md DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT runtime)
+install(DIRECTORY docs DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT runtime)
 if(ROBOTO_LICENSE_PATH)
   install(FILES "${ROBOTO_LICENSE_PATH}" DESTINATION "${CMAKE_INSTALL_DOCDIR}"
           RENAME Roboto-LICENSE.txt COMPONENT runtime)

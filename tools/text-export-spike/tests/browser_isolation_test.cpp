@@ -314,7 +314,7 @@ TEST_F(BrowserIsolation, NoOtherProcessReachesTheRemoteControlPort) {
     ASSERT_TRUE(std::holds_alternative<text_export_spike::readers::ChildProcess>(probe));
     if (!std::get<text_export_spike::readers::ChildProcess>(probe).network_is_private()) {
       GTEST_SKIP() << "this system permits no network namespace of a process's own, so the port "
-                      "is on the machine's loopback (the README says what remains)";
+                      "is on the machine's loopback (docs/readers.md says what remains)";
     }
   }
   std::ofstream many(dir_ / "many.json");

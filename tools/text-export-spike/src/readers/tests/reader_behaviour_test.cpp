@@ -1,5 +1,5 @@
 // What each reader does with the tool's documents, measured: each test below pins one row of the
-// README's table of the readers (the built-in one and each browser), so that every CI run
+// table of the readers in docs/readers.md (the built-in one and each browser), so that every CI run
 // measures it again. Font size 10, the element at x = 10.
 #include <gtest/gtest.h>
 
@@ -208,7 +208,7 @@ TEST_P(ReaderBehaviour, Kerns) {
   const double space = advance_per_em(" ") * 10.0;
   const double space_kerned = (advance_per_em(" T") - advance_per_em("T")) * 10.0;
   EXPECT_GT(std::abs(space_kerned - space), 0.1);
-  // The figures the README quotes.
+  // The figures docs/readers.md quotes.
   EXPECT_NEAR(space, 2.48, 0.005);
   EXPECT_NEAR(space_kerned, 2.29, 0.005);
   EXPECT_NEAR(x(KERNING, 3) - x(KERNING, 2), GetParam().kerns_after_space ? space_kerned : space,
@@ -221,7 +221,7 @@ TEST_P(ReaderBehaviour, Kerns) {
 TEST_P(ReaderBehaviour, DrawsACharacterMissingFromTheFont) {
   ASSERT_EQ(rows_[WITH_MISSING].size(), 3U);
   const double box = advance_per_em("\xE2\x8C\x80") * 10.0;
-  EXPECT_NEAR(box, 4.43, 0.005);  // the figure the README quotes
+  EXPECT_NEAR(box, 4.43, 0.005);  // the figure docs/readers.md quotes
   const double advance = x(WITH_MISSING, 2) - x(WITH_MISSING, 1);
   if (GetParam().missing == Missing::box) {
     EXPECT_NEAR(advance, box, step());
