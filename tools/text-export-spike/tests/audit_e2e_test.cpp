@@ -14,6 +14,8 @@
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,6 +47,39 @@ TEST_F(Audit, HelpAndVersion) {
   const Outcome version = run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "text-export-audit " TEXT_EXPORT_AUDIT_VERSION "\n");
+}
+
+// The options a text's lines name: every word that starts with a dash and a letter.
+std::set<std::string> options_named(const std::string& text) {
+  static const std::regex option(R"((^|[\s,\[])(--?[a-z][a-z-]*))");
+  std::set<std::string> found;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+       it != std::sregex_iterator(); ++it) {
+    found.insert((*it)[2].str());
+  }
+  return found;
+}
+
+// The manual beside the program lists exactly the options the program's help lists.
+TEST_F(Audit, TheManualListsEveryOptionTheProgramKnows) {
+  const Outcome help = run({"--help"});
+  ASSERT_EQ(help.status, 0);
+  const std::string listed = help.out.substr(help.out.find("Options:"));
+  std::string manual = slurp(TEXT_EXPORT_AUDIT_MANUAL);
+  const auto start = manual.find(".SH OPTIONS");
+  ASSERT_NE(start, std::string::npos);
+  manual = manual.substr(start, manual.find(".SH", start + 1) - start);
+  // The manual's dashes are written as roff asks, "\-".
+  std::string plain;
+  for (std::size_t i = 0; i < manual.size(); ++i) {
+    if (manual.compare(i, 2, "\\-") == 0) {
+      continue;
+    }
+    plain += manual[i];
+  }
+  const std::string options_of_the_manual =
+      std::regex_replace(plain, std::regex(R"(\\f[BIR])"), "");
+  EXPECT_EQ(options_named(options_of_the_manual), options_named(listed));
 }
 
 TEST_F(Audit, BadUsageIsStatusTwoWithAMessage) {
