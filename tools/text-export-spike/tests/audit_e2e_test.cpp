@@ -38,15 +38,33 @@ TEST_F(Audit, HelpAndVersion) {
   const Outcome help = run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  for (const char* option :
-       {"--samples", "--filter", "--scale", "--pixels-per-point", "--hinting", "--export",
-        "--compare-exports", "--reader", "--top", "--json", "--junit", "--threshold", "--jobs",
-        "--max-input-size", "--quiet", "--version", "Exit status"}) {
+  for (const char* option : {"--samples",
+                             "--filter",
+                             "--scale",
+                             "--pixels-per-point",
+                             "--hinting",
+                             "--export",
+                             "--compare-exports",
+                             "--reader",
+                             "--top",
+                             "--json",
+                             "--junit",
+                             "--threshold",
+                             "--jobs",
+                             "--max-input-size",
+                             "--quiet",
+                             "--version",
+                             "Exit status",
+                             "--filter-case",
+                             "comma separated: builtin, chromium, firefox",
+                             "text-length,spacing-and-glyphs,x-list,none"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
-  const Outcome version = run({"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "text-export-audit " TEXT_EXPORT_AUDIT_VERSION "\n");
+  for (const char* flag : {"--version", "-V"}) {
+    const Outcome version = run({flag});
+    EXPECT_EQ(version.status, 0) << flag;
+    EXPECT_EQ(version.out, "text-export-audit " TEXT_EXPORT_AUDIT_VERSION "\n") << flag;
+  }
 }
 
 // The options a text's lines name: every word that starts with a dash and a letter.
@@ -95,6 +113,10 @@ TEST_F(Audit, BadUsageIsStatusTwoWithAMessage) {
       {{"--reader", "builtin,elsewhere", file},
        "unknown reader \"elsewhere\"; known readers: builtin"},
       {{"--reader", "builtin,builtin", file}, "named twice"},
+      // Spaces around a name are no part of it.
+      {{"--reader", "builtin, elsewhere", file},
+       "unknown reader \"elsewhere\"; known readers: builtin"},
+      {{"--reader", " builtin ,\tbuiltin", file}, "\"builtin\" is named twice"},
       {{"--jobs", "0", file}, "--jobs"},
       {{"--scale", "-1", file}, "--scale"},
       {{"--scale", "inf", file}, "--scale"},
@@ -185,12 +207,21 @@ TEST_F(Audit, SummarySkipsUndrawableSizesAndListsMissingCharacters) {
 
 TEST_F(Audit, FilterSamplesAndTop) {
   const std::string file = draw_list("mixed.json", mixed_draw_list());
-  const Outcome filtered = run({"--filter", "acceler", file});
-  EXPECT_EQ(filtered.status, 0) << filtered.err;
-  EXPECT_NE(filtered.out.find("audited: 2 labels from 2 text operations (0 repeats merged), 2 "
-                              "rows\n"),
-            std::string::npos)
-      << filtered.out;
+  // In any case unless the case is asked for, as the report's filter matches.
+  for (const std::vector<std::string>& filter : {std::vector<std::string>{"--filter", "acceler"},
+                                                 {"--filter", "ACCELER"},
+                                                 {"--filter", "acceler", "--filter-case"}}) {
+    std::vector<std::string> arguments = filter;
+    arguments.push_back(file);
+    const Outcome filtered = run(arguments);
+    EXPECT_EQ(filtered.status, 0) << filtered.err;
+    EXPECT_NE(filtered.out.find("audited: 2 labels from 2 text operations (0 repeats merged), 2 "
+                                "rows\n"),
+              std::string::npos)
+        << filter[1] << ": " << filtered.out;
+  }
+  const Outcome exact = run({"--filter", "ACCELER", "--filter-case", file});
+  EXPECT_EQ(exact.status, 4) << exact.out;
 
   const Outcome samples = run({"--samples", "--top", "3", file});
   EXPECT_EQ(samples.status, 0) << samples.err;

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -39,6 +40,7 @@ struct CommandLine {
   std::vector<std::string> files;
   bool samples = false;
   std::string filter;
+  bool filter_exact_case = false;
   float scale = 1.0F;
   float pixels_per_point = 8.0F;
   std::string hinting = "off";
@@ -95,20 +97,35 @@ int fail(int status, const std::string& message) {
   return status;
 }
 
-// Every name of `list` (comma separated) must be a known reader.
+// "builtin, chromium, firefox".
+std::string names_of(const std::vector<text_export_audit::KnownReader>& readers) {
+  std::string names;
+  for (const auto& reader : readers) {
+    names += (names.empty() ? "" : ", ") + reader.name;
+  }
+  return names;
+}
+
+// `text` without the spaces and tabs around it.
+std::string trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) {
+    return "";
+  }
+  return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
+// Every name of `list` (comma separated, spaces around a name allowed) must be a known reader.
 std::variant<std::vector<text_export_audit::KnownReader>, std::string> chosen_readers(
     const std::string& list, const text_export_audit::BrowserPrograms& programs) {
   const std::vector<text_export_audit::KnownReader> known =
       text_export_audit::known_readers(programs);
-  std::string known_names;
-  for (const auto& reader : known) {
-    known_names += (known_names.empty() ? "" : ", ") + reader.name;
-  }
+  const std::string known_names = names_of(known);
   std::vector<text_export_audit::KnownReader> chosen;
   std::size_t start = 0;
   while (start <= list.size()) {
     const std::size_t comma = std::min(list.find(',', start), list.size());
-    const std::string name = list.substr(start, comma - start);
+    const std::string name = trimmed(std::string_view(list).substr(start, comma - start));
     const auto found = std::find_if(known.begin(), known.end(),
                                     [&name](const auto& reader) { return reader.name == name; });
     if (found == known.end()) {
@@ -162,8 +179,10 @@ void define_options(CLI::App& app, CommandLine& line) {
   app.add_option("FILE", line.files,
                  "Draw lists to audit (default: the recorded scene); - reads standard input");
   app.add_flag("--samples", line.samples, "Add the built-in sample labels");
-  app.add_option("--filter", line.filter, "Keep only labels whose text contains TEXT")
+  app.add_option("--filter", line.filter,
+                 "Keep only labels whose text contains TEXT, in any case (as the report's filter)")
       ->type_name("TEXT");
+  app.add_flag("--filter-case", line.filter_exact_case, "Match --filter's TEXT in its case only");
   app.add_option("--scale", line.scale, "Scale of the on-screen layout")
       ->default_val(1.0F)
       ->check(CLI::PositiveNumber);
@@ -178,7 +197,9 @@ void define_options(CLI::App& app, CommandLine& line) {
       ->check(CLI::IsMember({"text-length", "spacing-and-glyphs", "x-list", "none"}));
   app.add_flag("--compare-exports", line.compare_exports,
                "Measure every export form and compare their deviations");
-  app.add_option("--reader", line.readers, "Readers to measure with, comma separated")
+  app.add_option("--reader", line.readers,
+                 "Readers to measure with, comma separated: " +
+                     names_of(text_export_audit::known_readers({})))
       ->default_val("builtin")
       ->type_name("NAMES");
   app.add_option("--chromium-executable", line.chromium_executable,
@@ -206,7 +227,7 @@ void define_options(CLI::App& app, CommandLine& line) {
       ->check(CLI::PositiveNumber);
   app.add_flag("-q,--quiet", line.quiet, "No progress bar");
   app.set_version_flag(
-      "--version", std::string(text_export_audit::AUDIT_NAME) + " " + TEXT_EXPORT_AUDIT_VERSION);
+      "-V,--version", std::string(text_export_audit::AUDIT_NAME) + " " + TEXT_EXPORT_AUDIT_VERSION);
   app.footer(
       "Exit status: 0 within the threshold (or none given), 1 above it, 2 bad usage, 3 an input "
       "could not be read, an output not written or a reader failed, 4 nothing was compared.");
@@ -246,6 +267,7 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
   settings.harvest.samples = line.samples;
   settings.harvest.max_input_size = line.max_input_size;
   settings.filter = line.filter;
+  settings.filter_exact_case = line.filter_exact_case;
   settings.round_trip.scale = line.scale;
   settings.round_trip.pixels_per_point = line.pixels_per_point;
   settings.round_trip.hinting = line.hinting == "on";

@@ -14,6 +14,7 @@
 #include <text_export_spike/chromium_reader.hpp>
 #include <text_export_spike/firefox_reader.hpp>
 #include <text_export_spike/layouter.hpp>
+#include <text_export_spike/text_filter.hpp>
 
 namespace text_export_audit {
 namespace {
@@ -361,8 +362,9 @@ std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,
     return AuditFailure{std::move(error->message)};
   }
   AuditResult result;
+  const text_export_spike::TextFilter filter(settings.filter, settings.filter_exact_case);
   for (auto& entry : std::get<std::vector<text_export_spike::HarvestedLabel>>(harvested)) {
-    if (entry.label.text.find(settings.filter) != std::string::npos) {
+    if (filter.keeps(entry.label.text)) {
       result.labels.push_back(LabelResult{std::move(entry), std::nullopt, {}});
     }
   }

@@ -233,6 +233,8 @@ void append_settings(std::string& out, const RunSettings& settings) {
   append_bool(out, settings.samples);
   out += ",\"filter\":";
   append_string(out, settings.filter);
+  out += ",\"filter_exact_case\":";
+  append_bool(out, settings.filter_exact_case);
   out += ",\"scale\":";
   append_number(out, settings.scale);
   out += ",\"pixels_per_point\":";

@@ -38,7 +38,8 @@ std::vector<text_export_report::Setting> settings_shown(const RunSettings& setti
       {"samples", on_off(settings.samples)},
   };
   if (!settings.filter.empty()) {
-    shown.push_back({"filter", settings.filter});
+    shown.push_back({settings.filter_exact_case ? "filter (exact case)" : "filter (any case)",
+                     settings.filter});
   }
   return shown;
 }

@@ -408,6 +408,7 @@ Verdict build_verdict(AuditResult result, const AuditSettings& settings, Thresho
   verdict.settings = RunSettings{settings.files,
                                  settings.harvest.samples,
                                  settings.filter,
+                                 settings.filter_exact_case,
                                  settings.round_trip.scale,
                                  settings.round_trip.pixels_per_point,
                                  settings.round_trip.hinting,

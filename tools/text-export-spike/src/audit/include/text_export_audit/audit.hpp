@@ -56,8 +56,10 @@ struct AuditSettings {
   /// The draw lists, in order.
   std::vector<std::string> files;
   text_export_spike::HarvestSettings harvest;
-  /// Only labels whose text contains this; empty keeps every label.
+  /// Only labels whose text contains this (in any case unless `filter_exact_case`); empty keeps
+  /// every label.
   std::string filter;
+  bool filter_exact_case = false;
   /// The round trip; its export form is replaced by each of `forms` in turn.
   text_export_spike::RoundTripSettings round_trip;
   /// The export forms to measure every row in; the first is the one the summary is about.

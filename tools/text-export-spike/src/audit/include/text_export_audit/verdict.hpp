@@ -174,6 +174,7 @@ struct RunSettings {
   std::vector<std::string> files;
   bool samples = false;
   std::string filter;
+  bool filter_exact_case = false;
   float scale = 1.0F;
   float pixels_per_point = 8.0F;
   bool hinting = false;
