@@ -481,14 +481,9 @@ TEST(DocumentClusters, TheBuiltInReadingsClusterStartsOrNothing) {
   }
 }
 
-// A browser that gives every character of "office" a position, as Firefox does: only the
-// document's clusters take part, so that the second and third "f" and the "i" of the ligature,
-// which start where it starts, are no positions of their own.
-TEST(MeasureBatch, OnlyTheDocumentsClustersTakePartWhateverTheReaderPlaces) {
-  Layouter layouter(true);
-  const auto rows = layouter.lay(Label{"office", 16.0F, std::nullopt}, 1.0F, 8.0F);
-  ASSERT_EQ(rows.size(), 1u);
-  const Row& row = rows[0];
+// What a browser that gives every character of "office" a position, as Firefox does, makes of
+// the row: the second and third "f" and the "i" of the ligature at its start.
+DocumentReading every_character_placed(const Row& row) {
   DocumentReading reading;
   GlyphRow per_character;
   for (std::size_t i = 0; i < row.xs.size(); ++i) {
@@ -496,18 +491,92 @@ TEST(MeasureBatch, OnlyTheDocumentsClustersTakePartWhateverTheReaderPlaces) {
     per_character.push_back({i, 10.0F + row.xs[shown] - row.xs[0], row.text.substr(i, 1)});
   }
   reading.text_nodes = {per_character};
-  ScriptedReader reader(std::vector<DocumentReading>{reading});
+  return reading;
+}
+
+std::vector<std::size_t> compared_clusters(const RowMeasurement& measurement) {
+  std::vector<std::size_t> compared;
+  for (const ClusterMeasurement& cluster : measurement.clusters) {
+    compared.push_back(cluster.char_index);
+  }
+  return compared;
+}
+
+// Only the document's clusters take part, so that the characters of the ligature after its
+// first, which start where it starts, are no positions of their own.
+TEST(MeasureBatch, OnlyTheDocumentsClustersTakePartWhateverTheReaderPlaces) {
+  Layouter layouter(true);
+  const auto rows = layouter.lay(Label{"office", 16.0F, std::nullopt}, 1.0F, 8.0F);
+  ASSERT_EQ(rows.size(), 1u);
+  ScriptedReader reader(std::vector<DocumentReading>{every_character_placed(rows[0])});
   RoundTripSettings settings;
   settings.export_form = ExportForm::Plain;
   auto got = measure_rows(rows, 16.0F, settings, reader);
   ASSERT_TRUE(std::holds_alternative<std::vector<RowMeasurement>>(got));
   const RowMeasurement& m = std::get<std::vector<RowMeasurement>>(got).front();
-  std::vector<std::size_t> compared;
-  for (const ClusterMeasurement& cluster : m.clusters) {
-    compared.push_back(cluster.char_index);
-  }
-  EXPECT_EQ(compared, (std::vector<std::size_t>{0, 1, 4, 5}));
+  EXPECT_EQ(compared_clusters(m), (std::vector<std::size_t>{0, 1, 4, 5}));
   EXPECT_EQ(max_deviation(m), 0.0F);
+}
+
+// The clusters a row carries, worked out once for all its readers, are the ones compared; only
+// a row without them has its document read again.
+TEST(MeasureBatch, TheClustersARowCarriesChooseItsClusters) {
+  Layouter layouter(true);
+  const auto rows = layouter.lay(Label{"office", 16.0F, std::nullopt}, 1.0F, 8.0F);
+  ASSERT_EQ(rows.size(), 1u);
+  struct Case {
+    const char* what;
+    std::optional<std::optional<std::vector<std::size_t>>> carried;
+    std::vector<std::size_t> compared;
+  };
+  const std::vector<Case> cases{
+      {"none carried: the document's", std::nullopt, {0, 1, 4, 5}},
+      {"carried", std::vector<std::size_t>{0, 4}, {0, 4}},
+      {"carried as none: the reader's own stand",
+       std::optional<std::vector<std::size_t>>{},
+       {0, 1, 2, 3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    ScriptedReader reader(std::vector<DocumentReading>{every_character_placed(rows[0])});
+    RowToMeasure row{&rows[0], 16.0F, ExportForm::Plain};
+    if (c.carried) {
+      row.document_clusters = &*c.carried;
+    }
+    auto got = measure_batch({&row, 1}, RoundTripSettings{}, reader);
+    ASSERT_TRUE(std::holds_alternative<std::vector<RowMeasurement>>(got)) << c.what;
+    EXPECT_EQ(compared_clusters(std::get<std::vector<RowMeasurement>>(got).front()), c.compared)
+        << c.what;
+  }
+}
+
+// What measure_batch would find by reading a row's document with the built-in reader: in each
+// form its own document, in which an x list pins every character and so breaks the ligature;
+// nothing for a row that gets no document.
+TEST(RowDocumentClusters, TheBuiltInReadingOfTheRowsDocumentInItsForm) {
+  Layouter layouter(true);
+  const auto rows = layouter.lay(Label{"office", 16.0F, std::nullopt}, 1.0F, 8.0F);
+  ASSERT_EQ(rows.size(), 1u);
+  const BuiltinReader builtin;
+  const std::vector<std::pair<ExportForm, std::vector<std::size_t>>> cases{
+      {ExportForm::TextLength, {0, 1, 4, 5}},
+      {ExportForm::SpacingAndGlyphs, {0, 1, 4, 5}},
+      {ExportForm::XList, {0, 1, 2, 3, 4, 5}},
+      {ExportForm::Plain, {0, 1, 4, 5}},
+  };
+  for (const auto& [form, starts] : cases) {
+    // The settings' own form is not the row's.
+    EXPECT_EQ(row_document_clusters({&rows[0], 16.0F, form}, RoundTripSettings{}, builtin), starts)
+        << static_cast<int>(form);
+  }
+  const Row bell{
+      "a\x07"
+      "b",
+      {0.0F, 5.0F, 5.0F},
+      0.0F,
+      10.0F,
+      10.0F};
+  EXPECT_EQ(row_document_clusters({&bell, 16.0F, ExportForm::Plain}, RoundTripSettings{}, builtin),
+            std::nullopt);
 }
 
 TEST(MeasureBatch, EachRowInItsOwnFormAndSize) {

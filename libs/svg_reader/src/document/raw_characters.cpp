@@ -3,7 +3,11 @@
 #include <array>
 #include <cstdio>
 
-#if defined(__SSE2__)
+#include <cstdint>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -40,10 +44,73 @@ std::optional<CharacterOutsideXml> outside_xml_at(std::string_view text, std::si
   return byte < 0x20 || byte == NONCHARACTER_LEAD;
 }
 
+#if defined(__x86_64__)
+// The candidates among 32 bytes at `at`, one bit a byte.
+__attribute__((target("avx2"))) inline __m256i candidates_at(const char* data, std::size_t at) {
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
+  return _mm256_or_si256(
+      _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(0x1F)), bytes),
+      _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(NONCHARACTER_LEAD))));
+}
+
+// The character outside XML among the candidates of `mask`, a bit per byte from `at`.
+std::optional<CharacterOutsideXml> outside_xml_in(std::string_view text, std::size_t at,
+                                                  std::uint32_t mask) {
+  while (mask != 0) {
+    if (const auto found =
+            outside_xml_at(text, at + static_cast<std::size_t>(__builtin_ctz(mask)))) {
+      return found;
+    }
+    mask &= mask - 1;
+  }
+  return std::nullopt;
+}
+
+// The scan from `i` 128 bytes a step, which a document's font, free of candidates, passes at
+// memory speed; `i` is left where fewer than 32 bytes remain.
+__attribute__((target("avx2"))) std::optional<CharacterOutsideXml> outside_xml_avx2(
+    std::string_view text, std::size_t& i) {
+  const char* data = text.data();
+  for (; i + 128 <= text.size(); i += 128) {
+    const __m256i a = candidates_at(data, i);
+    const __m256i b = candidates_at(data, i + 32);
+    const __m256i c = candidates_at(data, i + 64);
+    const __m256i d = candidates_at(data, i + 96);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+    if (_mm256_testz_si256(any, any) != 0) {
+      continue;
+    }
+    const std::array<std::uint32_t, 4> masks{static_cast<std::uint32_t>(_mm256_movemask_epi8(a)),
+                                             static_cast<std::uint32_t>(_mm256_movemask_epi8(b)),
+                                             static_cast<std::uint32_t>(_mm256_movemask_epi8(c)),
+                                             static_cast<std::uint32_t>(_mm256_movemask_epi8(d))};
+    for (std::size_t chunk = 0; chunk < masks.size(); ++chunk) {
+      if (const auto found = outside_xml_in(text, i + 32 * chunk, masks[chunk])) {
+        return found;
+      }
+    }
+  }
+  for (; i + 32 <= text.size(); i += 32) {
+    if (const auto found = outside_xml_in(
+            text, i, static_cast<std::uint32_t>(_mm256_movemask_epi8(candidates_at(data, i))))) {
+      return found;
+    }
+  }
+  return std::nullopt;
+}
+#endif
+
 }  // namespace
 
 std::optional<CharacterOutsideXml> first_character_outside_xml(std::string_view text) {
   std::size_t i = 0;
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) {
+    if (const auto found = outside_xml_avx2(text, i)) {
+      return found;
+    }
+  }
+#endif
 #if defined(__SSE2__)
   // Sixteen bytes at a time, down to the candidates: in the documents read, a base64 font of
   // hundreds of kilobytes holds none, and a line of markup a few line feeds at most.

@@ -133,12 +133,29 @@ struct Plan {
   const AuditSettings& settings;
   std::vector<LabelResult>& labels;
   std::vector<std::vector<Row>> rows;
+  // The clusters of the document of row r and form f of each label, at r * forms + f, worked
+  // out once for all the readers made once per run; none without such a reader.
+  std::vector<std::vector<std::optional<std::vector<std::size_t>>>> document_clusters;
 
   [[nodiscard]] RowResult& slot(std::size_t label, std::size_t row, std::size_t form,
                                 std::size_t reader) const {
     return labels[label]
         .rows[(row * settings.forms.size() + form) * settings.readers.size() + reader];
   }
+
+  [[nodiscard]] RowToMeasure to_measure(std::size_t label, std::size_t row,
+                                        std::size_t form) const {
+    return RowToMeasure{&rows[label][row], labels[label].label.label.size, settings.forms[form],
+                        document_clusters.empty()
+                            ? nullptr
+                            : &document_clusters[label][row * settings.forms.size() + form]};
+  }
+};
+
+// A worker's built-in reader, which works out the documents' clusters.
+struct ClusterFinder {
+  explicit ClusterFinder(const Plan& /*plan*/) {}
+  text_export_spike::BuiltinReader builtin;
 };
 
 // Where a batch's documents come from: the label of each (an index into the plan's labels) and,
@@ -247,7 +264,7 @@ void read_all_with(std::size_t k, const Plan& plan, Shared& shared) {
   for (std::size_t l = 0; l < plan.labels.size(); ++l) {
     for (std::size_t r = 0; r < plan.rows[l].size(); ++r) {
       for (std::size_t f = 0; f < settings.forms.size(); ++f) {
-        batch.push_back({&plan.rows[l][r], plan.labels[l].label.label.size, settings.forms[f]});
+        batch.push_back(plan.to_measure(l, r, f));
         targets.push_back(&plan.slot(l, r, f, k));
         target_labels.push_back(l);
         if (batch.size() == per_read) {
@@ -305,8 +322,7 @@ void read_label(WorkerReaders& worker, std::size_t l, const Plan& plan, Shared& 
     }
     for (std::size_t r = 0; r < plan.rows[l].size(); ++r) {
       for (std::size_t f = 0; f < settings.forms.size(); ++f) {
-        const RowToMeasure row{&plan.rows[l][r], plan.labels[l].label.label.size,
-                               settings.forms[f]};
+        const RowToMeasure row = plan.to_measure(l, r, f);
         RowResult* const target = &plan.slot(l, r, f, k);
         read_batch({&row, 1}, {&target, 1}, BatchPlace{{&l, 1}, std::nullopt},
                    worker.readers[k].get(), worker.failures[k], plan);
@@ -369,7 +385,7 @@ std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,
     }
   }
 
-  Plan plan{settings, result.labels, std::vector<std::vector<Row>>(result.labels.size())};
+  Plan plan{settings, result.labels, std::vector<std::vector<Row>>(result.labels.size()), {}};
   for_each_index<text_export_spike::Layouter>(
       result.labels.size(), settings.jobs, !settings.round_trip.hinting,
       [&plan](text_export_spike::Layouter& layouter, std::size_t l) {
@@ -398,6 +414,23 @@ std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,
   const bool any_row = std::any_of(plan.rows.begin(), plan.rows.end(),
                                    [](const std::vector<Row>& rows) { return !rows.empty(); });
   if (any_row) {
+    // A reader made once per run is fed on one thread: the clusters its documents are compared
+    // by are worked out beforehand, on every worker, and shared by all such readers.
+    if (std::any_of(settings.readers.begin(), settings.readers.end(),
+                    [](const KnownReader& known) { return known.one_per_run; })) {
+      plan.document_clusters.resize(result.labels.size());
+      for_each_index<ClusterFinder>(
+          result.labels.size(), settings.jobs, plan, [&plan](ClusterFinder& finder, std::size_t l) {
+            const std::size_t forms = plan.settings.forms.size();
+            plan.document_clusters[l].resize(plan.rows[l].size() * forms);
+            for (std::size_t r = 0; r < plan.rows[l].size(); ++r) {
+              for (std::size_t f = 0; f < forms; ++f) {
+                plan.document_clusters[l][r * forms + f] = text_export_spike::row_document_clusters(
+                    plan.to_measure(l, r, f), plan.settings.round_trip, finder.builtin);
+              }
+            }
+          });
+    }
     std::vector<std::jthread> once_per_run;
     for (std::size_t k = 0; k < settings.readers.size(); ++k) {
       if (settings.readers[k].one_per_run) {

@@ -272,6 +272,18 @@ void keep_document_clusters(RowMeasurement& measurement, std::span<const std::si
   });
 }
 
+std::optional<std::vector<std::size_t>> row_document_clusters(const RowToMeasure& row,
+                                                              const RoundTripSettings& settings,
+                                                              const BuiltinReader& builtin) {
+  if (!characters_xml_cannot_carry(row.row->text).empty()) {
+    return std::nullopt;
+  }
+  RoundTripSettings form_settings = settings;
+  form_settings.export_form = row.form;
+  return document_clusters(builtin.read_one(
+      row_document(row_element(*row.row, row.font_size, form_settings), form_settings)));
+}
+
 MeasureResult measure_batch(std::span<const RowToMeasure> rows, const RoundTripSettings& settings,
                             Reader& reader) {
   // A row holding characters that XML cannot carry gets no document: its place in `read_at`
@@ -306,9 +318,11 @@ MeasureResult measure_batch(std::span<const RowToMeasure> rows, const RoundTripS
                            " readings for " + std::to_string(documents.size()) + " documents"};
     }
   }
-  // The built-in reader is quick beside any browser, and reading the documents again keeps the
-  // clusters the same whoever reads them.
-  const BuiltinReader builtin;
+  // The built-in reader's clusters are the document's own. Another reader's are chosen by a
+  // built-in reading of the document: the caller's, or one made here, by a built-in reader made
+  // only then, since making one loads the font.
+  const bool reader_is_builtin = dynamic_cast<const BuiltinReader*>(&reader) != nullptr;
+  std::optional<BuiltinReader> builtin;
   std::vector<RowMeasurement> measurements;
   measurements.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -319,10 +333,22 @@ MeasureResult measure_batch(std::span<const RowToMeasure> rows, const RoundTripS
     form_settings.export_form = rows[i].form;
     measurements.push_back(measurement_from(*rows[i].row, std::move(elements[i]),
                                             readings[*read_at[i]], form_settings));
+    if (reader_is_builtin) {
+      continue;
+    }
+    std::optional<std::vector<std::size_t>> worked_out;
+    const std::optional<std::vector<std::size_t>>* starts = rows[i].document_clusters;
+    if (starts == nullptr) {
+      if (!builtin) {
+        builtin.emplace();
+      }
+      worked_out = document_clusters(builtin->read_one(documents[*read_at[i]]));
+      starts = &worked_out;
+    }
     // Without the built-in reading there is nothing to choose by, and the reader's own clusters
     // stand.
-    if (const auto starts = document_clusters(builtin.read_one(documents[*read_at[i]]))) {
-      keep_document_clusters(measurements.back(), *starts);
+    if (*starts) {
+      keep_document_clusters(measurements.back(), **starts);
     }
   }
   return measurements;

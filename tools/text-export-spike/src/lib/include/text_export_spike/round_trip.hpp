@@ -21,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include <text_export_spike/builtin_reader.hpp>
 #include <text_export_spike/reader.hpp>
 #include <text_export_spike/row.hpp>
 #include <text_export_spike/svg_export.hpp>
@@ -173,13 +174,24 @@ struct RowToMeasure {
   const Row* row = nullptr;
   float font_size = 0.0F;
   ExportForm form = ExportForm::TextLength;
+  /// The clusters of the row's document (row_document_clusters) when the caller worked them out
+  /// beforehand, so that the readers of one row share them; otherwise measure_batch works them
+  /// out itself.
+  const std::optional<std::vector<std::size_t>>* document_clusters = nullptr;
 };
 
+/// The clusters of the document that measure_batch writes for `row` (document_clusters of
+/// `builtin`'s reading of it); nothing for a row that gets no document.
+[[nodiscard]] std::optional<std::vector<std::size_t>> row_document_clusters(
+    const RowToMeasure& row, const RoundTripSettings& settings, const BuiltinReader& builtin);
+
 /// Exports every row in its own form, has `reader` read the documents as one batch, and
-/// compares the document's clusters (document_clusters); the settings' own export form is not
-/// used. A document's own problem stays with its row; only a failure of the reader ends the
-/// batch. A row holding characters that XML cannot carry (characters_xml_cannot_carry) gets no
-/// document and a NotExportable problem; a batch of such rows only never calls the reader.
+/// compares the document's clusters (document_clusters): the built-in reader's own, those the
+/// row carries for another reader, or else those of a built-in reading of the document made
+/// here. The settings' own export form is not used. A document's own problem stays with its row;
+/// only a failure of the reader ends the batch. A row holding characters that XML cannot carry
+/// (characters_xml_cannot_carry) gets no document and a NotExportable problem; a batch of such rows
+/// only never calls the reader.
 [[nodiscard]] MeasureResult measure_batch(std::span<const RowToMeasure> rows,
                                           const RoundTripSettings& settings, Reader& reader);
 
