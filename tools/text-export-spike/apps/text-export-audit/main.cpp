@@ -214,6 +214,7 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
   if (line.firefox_executable) {
     programs.firefox = *line.firefox_executable;
   }
+  programs.pages = line.jobs;
   auto readers = chosen_readers(line.readers, programs);
   if (auto* problem = std::get_if<std::string>(&readers)) {
     return fail(BAD_USAGE, *problem);

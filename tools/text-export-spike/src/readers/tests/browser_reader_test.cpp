@@ -16,6 +16,9 @@
 
 #include <browser_test_support.hpp>
 #include <reader_test_helpers.hpp>
+#include <text_export_spike/labels.hpp>
+#include <text_export_spike/layouter.hpp>
+#include <text_export_spike/round_trip.hpp>
 #include <text_export_spike/svg_export.hpp>
 #include <text_layout/utf8.hpp>
 
@@ -274,6 +277,54 @@ TEST_P(InstalledBrowserTest, BatchedReadingEqualsOnePagePerDocument) {
       EXPECT_EQ(a[i].char_index, b[i].char_index) << d << ":" << i;
       EXPECT_EQ(a[i].x, b[i].x) << d << ":" << i;
       EXPECT_EQ(a[i].text, b[i].text) << d << ":" << i;
+    }
+  }
+}
+
+// The recorded scene's rows as the audit writes them, read by one page and by four at once
+// (several pages to each, so that shares end inside a page of the one-page reading): the same
+// readings, in the same order.
+TEST_P(InstalledBrowserTest, ReadsTheSameForAnyNumberOfPages) {
+  const RoundTripSettings settings;
+  Layouter layouter(!settings.hinting);
+  const HarvestResult scene = labels();
+  ASSERT_TRUE(std::holds_alternative<std::vector<Label>>(scene));
+  std::vector<std::string> documents;
+  for (const Label& label : std::get<std::vector<Label>>(scene)) {
+    for (const Row& row : layouter.lay(label, settings.scale, settings.pixels_per_point)) {
+      if (documents.size() < 43) {
+        documents.push_back(row_document(row_element(row, label.size, settings), settings));
+      }
+    }
+  }
+  ASSERT_EQ(documents.size(), 43U);
+  std::vector<std::vector<DocumentReading>> by_pages;
+  for (const std::size_t pages : {1U, 4U}) {
+    BrowserOptions options = browser().defaults;
+    options.pages = pages;
+    options.documents_per_page = 4;
+    auto reader = start_with(options);
+    ASSERT_NE(reader, nullptr);
+    by_pages.push_back(read_all(*reader, documents));
+    ASSERT_EQ(by_pages.back().size(), documents.size()) << pages << " pages";
+  }
+  for (std::size_t d = 0; d < documents.size(); ++d) {
+    const DocumentReading& one = by_pages[0][d];
+    const DocumentReading& four = by_pages[1][d];
+    EXPECT_EQ(one.font_used, four.font_used) << d;
+    EXPECT_EQ(one.problems, four.problems) << d;
+    EXPECT_EQ(one.unmatched, four.unmatched) << d;
+    ASSERT_EQ(one.text_nodes.size(), four.text_nodes.size()) << d;
+    EXPECT_FALSE(one.text_nodes.empty()) << d;
+    for (std::size_t n = 0; n < one.text_nodes.size(); ++n) {
+      ASSERT_EQ(one.text_nodes[n].size(), four.text_nodes[n].size()) << d << ", node " << n;
+      for (std::size_t g = 0; g < one.text_nodes[n].size(); ++g) {
+        const GlyphEntry& a = one.text_nodes[n][g];
+        const GlyphEntry& b = four.text_nodes[n][g];
+        EXPECT_EQ(a.char_index, b.char_index) << d << ", glyph " << g;
+        EXPECT_EQ(a.x, b.x) << d << ", glyph " << g;
+        EXPECT_EQ(a.text, b.text) << d << ", glyph " << g;
+      }
     }
   }
 }
