@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "browser_thread.hpp"
 
 namespace text_export_spike::browser {
 namespace {
@@ -45,11 +47,17 @@ ReaderFailure in_batch(ReaderFailure failure, std::size_t first) {
 
 class BrowserPages final : public BrowserReader {
  public:
-  explicit BrowserPages(std::vector<std::unique_ptr<BrowserReader>> browsers)
-      : browsers_(std::move(browsers)),
-        identity_(browsers_.front()->identity()),
-        process_(browsers_.front()->browser_process()),
-        profile_(browsers_.front()->profile_directory()) {}
+  BrowserPages(std::shared_ptr<const Launcher> launcher, const BrowserOptions& options,
+               std::unique_ptr<BrowserThread> first)
+      : launcher_(std::move(launcher)),
+        options_(options),
+        pages_(options.pages),
+        identity_(first->browser().identity()),
+        process_(first->browser().browser_process()),
+        profile_(first->browser().profile_directory()) {
+    options_.pages = 1;
+    browsers_.push_back(std::move(first));
+  }
 
   [[nodiscard]] ReaderIdentity identity() const override { return identity_; }
   [[nodiscard]] pid_t browser_process() const override { return process_; }
@@ -67,9 +75,9 @@ class BrowserPages final : public BrowserReader {
   }
 
  private:
-  // Each share read by its own browser at once, the first on the calling thread; the results
-  // joined in the batch's order. A failure of any browser fails the reader, which then stops
-  // them all (the first failure in the batch's order is the one told).
+  // Each share read by its own browser at once, on the browser's thread; the results joined in
+  // the batch's order. A failure of any browser fails the reader, which then stops them all
+  // (the first failure in the batch's order is the one told).
   template <class Each, class Call>
   std::variant<std::vector<Each>, ReaderFailure> spread(std::span<const std::string> documents,
                                                         const Call& call) {
@@ -77,26 +85,25 @@ class BrowserPages final : public BrowserReader {
     if (failure_) {
       return *failure_;
     }
-    const std::vector<Share> shares = shares_of(documents.size(), browsers_.size());
-    if (shares.size() <= 1) {
-      return keep_failure(call(*browsers_.front(), documents));
+    const std::vector<Share> shares = shares_of(documents.size(), pages_);
+    if (auto failed = start_browsers(shares.size())) {
+      return std::move(*failed);
     }
     std::vector<std::optional<Result>> results(shares.size());
-    {
-      std::vector<std::jthread> others;
-      for (std::size_t i = 1; i < shares.size(); ++i) {
-        others.emplace_back([&, i] {
-          results[i].emplace(
-              call(*browsers_[i], documents.subspan(shares[i].first, shares[i].count)));
-        });
-      }
-      results[0].emplace(call(*browsers_[0], documents.subspan(0, shares[0].count)));
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+      browsers_[i]->begin(
+          [&results, &call, documents, share = shares[i], i](BrowserReader& browser) {
+            results[i].emplace(call(browser, documents.subspan(share.first, share.count)));
+          });
+    }
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+      browsers_[i]->finish();
     }
     std::vector<Each> joined;
     joined.reserve(documents.size());
     for (std::size_t i = 0; i < shares.size(); ++i) {
       if (auto* failed = std::get_if<ReaderFailure>(&*results[i])) {
-        return keep_failure(Result{in_batch(std::move(*failed), shares[i].first)});
+        return fail(in_batch(std::move(*failed), shares[i].first));
       }
       for (Each& each : std::get<std::vector<Each>>(*results[i])) {
         joined.push_back(std::move(each));
@@ -105,16 +112,31 @@ class BrowserPages final : public BrowserReader {
     return joined;
   }
 
-  template <class Result>
-  Result keep_failure(Result result) {
-    if (const auto* failed = std::get_if<ReaderFailure>(&result)) {
-      failure_ = ReaderFailure{failed->message};
-      browsers_.clear();
+  // Browsers are started when a batch first needs them, all that it needs at once, so that a
+  // run of a few rows does not start a browser for every core.
+  std::optional<ReaderFailure> start_browsers(std::size_t needed) {
+    const std::size_t running = browsers_.size();
+    while (browsers_.size() < needed) {
+      browsers_.push_back(std::make_unique<BrowserThread>(*launcher_, options_));
     }
-    return result;
+    for (std::size_t i = running; i < browsers_.size(); ++i) {
+      if (auto failed = browsers_[i]->started()) {
+        return fail(std::move(*failed));
+      }
+    }
+    return std::nullopt;
   }
 
-  std::vector<std::unique_ptr<BrowserReader>> browsers_;
+  ReaderFailure fail(ReaderFailure failure) {
+    failure_ = ReaderFailure{failure.message};
+    browsers_.clear();
+    return failure;
+  }
+
+  std::shared_ptr<const Launcher> launcher_;
+  BrowserOptions options_;
+  std::size_t pages_;
+  std::vector<std::unique_ptr<BrowserThread>> browsers_;
   ReaderIdentity identity_;
   pid_t process_;
   std::filesystem::path profile_;
@@ -124,22 +146,18 @@ class BrowserPages final : public BrowserReader {
 }  // namespace
 
 std::variant<std::unique_ptr<BrowserReader>, ReaderFailure> launch_pages(
-    const Launcher& launcher, const BrowserOptions& options) {
+    std::shared_ptr<const Launcher> launcher, const BrowserOptions& options) {
+  if (options.pages <= 1) {
+    return launch(*launcher, options);
+  }
   BrowserOptions one = options;
   one.pages = 1;
-  std::vector<std::unique_ptr<BrowserReader>> browsers;
-  const std::size_t count = std::max<std::size_t>(options.pages, 1);
-  for (std::size_t i = 0; i < count; ++i) {
-    auto started = launch(launcher, one);
-    if (auto* failed = std::get_if<ReaderFailure>(&started)) {
-      return std::move(*failed);
-    }
-    browsers.push_back(std::get<std::unique_ptr<BrowserReader>>(std::move(started)));
+  auto first = std::make_unique<BrowserThread>(*launcher, one);
+  if (auto failed = first->started()) {
+    return std::move(*failed);
   }
-  if (count == 1) {
-    return std::move(browsers.front());
-  }
-  return std::unique_ptr<BrowserReader>(std::make_unique<BrowserPages>(std::move(browsers)));
+  return std::unique_ptr<BrowserReader>(
+      std::make_unique<BrowserPages>(std::move(launcher), options, std::move(first)));
 }
 
 }  // namespace text_export_spike::browser

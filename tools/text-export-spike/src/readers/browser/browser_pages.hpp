@@ -13,10 +13,12 @@
 
 namespace text_export_spike::browser {
 
-/// Starts `options.pages` browsers as `launcher` describes (one when it is 0 or 1), one after
-/// the other on the calling thread, which must outlive them. The first that cannot start fails
-/// the whole, with its message, and stops the others.
+/// A reader of up to `options.pages` browsers as `launcher` describes, each on a thread of its
+/// own: the first is started now, the others when a batch first has documents for them, as many
+/// at once as it needs. With `pages` 0 or 1, one browser on the calling thread, which must
+/// outlive it. A browser that cannot start fails the reader, with its message, and the others
+/// are stopped.
 [[nodiscard]] std::variant<std::unique_ptr<BrowserReader>, ReaderFailure> launch_pages(
-    const Launcher& launcher, const BrowserOptions& options);
+    std::shared_ptr<const Launcher> launcher, const BrowserOptions& options);
 
 }  // namespace text_export_spike::browser

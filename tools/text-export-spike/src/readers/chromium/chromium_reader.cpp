@@ -218,7 +218,7 @@ class ChromiumLauncher final : public browser::Launcher {
 
 std::variant<std::unique_ptr<ChromiumReader>, ReaderFailure> make_chromium_reader(
     const ChromiumOptions& options) {
-  return browser::launch_pages(ChromiumLauncher(), options);
+  return browser::launch_pages(std::make_shared<const ChromiumLauncher>(), options);
 }
 
 }  // namespace text_export_spike

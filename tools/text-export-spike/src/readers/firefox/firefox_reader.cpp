@@ -242,7 +242,7 @@ class FirefoxLauncher final : public browser::Launcher {
 
 std::variant<std::unique_ptr<FirefoxReader>, ReaderFailure> make_firefox_reader(
     const FirefoxOptions& options) {
-  return browser::launch_pages(FirefoxLauncher(), options);
+  return browser::launch_pages(std::make_shared<const FirefoxLauncher>(), options);
 }
 
 }  // namespace text_export_spike

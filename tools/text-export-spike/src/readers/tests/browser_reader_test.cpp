@@ -385,31 +385,38 @@ TEST_P(InstalledBrowserTest, LeavesNothingBehindWhenItGoesAway) {
 // The browser killed in the middle of a read: the read fails with the documents and the reason,
 // and the reader stops everything it started.
 TEST_P(InstalledBrowserTest, SurvivesTheBrowserKilledDuringARead) {
-  auto reader = start_default();
-  ASSERT_NE(reader, nullptr);
-  const pid_t browser_pid = reader->browser_process();
-  const std::filesystem::path profile = reader->profile_directory();
-  // Stopped first, so that the read is certainly waiting for it when the kill comes.
-  ASSERT_EQ(::kill(browser_pid, SIGSTOP), 0);
-  ReadResult result;
-  std::thread reading(
-      [&] { result = reader->read(std::vector<std::string>(3, text_document("x", ""))); });
-  std::this_thread::sleep_for(300ms);
-  ASSERT_EQ(::kill(browser_pid, SIGKILL), 0);
-  reading.join();
-  ASSERT_TRUE(std::holds_alternative<ReaderFailure>(result));
-  const std::string& message = std::get<ReaderFailure>(result).message;
-  EXPECT_NE(message.find(browser().name + " failed while reading documents 0 to 2"),
-            std::string::npos)
-      << message;
-  EXPECT_NE(message.find("killed by signal 9"), std::string::npos) << message;
-  EXPECT_FALSE(std::filesystem::exists(profile));
-  const auto left = live_processes(browser_pid, profile);
-  EXPECT_TRUE(left.empty()) << left.front();
-  // It stays failed.
-  const ReadResult again = reader->read(std::vector<std::string>(1, text_document("x", "")));
-  ASSERT_TRUE(std::holds_alternative<ReaderFailure>(again));
-  EXPECT_EQ(std::get<ReaderFailure>(again).message, message);
+  // With two pages the first browser reads the first three of six documents, and its failure
+  // fails the reader, whose other browser is stopped too.
+  for (const std::size_t pages : {1U, 2U}) {
+    BrowserOptions options = browser().defaults;
+    options.pages = pages;
+    auto reader = start_with(options);
+    ASSERT_NE(reader, nullptr);
+    const pid_t browser_pid = reader->browser_process();
+    const std::filesystem::path profile = reader->profile_directory();
+    // Stopped first, so that the read is certainly waiting for it when the kill comes.
+    ASSERT_EQ(::kill(browser_pid, SIGSTOP), 0);
+    ReadResult result;
+    std::thread reading([&] {
+      result = reader->read(std::vector<std::string>(3 * pages, text_document("x", "")));
+    });
+    std::this_thread::sleep_for(pages == 1 ? 300ms : 5s);
+    ASSERT_EQ(::kill(browser_pid, SIGKILL), 0);
+    reading.join();
+    ASSERT_TRUE(std::holds_alternative<ReaderFailure>(result)) << pages << " pages";
+    const std::string& message = std::get<ReaderFailure>(result).message;
+    EXPECT_NE(message.find(browser().name + " failed while reading documents 0 to 2"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("killed by signal 9"), std::string::npos) << message;
+    EXPECT_FALSE(std::filesystem::exists(profile));
+    const auto left = live_processes(browser_pid, profile);
+    EXPECT_TRUE(left.empty()) << left.front();
+    // It stays failed.
+    const ReadResult again = reader->read(std::vector<std::string>(1, text_document("x", "")));
+    ASSERT_TRUE(std::holds_alternative<ReaderFailure>(again));
+    EXPECT_EQ(std::get<ReaderFailure>(again).message, message);
+  }
 }
 
 // A browser that hangs in the middle of a read: the batch's time limit ends the read, named in
