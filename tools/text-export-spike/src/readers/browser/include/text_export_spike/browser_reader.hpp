@@ -61,7 +61,8 @@ struct DocumentPicture {
 using DrawResult = std::variant<std::vector<DocumentPicture>, ReaderFailure>;
 
 /// A reader that drives a browser. Besides the contract it tells which process and profile it
-/// uses, so that a caller can watch them.
+/// uses, so that a caller can watch them (with many pages, those of the first browser, which
+/// runs as long as the reader).
 class BrowserReader : public Reader {
  public:
   [[nodiscard]] virtual pid_t browser_process() const = 0;
