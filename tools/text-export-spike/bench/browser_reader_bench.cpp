@@ -3,10 +3,13 @@
 // of its own, as a browser opens an exported file); and, beside the batched reading of the DOM,
 // the same rows measured by their ink: drawn by the browser at the default device scale, and
 // drawn and measured. Wall-clock time: most of the work happens in the browser, not in this
-// process. The browser's start is not timed. A browser that is not installed is reported as
+// process; the batched reading is timed with 1, 2, 4 and 8 pages at once, side by side, and
+// tells beside its rate the CPU time this process spent a document. The browser's start is not
+// timed. A browser that is not installed is reported as
 // skipped, with the reason.
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <string>
 #include <variant>
 #include <vector>
@@ -26,24 +29,35 @@ using text_export_spike::BrowserOptions;
 using text_export_spike::ReaderFailure;
 using text_export_spike::testing::BrowserCase;
 
-// Exported documents of the recorded scene's rows, as the audit writes them.
+// Exported documents of the recorded scene's rows, as the audit writes them, the scene repeated
+// as often as it takes (as a draw list of many copies of it does).
 std::vector<std::string> scene_documents(std::size_t count) {
   auto harvest = text_export_spike::labels();
   text_export_spike::Layouter layouter(true);
-  std::vector<std::string> documents;
+  std::vector<std::string> scene;
   for (const text_export_spike::Label& label :
        std::get<std::vector<text_export_spike::Label>>(harvest)) {
     for (const text_export_spike::Row& row : layouter.lay(label, 1.0F, 8.0F)) {
-      if (documents.size() == count) {
-        return documents;
-      }
-      documents.push_back(text_export_spike::svg(
+      scene.push_back(text_export_spike::svg(
           text_export_spike::text_element(row, false, 10.0F, 20.0F, label.size), 400.0F, 40.0F));
     }
+  }
+  std::vector<std::string> documents;
+  while (documents.size() < count) {
+    documents.push_back(scene[documents.size() % scene.size()]);
   }
   return documents;
 }
 
+// The CPU time of this process, all its threads (the browsers are other processes): what
+// feeding the browsers and reading their answers costs.
+double process_cpu_seconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// state.range(0) documents a read, laid out by state.range(1) pages at once.
 void read_documents(benchmark::State& state, const BrowserCase& browser, bool one_page_each) {
   if (const auto why_not = text_export_spike::testing::missing(browser)) {
     state.SkipWithError(why_not->c_str());
@@ -53,12 +67,20 @@ void read_documents(benchmark::State& state, const BrowserCase& browser, bool on
       scene_documents(static_cast<std::size_t>(state.range(0)));
   BrowserOptions options = browser.defaults;
   options.one_page_per_document = one_page_each;
+  options.pages = static_cast<std::size_t>(state.range(1));
   auto made = browser.make(options);
   if (const auto* failure = std::get_if<ReaderFailure>(&made)) {
     state.SkipWithError(failure->message.c_str());
     return;
   }
   auto& reader = *std::get<std::unique_ptr<text_export_spike::BrowserReader>>(made);
+  // The pages are opened and the font loaded in each by the first read, which is not timed
+  // either: it is part of the start, once per browser.
+  if (const auto first = reader.read(documents); std::holds_alternative<ReaderFailure>(first)) {
+    state.SkipWithError(std::get<ReaderFailure>(first).message.c_str());
+    return;
+  }
+  const double cpu_before = process_cpu_seconds();
   for (auto _ : state) {
     auto result = reader.read(documents);
     if (const auto* failure = std::get_if<ReaderFailure>(&result)) {
@@ -67,8 +89,11 @@ void read_documents(benchmark::State& state, const BrowserCase& browser, bool on
     }
     benchmark::DoNotOptimize(result);
   }
+  const double fed =
+      static_cast<double>(documents.size()) * static_cast<double>(state.iterations());
   state.counters["documents_per_second"] = benchmark::Counter(
       static_cast<double>(documents.size()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["feeding_us_per_document"] = (process_cpu_seconds() - cpu_before) * 1e6 / fed;
 }
 
 // The first `count` rows of the recorded scene with their labels' sizes, as the audit lays
@@ -143,21 +168,29 @@ void ink_of_rows(benchmark::State& state, bool measure) {
       static_cast<double>(documents.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Per browser: 200 documents batched, three times; 20 documents a page each, once. Chromium's
+// Per browser: 800 documents batched, by 1, 2, 4 and 8 pages at once (each in a browser of its
+// own), three times each; 20 documents a page each, once. Chromium's
 // 200 rows drawn, and drawn and measured by their ink, three times each.
 const bool REGISTERED = [] {
   for (const BrowserCase& browser : text_export_spike::testing::browsers()) {
     for (const bool one_page_each : {false, true}) {
       const std::string name =
           std::string(one_page_each ? "BM_OnePagePerDocument/" : "BM_Batched/") + browser.name;
-      benchmark::RegisterBenchmark(name.c_str(),
-                                   [browser, one_page_each](benchmark::State& state) {
-                                     read_documents(state, browser, one_page_each);
-                                   })
-          ->Arg(one_page_each ? 20 : 200)
+      auto* registered = benchmark::RegisterBenchmark(
+          name.c_str(), [browser, one_page_each](benchmark::State& state) {
+            read_documents(state, browser, one_page_each);
+          });
+      registered->ArgNames({"documents", "pages"})
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()
           ->Iterations(one_page_each ? 1 : 3);
+      if (one_page_each) {
+        registered->Args({20, 1});
+      } else {
+        for (const int pages : {1, 2, 4, 8}) {
+          registered->Args({800, pages});
+        }
+      }
     }
   }
   for (const bool measure : {false, true}) {

@@ -219,7 +219,8 @@ void define_options(CLI::App& app, CommandLine& line) {
       ->allow_extra_args(false);
   app.add_option("--jobs", line.jobs,
                  "Labels laid out and measured by the built-in reader in parallel (default: "
-                 "hardware threads); each browser is started once and reads beside them")
+                 "hardware threads); each browser reader starts as many browsers, which read "
+                 "shares of every batch at once beside them")
       ->check(CLI::Range(1U, 4096U));
   app.add_option("--max-input-size", line.max_input_size,
                  "Refuse a draw list larger than BYTES (default: 1 GiB)")
@@ -256,6 +257,7 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
   if (line.firefox_executable) {
     programs.firefox = *line.firefox_executable;
   }
+  programs.pages = line.jobs;
   auto readers = chosen_readers(line.readers, programs);
   if (auto* problem = std::get_if<std::string>(&readers)) {
     return fail(BAD_USAGE, *problem);

@@ -353,10 +353,12 @@ std::vector<KnownReader> known_readers(const BrowserPrograms& programs) {
   if (programs.chromium) {
     chromium.executable = *programs.chromium;
   }
+  chromium.pages = programs.pages;
   text_export_spike::FirefoxOptions firefox;
   if (programs.firefox) {
     firefox.executable = *programs.firefox;
   }
+  firefox.pages = programs.pages;
   return {
       KnownReader{
           "builtin",

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -45,6 +47,50 @@ void collect(const pugi::xml_node& node, std::vector<StyleText>& found) {
       collect(child, found);
     }
   }
+}
+
+// The body of a document that declares `style` (non-empty, taken out of an earlier document by
+// split_style) in its only style element, found without parsing the style's bytes: they are
+// compared, and only the rest is parsed. Nothing when the document may split otherwise; the
+// caller then splits it in full. Since the style was taken out verbatim it holds no markup, so
+// the document parses as its body does with the style's text in that element.
+std::optional<std::string> body_around(std::string_view document, std::string_view style) {
+  const std::size_t start = document.find("<style");
+  if (start == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::size_t tag_end = document.find('>', start);
+  if (tag_end == std::string_view::npos) {
+    return std::nullopt;
+  }
+  // Without attribute values the tag ends at its first '>'; a self-closing one holds no text.
+  const std::string_view tag = document.substr(start, tag_end + 1 - start);
+  if (tag.find_first_of("\"'") != std::string_view::npos || tag.ends_with("/>")) {
+    return std::nullopt;
+  }
+  const std::size_t text = tag_end + 1;
+  if (document.size() - text < style.size() || document.compare(text, style.size(), style) != 0) {
+    return std::nullopt;
+  }
+  std::string body;
+  body.reserve(document.size() - style.size());
+  body.append(document.substr(0, text)).append(document.substr(text + style.size()));
+  // The style is UTF-8 and ends at ASCII bytes, so the document is UTF-8 when its body is.
+  if (!utf8::is_valid(body)) {
+    return std::nullopt;
+  }
+  pugi::xml_document tree;
+  if (!tree.load_buffer(body.data(), body.size(), pugi::parse_default)) {
+    return std::nullopt;
+  }
+  std::vector<StyleText> found;
+  collect(tree, found);
+  // An element's offset is that of its name, just after the '<'.
+  if (found.size() != 1 || !found.front().text.empty() ||
+      found.front().element_offset != static_cast<std::ptrdiff_t>(start + 1)) {
+    return std::nullopt;
+  }
+  return body;
 }
 
 }  // namespace
@@ -92,7 +138,16 @@ std::vector<StyleGroup> group_by_style(std::span<const std::string> documents, b
                                        std::vector<std::size_t>& not_utf8) {
   std::vector<StyleGroup> groups;
   std::unordered_map<std::string, std::size_t> group_of_style;
+  // Documents of one style mostly follow each other: each is first tried against the style of
+  // the one before, which then costs a comparison of its bytes rather than a parse and a hash.
+  std::optional<std::size_t> last_group;
   for (std::size_t i = 0; i < documents.size(); ++i) {
+    if (!keep_whole && last_group && !groups[*last_group].style.empty()) {
+      if (auto body = body_around(documents[i], groups[*last_group].style)) {
+        groups[*last_group].members.push_back(StyledMember{i, std::move(*body)});
+        continue;
+      }
+    }
     if (!utf8::is_valid(documents[i])) {
       not_utf8.push_back(i);
       continue;
@@ -103,6 +158,7 @@ std::vector<StyleGroup> group_by_style(std::span<const std::string> documents, b
       groups.push_back(StyleGroup{split.style, {}});
     }
     groups[found->second].members.push_back(StyledMember{i, std::move(split.body)});
+    last_group = found->second;
   }
   return groups;
 }

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "browser_pages.hpp"
 #include "devtools_pipe.hpp"
 #include "launch.hpp"
 #include "page_reading.hpp"
@@ -221,7 +222,7 @@ class ChromiumLauncher final : public browser::Launcher {
 
 std::variant<std::unique_ptr<ChromiumReader>, ReaderFailure> make_chromium_reader(
     const ChromiumOptions& options) {
-  return browser::launch(ChromiumLauncher(), options);
+  return browser::launch_pages(std::make_shared<const ChromiumLauncher>(), options);
 }
 
 }  // namespace text_export_spike

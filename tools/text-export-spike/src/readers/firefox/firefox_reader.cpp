@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bidi_connection.hpp"
+#include "browser_pages.hpp"
 #include "browser_setup.hpp"
 #include "launch.hpp"
 #include "page_reading.hpp"
@@ -245,7 +246,7 @@ class FirefoxLauncher final : public browser::Launcher {
 
 std::variant<std::unique_ptr<FirefoxReader>, ReaderFailure> make_firefox_reader(
     const FirefoxOptions& options) {
-  return browser::launch(FirefoxLauncher(), options);
+  return browser::launch_pages(std::make_shared<const FirefoxLauncher>(), options);
 }
 
 }  // namespace text_export_spike

@@ -16,6 +16,9 @@
 
 #include <browser_test_support.hpp>
 #include <reader_test_helpers.hpp>
+#include <text_export_spike/labels.hpp>
+#include <text_export_spike/layouter.hpp>
+#include <text_export_spike/round_trip.hpp>
 #include <text_export_spike/svg_export.hpp>
 #include <utf8/utf8.hpp>
 
@@ -277,6 +280,54 @@ TEST_P(InstalledBrowserTest, BatchedReadingEqualsOnePagePerDocument) {
   }
 }
 
+// The recorded scene's rows as the audit writes them, read by one page and by four at once
+// (several pages to each, so that shares end inside a page of the one-page reading): the same
+// readings, in the same order.
+TEST_P(InstalledBrowserTest, ReadsTheSameForAnyNumberOfPages) {
+  const RoundTripSettings settings;
+  Layouter layouter(!settings.hinting);
+  const HarvestResult scene = labels();
+  ASSERT_TRUE(std::holds_alternative<std::vector<Label>>(scene));
+  std::vector<std::string> documents;
+  for (const Label& label : std::get<std::vector<Label>>(scene)) {
+    for (const Row& row : layouter.lay(label, settings.scale, settings.pixels_per_point)) {
+      if (documents.size() < 43) {
+        documents.push_back(row_document(row_element(row, label.size, settings), settings));
+      }
+    }
+  }
+  ASSERT_EQ(documents.size(), 43U);
+  std::vector<std::vector<DocumentReading>> by_pages;
+  for (const std::size_t pages : {1U, 4U}) {
+    BrowserOptions options = browser().defaults;
+    options.pages = pages;
+    options.documents_per_page = 4;
+    auto reader = start_with(options);
+    ASSERT_NE(reader, nullptr);
+    by_pages.push_back(read_all(*reader, documents));
+    ASSERT_EQ(by_pages.back().size(), documents.size()) << pages << " pages";
+  }
+  for (std::size_t d = 0; d < documents.size(); ++d) {
+    const DocumentReading& one = by_pages[0][d];
+    const DocumentReading& four = by_pages[1][d];
+    EXPECT_EQ(one.font_used, four.font_used) << d;
+    EXPECT_EQ(one.problems, four.problems) << d;
+    EXPECT_EQ(one.unmatched, four.unmatched) << d;
+    ASSERT_EQ(one.text_nodes.size(), four.text_nodes.size()) << d;
+    EXPECT_FALSE(one.text_nodes.empty()) << d;
+    for (std::size_t n = 0; n < one.text_nodes.size(); ++n) {
+      ASSERT_EQ(one.text_nodes[n].size(), four.text_nodes[n].size()) << d << ", node " << n;
+      for (std::size_t g = 0; g < one.text_nodes[n].size(); ++g) {
+        const GlyphEntry& a = one.text_nodes[n][g];
+        const GlyphEntry& b = four.text_nodes[n][g];
+        EXPECT_EQ(a.char_index, b.char_index) << d << ", glyph " << g;
+        EXPECT_EQ(a.x, b.x) << d << ", glyph " << g;
+        EXPECT_EQ(a.text, b.text) << d << ", glyph " << g;
+      }
+    }
+  }
+}
+
 // A document that asks for something over the network gets nothing: the request never leaves.
 TEST_P(InstalledBrowserTest, LetsNoRequestOut) {
   const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
@@ -333,31 +384,38 @@ TEST_P(InstalledBrowserTest, LeavesNothingBehindWhenItGoesAway) {
 // The browser killed in the middle of a read: the read fails with the documents and the reason,
 // and the reader stops everything it started.
 TEST_P(InstalledBrowserTest, SurvivesTheBrowserKilledDuringARead) {
-  auto reader = start_default();
-  ASSERT_NE(reader, nullptr);
-  const pid_t browser_pid = reader->browser_process();
-  const std::filesystem::path profile = reader->profile_directory();
-  // Stopped first, so that the read is certainly waiting for it when the kill comes.
-  ASSERT_EQ(::kill(browser_pid, SIGSTOP), 0);
-  ReadResult result;
-  std::thread reading(
-      [&] { result = reader->read(std::vector<std::string>(3, text_document("x", ""))); });
-  std::this_thread::sleep_for(300ms);
-  ASSERT_EQ(::kill(browser_pid, SIGKILL), 0);
-  reading.join();
-  ASSERT_TRUE(std::holds_alternative<ReaderFailure>(result));
-  const std::string& message = std::get<ReaderFailure>(result).message;
-  EXPECT_NE(message.find(browser().name + " failed while reading documents 0 to 2"),
-            std::string::npos)
-      << message;
-  EXPECT_NE(message.find("killed by signal 9"), std::string::npos) << message;
-  EXPECT_FALSE(std::filesystem::exists(profile));
-  const auto left = live_processes(browser_pid, profile);
-  EXPECT_TRUE(left.empty()) << left.front();
-  // It stays failed.
-  const ReadResult again = reader->read(std::vector<std::string>(1, text_document("x", "")));
-  ASSERT_TRUE(std::holds_alternative<ReaderFailure>(again));
-  EXPECT_EQ(std::get<ReaderFailure>(again).message, message);
+  // With two pages the first browser reads the first three of six documents, and its failure
+  // fails the reader, whose other browser is stopped too.
+  for (const std::size_t pages : {1U, 2U}) {
+    BrowserOptions options = browser().defaults;
+    options.pages = pages;
+    auto reader = start_with(options);
+    ASSERT_NE(reader, nullptr);
+    const pid_t browser_pid = reader->browser_process();
+    const std::filesystem::path profile = reader->profile_directory();
+    // Stopped first, so that the read is certainly waiting for it when the kill comes.
+    ASSERT_EQ(::kill(browser_pid, SIGSTOP), 0);
+    ReadResult result;
+    std::thread reading([&] {
+      result = reader->read(std::vector<std::string>(3 * pages, text_document("x", "")));
+    });
+    std::this_thread::sleep_for(pages == 1 ? 300ms : 5s);
+    ASSERT_EQ(::kill(browser_pid, SIGKILL), 0);
+    reading.join();
+    ASSERT_TRUE(std::holds_alternative<ReaderFailure>(result)) << pages << " pages";
+    const std::string& message = std::get<ReaderFailure>(result).message;
+    EXPECT_NE(message.find(browser().name + " failed while reading documents 0 to 2"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("killed by signal 9"), std::string::npos) << message;
+    EXPECT_FALSE(std::filesystem::exists(profile));
+    const auto left = live_processes(browser_pid, profile);
+    EXPECT_TRUE(left.empty()) << left.front();
+    // It stays failed.
+    const ReadResult again = reader->read(std::vector<std::string>(1, text_document("x", "")));
+    ASSERT_TRUE(std::holds_alternative<ReaderFailure>(again));
+    EXPECT_EQ(std::get<ReaderFailure>(again).message, message);
+  }
 }
 
 // A browser that hangs in the middle of a read: the batch's time limit ends the read, named in

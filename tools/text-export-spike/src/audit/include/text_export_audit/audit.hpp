@@ -42,10 +42,12 @@ struct KnownReader {
   bool one_per_run = false;
 };
 
-/// Where the browser readers find their programs; each absent one is the reader's default.
+/// Where the browser readers find their programs (each absent one is the reader's default), and
+/// how many pages each lays out at once.
 struct BrowserPrograms {
   std::optional<std::filesystem::path> chromium;
   std::optional<std::filesystem::path> firefox;
+  std::size_t pages = 1;
 };
 
 /// Every reader the audit knows, the built-in one first.

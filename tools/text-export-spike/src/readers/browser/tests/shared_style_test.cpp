@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <utf8/utf8.hpp>
 
@@ -51,6 +55,71 @@ TEST(SplitStyle, LeavesWholeWhatItCannotTakeOutVerbatim) {
     const SplitDocument split = split_style(document);
     EXPECT_EQ(split.style, "") << document;
     EXPECT_EQ(split.body, document) << document;
+  }
+}
+
+// The groups as splitting every document in full makes them: what grouping must give, however
+// it gets there.
+std::vector<StyleGroup> grouped_in_full(const std::vector<std::string>& documents,
+                                        std::vector<std::size_t>& not_utf8) {
+  std::vector<StyleGroup> groups;
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    if (!utf8::is_valid(documents[i])) {
+      not_utf8.push_back(i);
+      continue;
+    }
+    SplitDocument split = split_style(documents[i]);
+    auto group = std::find_if(groups.begin(), groups.end(),
+                              [&split](const StyleGroup& g) { return g.style == split.style; });
+    if (group == groups.end()) {
+      group = groups.insert(groups.end(), StyleGroup{split.style, {}});
+    }
+    group->members.push_back(StyledMember{i, std::move(split.body)});
+  }
+  return groups;
+}
+
+// Each document follows one that declares a style (mostly "a{}"), so that it is first matched
+// against that style's bytes: near misses must split as they would alone.
+TEST(GroupByStyle, GroupsAsSplittingEachDocumentInFullDoes) {
+  const std::string first = "<svg><style>a{}</style><text>1</text></svg>";
+  const std::string followers[] = {
+      "<svg><style>a{}</style><text>same</text></svg>",
+      "<svg><style>a{}b{}</style></svg>",                        // the style goes on
+      "<svg><style>a{}</style><g><style>b{}</style></g></svg>",  // a second style element
+      "<svg><style/>a{}<text>x</text></svg>",                    // the text is not the style's
+      "<svg><styles>a{}</styles></svg>",                         // another element
+      "<svg><!--<style>a{}</style>--><style>c{}</style></svg>",  // in a comment
+      "<svg><style a=\">\">a{}</style></svg>",                   // '>' in an attribute
+      "<svg><style>a{}<![CDATA[b]]></style></svg>",              // more than text
+      "<svg><style>a{}</style><text>unclosed</svg>",             // not well-formed
+      "<svg><style>a{}</style><text>\xC3</text></svg>",          // not UTF-8
+      "<svg><style>a{}</style><text>&lt;</text></svg>",          // an entity after the style
+      "<svg><style type=\"text/css\">a{}</style></svg>",         // quoted attribute: in full
+  };
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const std::string& follower : followers) {
+    pairs.emplace_back(first, follower);
+  }
+  // A style that starts as a quoted attribute value ends: the tag's first '>' is not its end.
+  pairs.emplace_back("<svg><style>\">a{}</style></svg>",
+                     "<svg><style a=\">\">a{}\"></style></svg>");
+  for (const auto& [leader, follower] : pairs) {
+    const std::vector<std::string> documents{leader, follower};
+    std::vector<std::size_t> not_utf8;
+    const std::vector<StyleGroup> groups = group_by_style(documents, false, not_utf8);
+    std::vector<std::size_t> expected_not_utf8;
+    const std::vector<StyleGroup> expected = grouped_in_full(documents, expected_not_utf8);
+    EXPECT_EQ(not_utf8, expected_not_utf8) << follower;
+    ASSERT_EQ(groups.size(), expected.size()) << follower;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      EXPECT_EQ(groups[g].style, expected[g].style) << follower;
+      ASSERT_EQ(groups[g].members.size(), expected[g].members.size()) << follower;
+      for (std::size_t m = 0; m < groups[g].members.size(); ++m) {
+        EXPECT_EQ(groups[g].members[m].index, expected[g].members[m].index) << follower;
+        EXPECT_EQ(groups[g].members[m].body, expected[g].members[m].body) << follower;
+      }
+    }
   }
 }
 

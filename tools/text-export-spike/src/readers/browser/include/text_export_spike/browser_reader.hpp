@@ -5,13 +5,13 @@
 // Each browser adds only how it is started and spoken to (see chromium_reader.hpp and
 // firefox_reader.hpp).
 //
-// A browser reader starts one headless browser, with a fresh temporary profile and no network,
-// and keeps it for every batch it is given. Documents that share a style (and so the embedded
-// font) are read many to a page, the font loaded once per page. A browser that does not start
-// within `start_time_limit`, or that crashes, is killed or gives no answer to a page of
-// documents within `batch_time_limit`, fails the reader with a message that names the documents
-// and the reason; the browser and everything it started are then killed and reaped, and the
-// profile is removed.
+// A browser reader starts one headless browser per page it lays out at once (`pages`), each
+// with a fresh temporary profile and no network, and keeps them for every batch it is given.
+// Documents that share a style (and so the embedded font) are read many to a page, the font loaded
+// once per page. A browser that does not start within `start_time_limit`, or that crashes, is
+// killed or gives no answer to a page of documents within `batch_time_limit`, fails the reader with
+// a message that names the documents and the reason; every browser of the reader and everything
+// they started are then killed and reaped, and their profiles are removed.
 
 #include <sys/types.h>
 #include <chrono>
@@ -42,6 +42,10 @@ struct BrowserOptions {
   /// Loads every document as a page of its own, as a browser opens an exported file: the
   /// reference the batched way is checked against, and far slower.
   bool one_page_per_document = false;
+  /// Pages laid out at once, each in a browser of its own (a browser lays its pages out on one
+  /// thread), each given a contiguous share of every batch: the cores the reader may keep busy.
+  /// The readings are the same for any number.
+  std::size_t pages = 1;
 };
 
 /// What a browser drew of one document: the part of its picture that holds the document's text
@@ -57,7 +61,8 @@ struct DocumentPicture {
 using DrawResult = std::variant<std::vector<DocumentPicture>, ReaderFailure>;
 
 /// A reader that drives a browser. Besides the contract it tells which process and profile it
-/// uses, so that a caller can watch them.
+/// uses, so that a caller can watch them (with many pages, those of the first browser, which
+/// runs as long as the reader).
 class BrowserReader : public Reader {
  public:
   [[nodiscard]] virtual pid_t browser_process() const = 0;
