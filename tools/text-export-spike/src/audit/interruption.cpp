@@ -64,12 +64,20 @@ void remove_tree(const std::filesystem::path& path) {
 
 std::variant<std::unique_ptr<Interruption>, std::string> Interruption::begin(
     std::string_view program) {
+  // Blocked before anything of the run exists (its directory first), so that a signal that
+  // comes as soon as the directory shows is waited for, not taken by its default action.
+  const sigset_t set = watched_signals();
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  const auto refuse = [&set](std::string message) {
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    return message;
+  };
   // The crash handlers that both browsers start leave their process group and their parent
   // (a session of their own, adopted by init), out of reach of the readers' clean-up, and write
   // into the profile. As the subreaper of whatever it starts, the run adopts them instead, so
   // that they are stopped with the other children.
   if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
-    return std::string("cannot adopt the readers' helpers: ") + std::strerror(errno);
+    return refuse(std::string("cannot adopt the readers' helpers: ") + std::strerror(errno));
   }
   std::error_code error;
   std::filesystem::path base = std::filesystem::temp_directory_path(error);
@@ -78,7 +86,9 @@ std::variant<std::unique_ptr<Interruption>, std::string> Interruption::begin(
   }
   std::string pattern = (base / (std::string(program) + "-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) {
-    return "cannot create a temporary directory in " + base.string() + ": " + std::strerror(errno);
+    const std::string reason = std::strerror(errno);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    return refuse("cannot create a temporary directory in " + base.string() + ": " + reason);
   }
   const char* old = std::getenv("TMPDIR");
   // Set before any other thread runs, so that no thread reads the environment meanwhile.
@@ -97,8 +107,7 @@ Interruption::Interruption(std::string program, std::filesystem::path directory,
       directory_(std::move(directory)),
       old_tmpdir_(std::move(old_tmpdir)),
       had_tmpdir_(had_tmpdir) {
-  const sigset_t set = watched_signals();
-  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  // begin() has blocked the signals in this thread, which every later thread inherits.
   watcher_ = std::jthread([this](const std::stop_token& stop) { watch(stop); });
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -79,8 +80,10 @@ TEST(ChildProcess, StartsTheChildWithNoSignalBlocked) {
 }
 
 // Every child and what it started are gone, whichever thread started them; the owner's own stop
-// later finds nothing left to do.
+// later finds nothing left to do. As in the audit, this process adopts what its children leave
+// (a subreaper), so that the orphaned helper is its own to reap, not init's at init's pace.
 TEST(StopEveryChild, KillsEveryChildsGroupAndReapsIt) {
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0) << std::strerror(errno);
   std::vector<ChildProcess> children;
   std::vector<std::string> helpers;
   std::thread other([&] {
@@ -104,6 +107,7 @@ TEST(StopEveryChild, KillsEveryChildsGroupAndReapsIt) {
   EXPECT_NE(::kill(-children.front().pid(), 0), 0);
   EXPECT_TRUE(children.front().wait_for_end(Clock::now() + 5s));
   children.front().stop();
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 // A child in a network of its own listens on its loopback: the socket made in that network
