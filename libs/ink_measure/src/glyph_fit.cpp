@@ -6,8 +6,6 @@
 namespace ink_measure {
 namespace {
 
-// Pixels around a glyph's ink that its fit looks at: enough for a step of a pixel either way.
-constexpr int MARGIN = 2;
 // A Gauss-Newton step longer than this (pixels) is cut to it: the linear model holds within
 // about a stem's width.
 constexpr double LONGEST_STEP = 1.0;
@@ -53,16 +51,48 @@ std::vector<float> transmission(std::size_t index, const PixelBox& box, const Fi
   return left;
 }
 
+// The glyph's coverage with two pixels of bare paper around it, so that the pixel loops read
+// their neighbours without bounds checks.
+struct PaddedImage {
+  static constexpr int PAD = 2;
+  int left = 0;  // device pixel of the first value
+  int top = 0;
+  int stride = 0;
+  std::vector<float> values;
+
+  explicit PaddedImage(const PlacedImage& image)
+      : left(image.left() - PAD),
+        top(image.top() - PAD),
+        stride(image.shape->width + 2 * PAD),
+        values(static_cast<std::size_t>(stride) *
+                   static_cast<std::size_t>(image.shape->height + 2 * PAD),
+               0.0F) {
+    for (int row = 0; row < image.shape->height; ++row) {
+      const auto from =
+          image.shape->coverage.begin() + static_cast<std::ptrdiff_t>(row) * image.shape->width;
+      std::copy(from, from + image.shape->width,
+                values.begin() + static_cast<std::ptrdiff_t>(row + PAD) * stride + PAD);
+    }
+  }
+  // The index of device pixel (x, y), which must lie within a pixel of the glyph's image.
+  [[nodiscard]] std::size_t index(int x, int y) const {
+    return static_cast<std::size_t>(y - top) * static_cast<std::size_t>(stride) +
+           static_cast<std::size_t>(x - left);
+  }
+};
+
 // The Gauss-Newton step of the origin for the glyph as drawn, in pixels; false when the pixels
-// say nothing about it (no gradient).
+// say nothing about it (no gradient). Only the glyph's image and the pixel around it have a
+// gradient.
 bool step(const GlyphFit& fit, std::size_t index, const FitContext& context, double& dx,
           double& dy) {
-  const PixelBox box = around(fit.image, MARGIN, context.raster);
+  const PixelBox box = around(fit.image, 1, context.raster);
   if (box.empty()) {
     return false;
   }
   const std::vector<float> left = transmission(index, box, context);
-  const PlacedImage& image = fit.image;
+  const PaddedImage image(fit.image);
+  const std::size_t stride = static_cast<std::size_t>(image.stride);
   double xx = 0.0;
   double xy = 0.0;
   double yy = 0.0;
@@ -70,15 +100,19 @@ bool step(const GlyphFit& fit, std::size_t index, const FitContext& context, dou
   double yr = 0.0;
   std::size_t at = 0;
   for (int y = box.top; y < box.bottom; ++y) {
-    for (int x = box.left; x < box.right; ++x, ++at) {
-      const double bare = left[at];
-      const double gx = 0.5 * (image.at(x + 1, y) - image.at(x - 1, y));
-      const double gy = 0.5 * (image.at(x, y + 1) - image.at(x, y - 1));
+    const float* seen =
+        context.raster.coverage.data() +
+        static_cast<std::size_t>(y) * static_cast<std::size_t>(context.raster.width);
+    std::size_t i = image.index(box.left, y);
+    for (int x = box.left; x < box.right; ++x, ++at, ++i) {
+      const double gx = 0.5 * (image.values[i + 1] - image.values[i - 1]);
+      const double gy = 0.5 * (image.values[i + stride] - image.values[i - stride]);
       if (gx == 0.0 && gy == 0.0) {
         continue;
       }
-      const double model = 1.0 - bare * (1.0 - image.at(x, y));
-      const double residual = context.raster.at(x, y) - model;
+      const double bare = left[at];
+      const double model = 1.0 - bare * (1.0 - image.values[i]);
+      const double residual = seen[x] - model;
       // Moving the origin by +d moves the ink: the model changes by -bare * gradient * d.
       const double jx = -bare * gx;
       const double jy = -bare * gy;
@@ -104,14 +138,18 @@ bool step(const GlyphFit& fit, std::size_t index, const FitContext& context, dou
 }
 
 // Normalized cross-correlation of what the glyph adds to the picture with what the raster adds
-// over the other glyphs, over the pixels around it; `shift_x`, `shift_y` move the glyph by whole
-// pixels. Also tells whether the raster holds any ink where the glyph has some.
-double correlation(const GlyphFit& fit, std::size_t index, const FitContext& context, int shift_x,
-                   int shift_y, bool* ink_drawn) {
-  PlacedImage image = fit.image;
-  image.origin_x += shift_x;
-  image.origin_y += shift_y;
-  const PixelBox box = around(image, 1, context.raster);
+// over the other glyphs, over the glyph's image and the pixel around it; `shift_x`, `shift_y`
+// move the glyph by whole pixels. Also tells whether the raster holds any ink where the glyph
+// has some.
+double correlation(const PaddedImage& image, int shift_x, int shift_y, std::size_t index,
+                   const FitContext& context, bool* ink_drawn) {
+  const int pad = PaddedImage::PAD;
+  const int rows = static_cast<int>(image.values.size()) / image.stride;
+  const int image_left = image.left + shift_x;
+  const int image_top = image.top + shift_y;
+  const PixelBox box{std::max(0, image_left + pad - 1), std::max(0, image_top + pad - 1),
+                     std::min(context.raster.width, image_left + image.stride - pad + 1),
+                     std::min(context.raster.height, image_top + rows - pad + 1)};
   if (box.empty()) {
     if (ink_drawn != nullptr) {
       *ink_drawn = false;
@@ -128,13 +166,16 @@ double correlation(const GlyphFit& fit, std::size_t index, const FitContext& con
   bool drawn = false;
   std::size_t at = 0;
   for (int y = box.top; y < box.bottom; ++y) {
-    for (int x = box.left; x < box.right; ++x, ++at) {
+    const float* seen =
+        context.raster.coverage.data() +
+        static_cast<std::size_t>(y) * static_cast<std::size_t>(context.raster.width);
+    std::size_t i = image.index(box.left - shift_x, y - shift_y);
+    for (int x = box.left; x < box.right; ++x, ++at, ++i) {
       const double bare = left[at];
-      const double coverage = image.at(x, y);
-      const float seen = context.raster.at(x, y);
-      const double added = seen - (1.0 - bare);
+      const double coverage = image.values[i];
+      const double added = seen[x] - (1.0 - bare);
       const double expected = bare * coverage;
-      drawn = drawn || (coverage > 0.25 && seen > BARE);
+      drawn = drawn || (coverage > 0.25 && seen[x] > BARE);
       n += 1.0;
       sa += added;
       sb += expected;
@@ -191,9 +232,10 @@ void search_glyph(GlyphFit& fit, std::size_t index, const FitContext& context, i
   double best = -2.0;
   int best_x = 0;
   int best_y = 0;
+  const PaddedImage image(fit.image);
   for (int shift_y = -reach_y; shift_y <= reach_y; ++shift_y) {
     for (int shift_x = -reach_x; shift_x <= reach_x; ++shift_x) {
-      const double score = correlation(fit, index, context, shift_x, shift_y, nullptr);
+      const double score = correlation(image, shift_x, shift_y, index, context, nullptr);
       if (score > best) {
         best = score;
         best_x = shift_x;
@@ -210,7 +252,7 @@ void search_glyph(GlyphFit& fit, std::size_t index, const FitContext& context, i
 }
 
 void score_glyph(GlyphFit& fit, std::size_t index, const FitContext& context) {
-  fit.score = correlation(fit, index, context, 0, 0, &fit.ink_drawn);
+  fit.score = correlation(PaddedImage(fit.image), 0, 0, index, context, &fit.ink_drawn);
 }
 
 }  // namespace ink_measure
