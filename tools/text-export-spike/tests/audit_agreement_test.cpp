@@ -19,6 +19,7 @@
 #include <text_export_spike/firefox_reader.hpp>
 
 #include "audit_program.hpp"
+#include "browsers_required.hpp"
 
 namespace {
 
@@ -251,16 +252,6 @@ std::vector<std::string> worst_per_row_and_form(const std::vector<std::string>& 
   return rows;
 }
 
-bool browsers_present() {
-  for (const std::filesystem::path& browser : {text_export_spike::ChromiumOptions().executable,
-                                               text_export_spike::FirefoxOptions().executable}) {
-    if (::access(browser.c_str(), X_OK) != 0) {
-      return false;
-    }
-  }
-  return true;
-}
-
 struct RunCase {
   const char* what;
   std::vector<std::string> arguments;
@@ -309,13 +300,11 @@ TEST_F(Audit, EveryOutputOfARunTellsTheSameTruth) {
        4,
        "nothing compared"},
   };
-  const char* ci = std::getenv("CI");
-  const bool under_ci = ci != nullptr && std::string_view(ci) == "true";
   constexpr std::size_t TOP = 6;
   for (const RunCase& run_case : runs) {
     SCOPED_TRACE(run_case.what);
-    if (run_case.needs_browsers && !browsers_present()) {
-      if (under_ci) {
+    if (run_case.needs_browsers && browsers_required::browsers_missing()) {
+      if (browsers_required::under_ci()) {
         ADD_FAILURE() << "the browsers are required under CI";
       }
       continue;

@@ -28,6 +28,7 @@
 
 #include "audit_process.hpp"
 #include "audit_program.hpp"
+#include "browsers_required.hpp"
 
 namespace {
 
@@ -711,17 +712,7 @@ TEST_F(Audit, AMissingBrowserIsStatusThreeAndTheBuiltInResultsAreStillWritten) {
 // figures it gives beside the other readers. Firefox alone once measured the second character
 // of every "fi" ligature, which it places at the ligature's start, 4.45 pt from the screen.
 TEST_F(Audit, EachBrowserAloneGivesTheFiguresItGivesInCompany) {
-  for (const fs::path& browser : {text_export_spike::ChromiumOptions().executable,
-                                  text_export_spike::FirefoxOptions().executable}) {
-    if (::access(browser.c_str(), X_OK) != 0) {
-      const char* ci = std::getenv("CI");
-      if (ci != nullptr && std::string_view(ci) == "true") {
-        FAIL() << browser << " is required under CI";
-      }
-      GTEST_SKIP() << browser << " is missing; install the Debian packages \"chromium\" and "
-                   << "\"firefox-esr\"";
-    }
-  }
+  REQUIRE_BROWSERS();
   // The figures of each reader's breakdown, by reader.
   const auto figures = [this](const std::string& readers) {
     const std::string json = (dir_ / "figures.json").string();
@@ -756,17 +747,7 @@ TEST_F(Audit, EachBrowserAloneGivesTheFiguresItGivesInCompany) {
 // every cluster that all readers compare within 0.05 of the built-in reader; every reader
 // compares the same clusters.
 TEST_F(Audit, BrowsersSideBySideOnTheRecordedScene) {
-  for (const fs::path& browser : {text_export_spike::ChromiumOptions().executable,
-                                  text_export_spike::FirefoxOptions().executable}) {
-    if (::access(browser.c_str(), X_OK) != 0) {
-      const char* ci = std::getenv("CI");
-      if (ci != nullptr && std::string_view(ci) == "true") {
-        FAIL() << browser << " is required under CI";
-      }
-      GTEST_SKIP() << browser << " is missing; install the Debian packages \"chromium\" and "
-                   << "\"firefox-esr\"";
-    }
-  }
+  REQUIRE_BROWSERS();
   const std::string json = (dir_ / "scene.json").string();
   const Outcome got = run({"--reader", "builtin,chromium,firefox", "--json", json, "-q"});
   ASSERT_EQ(got.status, 0) << got.err;

@@ -23,11 +23,13 @@
 #include <text_export_spike/readers/child_process.hpp>
 
 #include "audit_process.hpp"
+#include "browsers_required.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using audit_process::AuditProcess;
+using browsers_required::under_ci;
 
 std::string slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -35,33 +37,6 @@ std::string slurp(const fs::path& path) {
   content << in.rdbuf();
   return content.str();
 }
-
-bool under_ci() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string_view(ci) == "true";
-}
-
-// The reason the browsers cannot be run here, if any.
-std::optional<std::string> browsers_missing() {
-  for (const fs::path& browser : {text_export_spike::ChromiumOptions().executable,
-                                  text_export_spike::FirefoxOptions().executable}) {
-    if (::access(browser.c_str(), X_OK) != 0) {
-      return browser.string() + " is missing; install the Debian packages \"chromium\" and " +
-             "\"firefox-esr\"";
-    }
-  }
-  return std::nullopt;
-}
-
-#define REQUIRE_BROWSERS()                            \
-  do {                                                \
-    if (const auto missing = browsers_missing()) {    \
-      if (under_ci()) {                               \
-        FAIL() << *missing << " (required under CI)"; \
-      }                                               \
-      GTEST_SKIP() << *missing;                       \
-    }                                                 \
-  } while (false)
 
 std::string text_op(const std::string& text) {
   return R"({"Text": {"rect": [[0, 0], [1, 1]], "anchor": ["Min", "Min"], "text": ")" + text +
