@@ -150,7 +150,9 @@ void Interruption::end_run(int signal) {
     ::dup2(null_fd, STDOUT_FILENO);
     ::dup2(null_fd, STDERR_FILENO);
   }
-  // The programs first, so that none of them writes into a directory that is being removed.
+  // The programs first, so that none of them writes into a directory that is being removed;
+  // the readers' threads go on until the exit, and must start no new browser meanwhile.
+  text_export_spike::readers::refuse_new_children();
   text_export_spike::readers::stop_every_child();
   remove_tree(directory_);
   for (const std::string& path : pending_.paths) {

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <shared_mutex>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -247,6 +249,20 @@ void TemporaryDirectory::remove() {
 
 namespace {
 
+// Whether this process still starts children, and the lock that keeps a start (from the fork
+// to the child's own group) apart from a program's last stop: a thread that forks just after that
+// stop looked for children would leave a browser running once the program has gone. As
+// process-wide as the children themselves.
+struct ChildStarts {
+  std::shared_mutex mutex;
+  bool refused = false;
+};
+
+ChildStarts& child_starts() {
+  static ChildStarts starts;
+  return starts;
+}
+
 // This process's environment with `settings` ("NAME=value") replacing or adding variables.
 std::vector<std::string> child_environment(const std::vector<std::string>& settings) {
   std::vector<std::string> result;
@@ -327,6 +343,13 @@ std::variant<ChildProcess, std::string> ChildProcess::start(
   }
   variable_pointers.push_back(nullptr);
 
+  std::shared_lock starting(child_starts().mutex);
+  if (child_starts().refused) {
+    close_quietly(report[0]);
+    close_quietly(report[1]);
+    close_all();
+    return std::string("cannot start " + argv[0] + ": the program is stopping");
+  }
   const pid_t pid = ::fork();
   if (pid == 0) {
     become_child(pointers, variable_pointers.data(), child_ends, channels, report[1],
@@ -345,6 +368,7 @@ std::variant<ChildProcess, std::string> ChildProcess::start(
   }
   // Both sides set the group, so that it exists before the parent can signal it.
   ::setpgid(pid, pid);
+  starting.unlock();
 
   const auto [network_private, network_socket] =
       private_network ? receive_network_socket(report[0]) : std::pair<bool, int>{false, -1};
@@ -443,10 +467,17 @@ std::vector<pid_t> children_of_this_process() {
 
 }  // namespace
 
+void refuse_new_children() {
+  const std::unique_lock stopping(child_starts().mutex);
+  child_starts().refused = true;
+}
+
 void stop_every_child() {
   // Rounds until none is left: a process that adopts orphans (a subreaper) gets the members of
-  // a killed group as children of its own, and reaps them in the next round.
-  const auto deadline = Clock::now() + std::chrono::seconds(2);
+  // a killed group as children of its own, and reaps them in the next round. Killed processes
+  // go at once, but a loaded machine may take seconds to let them: the bound is generous, and
+  // reached only when something will not go.
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
   std::vector<pid_t> groups;
   for (std::vector<pid_t> children = children_of_this_process();
        !children.empty() && Clock::now() < deadline; children = children_of_this_process()) {

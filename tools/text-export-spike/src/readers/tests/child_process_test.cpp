@@ -110,6 +110,21 @@ TEST(StopEveryChild, KillsEveryChildsGroupAndReapsIt) {
   ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
+// Once a stopping program refuses new children, a reader's thread that goes on meanwhile starts
+// nothing that would outlive the program. In a process of its own, as the refusal is for good.
+TEST(StopEveryChild, NothingStartsOnceChildrenAreRefused) {
+  EXPECT_EXIT(
+      {
+        refuse_new_children();
+        auto started = ChildProcess::start({"/bin/sleep", "300"}, {});
+        const bool refused =
+            std::holds_alternative<std::string>(started) &&
+            std::get<std::string>(started) == "cannot start /bin/sleep: the program is stopping";
+        std::_Exit(refused ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // A child in a network of its own listens on its loopback: the socket made in that network
 // reaches it, one made in this process's network does not.
 TEST(ChildProcess, RunsInANetworkOfItsOwnThatOnlyItsSocketReaches) {

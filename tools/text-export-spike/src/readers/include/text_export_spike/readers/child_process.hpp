@@ -114,4 +114,9 @@ class ChildProcess {
 /// whichever thread took the signal. Waits a bounded time for each group to be gone.
 void stop_every_child();
 
+/// From now on, `ChildProcess::start` starts nothing and says that the program is stopping.
+/// Returns once no start is between its fork and the child's own group, so that a
+/// `stop_every_child` after it finds every child there will ever be.
+void refuse_new_children();
+
 }  // namespace text_export_spike::readers
