@@ -47,6 +47,7 @@ TEST_F(Audit, HelpAndVersion) {
                              "--export",
                              "--compare-exports",
                              "--reader",
+                             "--reader-program",
                              "--top",
                              "--json",
                              "--junit",
@@ -118,6 +119,16 @@ TEST_F(Audit, BadUsageIsStatusTwoWithAMessage) {
       {{"--reader", "builtin, elsewhere", file},
        "unknown reader \"elsewhere\"; known readers: builtin"},
       {{"--reader", " builtin ,\tbuiltin", file}, "\"builtin\" is named twice"},
+      {{"--reader-program", "elsewhere=/bin/true", file},
+       "--reader-program: unknown reader \"elsewhere\"; known readers: builtin, chromium, "
+       "firefox"},
+      {{"--reader-program", "builtin=/bin/true", file}, "the builtin reader runs no program"},
+      {{"--reader-program", "chromium", file}, "\"chromium\" is not NAME=PATH"},
+      {{"--reader-program", "chromium=", file}, "\"chromium=\" is not NAME=PATH"},
+      {{"--reader-program", "chromium=/a", "--chromium-executable", "/b", file},
+       "the program of chromium is given twice"},
+      {{"--reader-program", "firefox=/a", "--reader-program", " firefox =/b", file},
+       "the program of firefox is given twice"},
       {{"--jobs", "0", file}, "--jobs"},
       {{"--scale", "-1", file}, "--scale"},
       {{"--scale", "inf", file}, "--scale"},
@@ -653,29 +664,39 @@ TEST_F(Audit, AReportThatCannotBeWrittenIsStatusThreeAndLeavesNothing) {
 }
 
 // A browser that cannot be found ends its own reader only: the program names the Debian package
-// to install and exits with status 3, and every output still holds the built-in reader's results.
+// to install and exits with status 3, and every output still holds the built-in reader's results
+// and names the program that was given, by either option.
 TEST_F(Audit, AMissingBrowserIsStatusThreeAndTheBuiltInResultsAreStillWritten) {
   const std::string file = draw_list("mixed.json", mixed_draw_list());
+  const std::string nowhere = (dir_ / "no-such-browser").string();
   struct Case {
     std::string reader;
-    std::string option;
+    std::vector<std::string> option;
     std::string package;
   };
   const std::vector<Case> cases{
-      {"chromium", "--chromium-executable", "install the Debian package \"chromium\""},
-      {"firefox", "--firefox-executable", "install the Debian package \"firefox-esr\""},
+      {"chromium", {"--chromium-executable", nowhere}, "install the Debian package \"chromium\""},
+      {"firefox", {"--firefox-executable", nowhere}, "install the Debian package \"firefox-esr\""},
+      {"chromium",
+       {"--reader-program", "chromium=" + nowhere},
+       "install the Debian package \"chromium\""},
+      {"firefox",
+       {"--reader-program=firefox=" + nowhere},
+       "install the Debian package \"firefox-esr\""},
   };
   for (const Case& c : cases) {
     const std::string json = (dir_ / (c.reader + ".json")).string();
     const std::string junit = (dir_ / (c.reader + ".xml")).string();
     const std::string page = (dir_ / (c.reader + ".html")).string();
-    const std::string nowhere = (dir_ / "no-such-browser").string();
-    const Outcome got = run({"--reader", "builtin," + c.reader, c.option, nowhere, "--json", json,
-                             "--junit", junit, "--report", page, file});
+    std::vector<std::string> arguments{"--reader", "builtin," + c.reader};
+    arguments.insert(arguments.end(), c.option.begin(), c.option.end());
+    arguments.insert(arguments.end(), {"--json", json, "--junit", junit, "--report", page, file});
+    const Outcome got = run(arguments);
     EXPECT_EQ(got.status, 3) << c.reader;
     EXPECT_NE(got.err.find(c.package), std::string::npos) << got.err;
     EXPECT_NE(got.err.find(nowhere), std::string::npos) << got.err;
-    EXPECT_NE(got.out.find("readers builtin " TEXT_EXPORT_AUDIT_VERSION ", " + c.reader + "\n"),
+    EXPECT_NE(got.out.find("readers builtin " TEXT_EXPORT_AUDIT_VERSION ", " + c.reader + " (" +
+                           nowhere + ")\n"),
               std::string::npos)
         << got.out;
     EXPECT_NE(got.out.find("audited: 7 labels from "), std::string::npos) << got.out;
@@ -684,6 +705,8 @@ TEST_F(Audit, AMissingBrowserIsStatusThreeAndTheBuiltInResultsAreStillWritten) {
     const nlohmann::json doc = nlohmann::json::parse(slurp(json));
     ASSERT_EQ(doc.at("readers").size(), 2u);
     EXPECT_EQ(doc.at("readers").at(1).at("name"), c.reader);
+    EXPECT_EQ(doc.at("readers").at(1).at("program"), nowhere);
+    EXPECT_FALSE(doc.at("readers").at(0).contains("program"));
     ASSERT_EQ(doc.at("reader_failures").size(), 1u);
     const auto& rows = doc.at("labels").at(0).at("rows");
     ASSERT_EQ(rows.size(), 2u);  // "Connector J2 (4-pin)": one row, two readers

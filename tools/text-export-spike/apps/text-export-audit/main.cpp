@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iostream>
@@ -23,6 +24,7 @@
 #include <text_export_audit/verdict.hpp>
 #include <text_export_spike/labels.hpp>
 #include <text_export_spike/process_memory.hpp>
+#include <text_export_spike/reader_list.hpp>
 #include <text_export_spike/write_all.hpp>
 #include <text_layout/engine.hpp>
 
@@ -47,6 +49,8 @@ struct CommandLine {
   std::string export_form = "text-length";
   bool compare_exports = false;
   std::string readers = "builtin";
+  /// Each "NAME=PATH".
+  std::vector<std::string> reader_programs;
   std::optional<std::string> chromium_executable;
   std::optional<std::string> firefox_executable;
   std::size_t top = 10;
@@ -115,9 +119,46 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
 }
 
+// The programs given to readers: each of `line.reader_programs` and the two browsers' own options,
+// each naming a reader of the list that runs one, at most once.
+std::variant<text_export_audit::ReaderPrograms, std::string> given_programs(
+    const CommandLine& line) {
+  std::vector<std::string> settings = line.reader_programs;
+  if (line.chromium_executable) {
+    settings.push_back("chromium=" + *line.chromium_executable);
+  }
+  if (line.firefox_executable) {
+    settings.push_back("firefox=" + *line.firefox_executable);
+  }
+  text_export_audit::ReaderPrograms programs;
+  const std::string known = names_of(text_export_audit::known_readers({}));
+  for (const std::string& setting : settings) {
+    const std::size_t equals = setting.find('=');
+    const std::string name = trimmed(std::string_view(setting).substr(0, equals));
+    if (equals == std::string::npos || setting.size() == equals + 1) {
+      return "--reader-program: \"" + setting + "\" is not NAME=PATH";
+    }
+    const text_export_spike::ReaderEntry* entry = text_export_spike::reader_named(name);
+    if (entry == nullptr) {
+      return "--reader-program: unknown reader \"" + name + "\"; known readers: " + known;
+    }
+    if (!entry->runs_program()) {
+      return "--reader-program: the " + name + " reader runs no program";
+    }
+    if (!programs.given.emplace(name, setting.substr(equals + 1)).second) {
+      return "--reader-program: the program of " + name + " is given twice";
+    }
+  }
+  if (const char* path = std::getenv("PATH")) {
+    programs.path_variable = path;
+  }
+  programs.pages = line.jobs;
+  return programs;
+}
+
 // Every name of `list` (comma separated, spaces around a name allowed) must be a known reader.
 std::variant<std::vector<text_export_audit::KnownReader>, std::string> chosen_readers(
-    const std::string& list, const text_export_audit::BrowserPrograms& programs) {
+    const std::string& list, const text_export_audit::ReaderPrograms& programs) {
   const std::vector<text_export_audit::KnownReader> known =
       text_export_audit::known_readers(programs);
   const std::string known_names = names_of(known);
@@ -202,11 +243,16 @@ void define_options(CLI::App& app, CommandLine& line) {
                      names_of(text_export_audit::known_readers({})))
       ->default_val("builtin")
       ->type_name("NAMES");
+  app.add_option("--reader-program", line.reader_programs,
+                 "The program reader NAME runs (repeatable; default: the first found of its "
+                 "Debian path and its names on PATH)")
+      ->type_name("NAME=PATH")
+      ->allow_extra_args(false);
   app.add_option("--chromium-executable", line.chromium_executable,
-                 "The browser program the chromium reader runs (default: Debian's)")
+                 "The same as --reader-program chromium=PATH")
       ->type_name("PATH");
   app.add_option("--firefox-executable", line.firefox_executable,
-                 "The browser program the firefox reader runs (default: Debian's)")
+                 "The same as --reader-program firefox=PATH")
       ->type_name("PATH");
   app.add_option("--top", line.top, "How many of the worst rows to list")->default_val(10);
   for (const OutputOption& output : OUTPUTS) {
@@ -250,15 +296,12 @@ std::optional<std::string> usage_problem(const CommandLine& line) {
 }
 
 int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
-  text_export_audit::BrowserPrograms programs;
-  if (line.chromium_executable) {
-    programs.chromium = *line.chromium_executable;
+  auto programs = given_programs(line);
+  if (auto* problem = std::get_if<std::string>(&programs)) {
+    return fail(BAD_USAGE, *problem);
   }
-  if (line.firefox_executable) {
-    programs.firefox = *line.firefox_executable;
-  }
-  programs.pages = line.jobs;
-  auto readers = chosen_readers(line.readers, programs);
+  auto readers =
+      chosen_readers(line.readers, std::get<text_export_audit::ReaderPrograms>(programs));
   if (auto* problem = std::get_if<std::string>(&readers)) {
     return fail(BAD_USAGE, *problem);
   }

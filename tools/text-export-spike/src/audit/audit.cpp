@@ -11,9 +11,8 @@
 #include <utility>
 
 #include <text_export_spike/builtin_reader.hpp>
-#include <text_export_spike/chromium_reader.hpp>
-#include <text_export_spike/firefox_reader.hpp>
 #include <text_export_spike/layouter.hpp>
+#include <text_export_spike/reader_list.hpp>
 #include <text_export_spike/text_filter.hpp>
 
 namespace text_export_audit {
@@ -80,6 +79,8 @@ class Shared {
     for (std::size_t i = 0; i < readers.size(); ++i) {
       result.readers.push_back(
           identities_[i].value_or(text_export_spike::ReaderIdentity{readers[i].name, ""}));
+      // What was asked for, also when the reader never started.
+      result.readers.back().program = readers[i].program.string();
       if (failures_[i]) {
         result.reader_failures.push_back(*failures_[i]);
       }
@@ -335,42 +336,27 @@ void read_label(WorkerReaders& worker, std::size_t l, const Plan& plan, Shared& 
   }
 }
 
-using MadeReader = std::variant<std::unique_ptr<Reader>, ReaderFailure>;
-
-// A browser reader's factory gives its own type; the audit holds every reader by the contract.
-template <class Browser>
-MadeReader as_reader(std::variant<std::unique_ptr<Browser>, ReaderFailure> made) {
-  if (auto* failure = std::get_if<ReaderFailure>(&made)) {
-    return std::move(*failure);
-  }
-  return std::unique_ptr<Reader>(std::move(std::get<std::unique_ptr<Browser>>(made)));
-}
-
 }  // namespace
 
-std::vector<KnownReader> known_readers(const BrowserPrograms& programs) {
-  text_export_spike::ChromiumOptions chromium;
-  if (programs.chromium) {
-    chromium.executable = *programs.chromium;
+std::vector<KnownReader> known_readers(const ReaderPrograms& programs) {
+  std::vector<KnownReader> known;
+  for (const text_export_spike::ReaderEntry& entry : text_export_spike::reader_list()) {
+    const auto given = programs.given.find(entry.name);
+    const std::optional<std::filesystem::path> program = text_export_spike::program_for(
+        entry, given == programs.given.end() ? std::nullopt : std::optional(given->second),
+        programs.path_variable);
+    const std::size_t pages = programs.pages;
+    known.push_back(
+        KnownReader{std::string(entry.name),
+                    [&entry, program, pages]() -> text_export_spike::MadeReader {
+                      if (entry.runs_program() && !program) {
+                        return ReaderFailure{text_export_spike::not_found_message(entry)};
+                      }
+                      return entry.make({program.value_or(std::filesystem::path()), pages});
+                    },
+                    entry.one_per_run, program.value_or(std::filesystem::path())});
   }
-  chromium.pages = programs.pages;
-  text_export_spike::FirefoxOptions firefox;
-  if (programs.firefox) {
-    firefox.executable = *programs.firefox;
-  }
-  firefox.pages = programs.pages;
-  return {
-      KnownReader{
-          "builtin",
-          []() -> MadeReader { return std::make_unique<text_export_spike::BuiltinReader>(); },
-          false},
-      KnownReader{
-          "chromium",
-          [chromium] { return as_reader(text_export_spike::make_chromium_reader(chromium)); },
-          true},
-      KnownReader{"firefox",
-                  [firefox] { return as_reader(text_export_spike::make_firefox_reader(firefox)); },
-                  true}};
+  return known;
 }
 
 std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,

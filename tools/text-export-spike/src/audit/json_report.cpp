@@ -421,6 +421,10 @@ std::string json_report(const Verdict& verdict) {
         o += ",\"differences\":";
         append_array(o, reader.differences,
                      [](std::string& d, const std::string& text) { append_string(d, text); });
+        if (!reader.program.empty()) {
+          o += ",\"program\":";
+          append_string(o, reader.program);
+        }
         o += '}';
       });
   out += ",\"reader_failures\":";

@@ -442,7 +442,17 @@ std::string origins_text(const LabelVerdict& label) {
 }
 
 std::string reader_text(const text_export_spike::ReaderIdentity& reader) {
-  return reader.version.empty() ? reader.name : reader.name + " " + reader.version;
+  std::string text = reader.name;
+  if (!reader.version.empty()) {
+    text += ' ';
+    text += reader.version;
+  }
+  if (!reader.program.empty()) {
+    text += " (";
+    text += reader.program;
+    text += ')';
+  }
+  return text;
 }
 
 }  // namespace text_export_audit

@@ -57,7 +57,9 @@ class RunningBrowser final : public BrowserReader {
     return std::nullopt;
   }
 
-  [[nodiscard]] ReaderIdentity identity() const override { return {name_, version_, differences_}; }
+  [[nodiscard]] ReaderIdentity identity() const override {
+    return {name_, version_, differences_, options_.executable.string()};
+  }
   [[nodiscard]] pid_t browser_process() const override { return child_->pid(); }
   [[nodiscard]] std::filesystem::path profile_directory() const override { return profile_.path(); }
 

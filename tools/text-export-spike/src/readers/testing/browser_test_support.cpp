@@ -8,6 +8,7 @@
 
 #include <text_export_spike/chromium_reader.hpp>
 #include <text_export_spike/firefox_reader.hpp>
+#include <text_export_spike/reader_list.hpp>
 #include <text_export_spike/svg_export.hpp>
 
 namespace text_export_spike::testing {
@@ -21,17 +22,22 @@ MadeBrowser make_with(const BrowserOptions& options, Make make) {
   return make(own);
 }
 
+// The grid of the reader of that name, as the list states it.
+double position_unit(std::string_view name) {
+  return reader_named(name)->behaviour.position_unit;
+}
+
 }  // namespace
 
 std::vector<BrowserCase> browsers() {
   return {
-      BrowserCase{"chromium", "chromium", ChromiumOptions(), 1.0 / 64,
+      BrowserCase{"chromium", "chromium", ChromiumOptions(), position_unit("chromium"),
                   [](const BrowserOptions& options) {
                     return make_with<ChromiumOptions>(options, [](const ChromiumOptions& own) {
                       return make_chromium_reader(own);
                     });
                   }},
-      BrowserCase{"firefox", "firefox-esr", FirefoxOptions(), 1.0 / 60,
+      BrowserCase{"firefox", "firefox-esr", FirefoxOptions(), position_unit("firefox"),
                   [](const BrowserOptions& options) {
                     return make_with<FirefoxOptions>(options, [](const FirefoxOptions& own) {
                       return make_firefox_reader(own);

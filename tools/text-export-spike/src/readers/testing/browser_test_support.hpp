@@ -27,7 +27,7 @@ struct BrowserCase {
   std::string package;  // the Debian package that installs it
   /// Its reader's default options (the program's path among them).
   BrowserOptions defaults;
-  /// The grid its layout puts every glyph on, in px: measured, see the behaviour test.
+  /// The grid its layout puts every glyph on, in px: its entry's in the list of readers.
   double position_unit;
   std::function<MadeBrowser(const BrowserOptions&)> make;
 };

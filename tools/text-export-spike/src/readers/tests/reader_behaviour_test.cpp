@@ -1,49 +1,41 @@
 // What each reader does with the tool's documents, measured: each test below pins one row of the
-// table of the readers in docs/readers.md (the built-in one and each browser), so that every CI run
-// measures it again. Font size 10, the element at x = 10.
+// table of the readers in docs/readers.md for every reader of the list, held to the behaviour its
+// entry states, so that every CI run measures it again. Font size 10, the element at x = 10.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <ostream>
 
 #include <browser_test_support.hpp>
 #include <reader_test_helpers.hpp>
-#include <text_export_spike/builtin_reader.hpp>
+#include <text_export_spike/reader_list.hpp>
 
 namespace text_export_spike::testing {
 namespace {
 
-enum class Spread { clusters, characters };               // what textLength spreads over
-enum class Ligature { one_entry, shared_out, at_start };  // where the characters of "ffi" start
-enum class Missing { box, other_font };                   // how U+2300 is drawn
-
 struct ReaderCase {
-  std::string name;
-  std::optional<BrowserCase> browser;  // none: the built-in reader
-  double position_unit;                // 0: not quantized
-  Spread spread;
-  Ligature ligature;
-  bool kerns_after_space;
-  Missing missing;
+  const ReaderEntry* entry;
 };
 
 void PrintTo(const ReaderCase& reader_case, std::ostream* out) {
-  *out << reader_case.name;
+  *out << reader_case.entry->name;
 }
 
 std::vector<ReaderCase> reader_cases() {
-  std::vector<ReaderCase> cases = {
-      {"builtin", std::nullopt, 0.0, Spread::clusters, Ligature::one_entry, true, Missing::box}};
-  for (BrowserCase& browser : browsers()) {
-    const bool chromium = browser.name == "chromium";
-    const double unit = browser.position_unit;
-    cases.push_back(
-        {browser.name, std::move(browser), unit, chromium ? Spread::clusters : Spread::characters,
-         chromium ? Ligature::shared_out : Ligature::at_start, chromium, Missing::other_font});
+  std::vector<ReaderCase> cases;
+  for (const ReaderEntry& entry : reader_list()) {
+    cases.push_back({&entry});
   }
   return cases;
+}
+
+// The program `entry` runs, as the audit finds it; nothing for one that runs none.
+std::optional<std::filesystem::path> program_of(const ReaderEntry& entry) {
+  const char* path = std::getenv("PATH");
+  return program_for(entry, std::nullopt, path == nullptr ? "" : path);
 }
 
 const std::string SPREAD = "textLength=\"60\" lengthAdjust=\"spacing\"";
@@ -69,10 +61,14 @@ std::vector<std::string> documents() {
 class ReaderBehaviour : public ::testing::TestWithParam<ReaderCase> {
  protected:
   void SetUp() override {
-    if (GetParam().browser) {
-      SPIKE_REQUIRE_BROWSER(*GetParam().browser);
+    const ReaderEntry& entry = *GetParam().entry;
+    if (entry.runs_program() && !program_of(entry)) {
+      if (in_ci()) {
+        FAIL() << entry.name << " is required under CI: " << not_found_message(entry);
+      }
+      GTEST_SKIP() << not_found_message(entry);
     }
-    rows_ = rows_of(GetParam());
+    rows_ = rows_of(entry);
     ASSERT_EQ(rows_.size(), static_cast<std::size_t>(DOCUMENTS));
   }
 
@@ -95,33 +91,31 @@ class ReaderBehaviour : public ::testing::TestWithParam<ReaderCase> {
     return false;
   }
   // How near two positions that should be equal are: one step of the reader's grid.
-  [[nodiscard]] double step() const { return std::max(GetParam().position_unit, 1e-3); }
+  [[nodiscard]] double step() const { return std::max(behaviour().position_unit, 1e-3); }
+  [[nodiscard]] const Behaviour& behaviour() const { return GetParam().entry->behaviour; }
 
   std::vector<GlyphRow> rows_;
 
  private:
   // Each reader reads the documents once for all its cases.
-  static std::vector<GlyphRow> rows_of(const ReaderCase& reader_case) {
-    static std::map<std::string, std::vector<GlyphRow>> read;
-    if (const auto found = read.find(reader_case.name); found != read.end()) {
+  static std::vector<GlyphRow> rows_of(const ReaderEntry& entry) {
+    static std::map<std::string_view, std::vector<GlyphRow>> read;
+    if (const auto found = read.find(entry.name); found != read.end()) {
       return found->second;
     }
-    std::unique_ptr<Reader> reader;
-    if (reader_case.browser) {
-      reader = start(*reader_case.browser, reader_case.browser->defaults);
-    } else {
-      reader = std::make_unique<BuiltinReader>();
-    }
-    if (reader == nullptr) {
+    MadeReader made = entry.make({program_of(entry).value_or(std::filesystem::path()), 1});
+    if (const auto* failure = std::get_if<ReaderFailure>(&made)) {
+      ADD_FAILURE() << failure->message;
       return {};
     }
+    const std::unique_ptr<Reader> reader = std::get<std::unique_ptr<Reader>>(std::move(made));
     std::vector<GlyphRow> rows;
     for (const DocumentReading& reading : read_all(*reader, documents())) {
       EXPECT_TRUE(reading.font_used);
       EXPECT_EQ(reading.text_nodes.size(), 1U);
       rows.push_back(reading.text_nodes.empty() ? GlyphRow() : reading.text_nodes[0]);
     }
-    read.emplace(reader_case.name, rows);
+    read.emplace(entry.name, rows);
     return rows;
   }
 };
@@ -129,7 +123,7 @@ class ReaderBehaviour : public ::testing::TestWithParam<ReaderCase> {
 // Positions: on the browser's grid of 1/64 or 1/60 px; the built-in reader's (HarfBuzz advances
 // in font units) are on neither.
 TEST_P(ReaderBehaviour, QuantizesPositions) {
-  const double unit = GetParam().position_unit;
+  const double unit = behaviour().position_unit;
   ASSERT_FALSE(rows_[PLAIN].empty());
   std::size_t off_both_grids = 0;
   for (const GlyphEntry& glyph : rows_[PLAIN]) {
@@ -158,13 +152,13 @@ TEST_P(ReaderBehaviour, SpreadsTextLength) {
   const double z_advance = advance_per_em("z") * 10.0;
   EXPECT_NEAR(x(WITH_MARK, 4) + z_advance, 70.0, 0.05);
   EXPECT_NEAR(x(WITHOUT_MARK, 3) + z_advance, 70.0, 0.05);
-  if (GetParam().browser) {
+  if (GetParam().entry->runs_program()) {
     // Each character has its entry; the mark starts where its base does.
     ASSERT_EQ(rows_[WITH_MARK].size(), 5U);
     ASSERT_EQ(rows_[WITHOUT_MARK].size(), 4U);
     EXPECT_EQ(x(WITH_MARK, 1), x(WITH_MARK, 0));
   }
-  if (GetParam().spread == Spread::clusters) {
+  if (behaviour().spread == Spread::clusters) {
     for (std::size_t i = 1; i < 4; ++i) {
       EXPECT_NEAR(x(WITH_MARK, i + 1), x(WITHOUT_MARK, i), std::max(step(), 1.0 / 64))
           << "character " << i;
@@ -177,7 +171,7 @@ TEST_P(ReaderBehaviour, SpreadsTextLength) {
 // "ffi" in "office": one entry for the ligature's cluster, its advance shared out among its
 // characters, or all three at the ligature's start.
 TEST_P(ReaderBehaviour, PlacesTheCharactersOfALigature) {
-  switch (GetParam().ligature) {
+  switch (behaviour().ligature) {
     case Ligature::one_entry:
       EXPECT_TRUE(has_entry(LIGATURE, 1));
       EXPECT_FALSE(has_entry(LIGATURE, 2));
@@ -211,7 +205,7 @@ TEST_P(ReaderBehaviour, Kerns) {
   // The figures docs/readers.md quotes.
   EXPECT_NEAR(space, 2.48, 0.005);
   EXPECT_NEAR(space_kerned, 2.29, 0.005);
-  EXPECT_NEAR(x(KERNING, 3) - x(KERNING, 2), GetParam().kerns_after_space ? space_kerned : space,
+  EXPECT_NEAR(x(KERNING, 3) - x(KERNING, 2), behaviour().kerns_after_space ? space_kerned : space,
               step());
 }
 
@@ -223,7 +217,7 @@ TEST_P(ReaderBehaviour, DrawsACharacterMissingFromTheFont) {
   const double box = advance_per_em("\xE2\x8C\x80") * 10.0;
   EXPECT_NEAR(box, 4.43, 0.005);  // the figure docs/readers.md quotes
   const double advance = x(WITH_MISSING, 2) - x(WITH_MISSING, 1);
-  if (GetParam().missing == Missing::box) {
+  if (behaviour().missing == MissingGlyph::box) {
     EXPECT_NEAR(advance, box, step());
   } else {
     EXPECT_GT(std::abs(advance - box), 0.1);
@@ -231,7 +225,7 @@ TEST_P(ReaderBehaviour, DrawsACharacterMissingFromTheFont) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, ReaderBehaviour, ::testing::ValuesIn(reader_cases()),
-                         [](const auto& tested) { return tested.param.name; });
+                         [](const auto& tested) { return std::string(tested.param.entry->name); });
 
 }  // namespace
 }  // namespace text_export_spike::testing

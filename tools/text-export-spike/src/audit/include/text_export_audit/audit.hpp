@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,18 +41,24 @@ struct KnownReader {
   /// documents of many rows per read. Otherwise every worker makes its own and gives it one
   /// document per read.
   bool one_per_run = false;
+  /// The program the reader runs, as given or found; empty for one that runs none (or whose
+  /// program was not found). Named in the run's outputs beside the reader.
+  std::filesystem::path program = {};
 };
 
-/// Where the browser readers find their programs (each absent one is the reader's default), and
-/// how many pages each lays out at once.
-struct BrowserPrograms {
-  std::optional<std::filesystem::path> chromium;
-  std::optional<std::filesystem::path> firefox;
+/// The programs the user gave the readers of the list, and where others are looked for.
+struct ReaderPrograms {
+  /// By reader name.
+  std::map<std::string, std::filesystem::path, std::less<>> given;
+  /// The value of PATH to look for a program on (see text_export_spike::find_program).
+  std::string path_variable;
+  /// Pages each browser reader lays out at once.
   std::size_t pages = 1;
 };
 
-/// Every reader the audit knows, the built-in one first.
-[[nodiscard]] std::vector<KnownReader> known_readers(const BrowserPrograms& programs = {});
+/// Every reader of the list (text_export_spike/reader_list.hpp), the built-in one first, each
+/// with its program as given or found.
+[[nodiscard]] std::vector<KnownReader> known_readers(const ReaderPrograms& programs = {});
 
 /// What to audit and how.
 struct AuditSettings {

@@ -247,7 +247,8 @@ struct Verdict {
 /// "FILE operation N", "sample row R", ...; with repeats, the first then "and N more".
 [[nodiscard]] std::string origins_text(const LabelVerdict& label);
 
-/// The text of a row's reader, with its version when it gave one.
+/// The text of a row's reader, with its version when it gave one and the program it ran:
+/// "chromium 120.0 (/usr/lib/chromium/chromium)".
 [[nodiscard]] std::string reader_text(const text_export_spike::ReaderIdentity& reader);
 
 }  // namespace text_export_audit

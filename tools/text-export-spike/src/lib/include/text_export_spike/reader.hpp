@@ -34,6 +34,8 @@ struct ReaderIdentity {
   /// documents, each measured by its tests and ready to show beside its results; empty for the
   /// built-in reader itself.
   std::vector<std::string> differences = {};
+  /// The program the reader ran, as given or found; empty for one that runs none.
+  std::string program = {};
 };
 
 /// What one reader made of one document.

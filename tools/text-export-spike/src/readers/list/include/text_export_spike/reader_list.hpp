@@ -1,0 +1,114 @@
+#pragma once
+
+// Every reader the tool knows, by name, in one list: what the audit offers, what the command line
+// accepts and lists, and what the readers' behaviour test measures each of. A reader lives in a
+// folder of its own under src/readers; adding one is that folder plus one entry in
+// reader_list.cpp:
+//
+//   ReaderEntry{
+//       "name",                        // as --reader takes it and the reader names itself
+//       "debian-package",              // installs the program; "" for one that runs none
+//       {{"/usr/lib/x/x"}, {"x"}},     // where its program is looked for: fixed paths, then
+//                                      // names on PATH; {} for one that runs none
+//       X_DIFFERENCES,                 // what it does differently, from its own header
+//       {unit, spread, ligature, kerns_after_space, missing},  // the behaviour test's expectation
+//       true,                          // one per run (a costly program) or one per worker
+//       [](const ReaderSettings& settings) -> MadeReader { ... },
+//   }
+//
+// The differences are the text shown beside the reader's results; the behaviour is the same
+// knowledge as values, which the behaviour test holds the reader to on every CI run.
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <text_export_spike/reader.hpp>
+
+namespace text_export_spike {
+
+using MadeReader = std::variant<std::unique_ptr<Reader>, ReaderFailure>;
+
+/// What textLength with lengthAdjust="spacing" spreads the difference over.
+enum class Spread { clusters, characters };
+/// Where the characters of a ligature ("ffi" in "office") are placed.
+enum class Ligature { one_entry, shared_out, at_start };
+/// How a character the embedded font lacks (U+2300) is drawn.
+enum class MissingGlyph { box, other_font };
+
+/// What a reader does with the tool's documents (the embedded font at size 10, x = 10), as its
+/// behaviour test measures it.
+struct Behaviour {
+  /// The grid every glyph lands on, in px; 0: not quantized.
+  double position_unit = 0.0;
+  Spread spread = Spread::clusters;
+  Ligature ligature = Ligature::one_entry;
+  /// Whether a space and the next word are kerned (" T").
+  bool kerns_after_space = true;
+  MissingGlyph missing = MissingGlyph::box;
+};
+
+/// Where a reader's program is looked for when the user names none: each fixed path in order,
+/// then each name in each folder of PATH in order. Both empty: the reader runs no program.
+struct ProgramSearch {
+  std::vector<std::filesystem::path> fixed;
+  std::vector<std::string> on_path;
+
+  [[nodiscard]] bool empty() const { return fixed.empty() && on_path.empty(); }
+};
+
+/// What a reader is made with.
+struct ReaderSettings {
+  /// The program it runs (found or given); empty for a reader that runs none.
+  std::filesystem::path program;
+  /// Pages a browser lays out at once, each in a browser of its own; 0 counts as 1.
+  std::size_t pages = 1;
+};
+
+struct ReaderEntry {
+  std::string_view name;
+  std::string_view package;
+  ProgramSearch search;
+  std::span<const std::string_view> differences;
+  Behaviour behaviour;
+  /// True for a reader that is costly to start and fast on many documents at once (a browser):
+  /// the audit makes one per run and gives it many documents per read.
+  bool one_per_run = false;
+  /// Makes the reader; a reader that runs a program is given the one to run.
+  MadeReader (*make)(const ReaderSettings& settings) = nullptr;
+
+  [[nodiscard]] bool runs_program() const { return !search.empty(); }
+};
+
+/// Every reader, the built-in one first.
+[[nodiscard]] std::span<const ReaderEntry> reader_list();
+
+/// The entry named `name`, or nothing.
+[[nodiscard]] const ReaderEntry* reader_named(std::string_view name);
+
+/// "builtin, chromium, firefox": every name, in the list's order.
+[[nodiscard]] std::string reader_names();
+
+/// The first program of `search` that exists and may be run, with `path_variable` as the value
+/// of PATH (folders separated by ':'); nothing when none is found. Only absolute folders are
+/// searched: an empty or relative one would run whatever the current directory holds.
+[[nodiscard]] std::optional<std::filesystem::path> find_program(const ProgramSearch& search,
+                                                                std::string_view path_variable);
+
+/// The program `entry` runs: `given` when set, else the first its search finds; nothing when
+/// none is found or the reader runs none.
+[[nodiscard]] std::optional<std::filesystem::path> program_for(
+    const ReaderEntry& entry, const std::optional<std::filesystem::path>& given,
+    std::string_view path_variable);
+
+/// Why `entry` cannot be made when its search found nothing: where it looked and the Debian
+/// package to install.
+[[nodiscard]] std::string not_found_message(const ReaderEntry& entry);
+
+}  // namespace text_export_spike

@@ -1,0 +1,142 @@
+#include <text_export_spike/reader_list.hpp>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+
+#include <text_export_spike/builtin_reader.hpp>
+#include <text_export_spike/chromium_reader.hpp>
+#include <text_export_spike/firefox_reader.hpp>
+
+namespace text_export_spike {
+namespace {
+
+// A browser reader's factory gives its own type; the list holds every reader by the contract.
+template <class Browser>
+MadeReader as_reader(std::variant<std::unique_ptr<Browser>, ReaderFailure> made) {
+  if (auto* failure = std::get_if<ReaderFailure>(&made)) {
+    return std::move(*failure);
+  }
+  return std::unique_ptr<Reader>(std::move(std::get<std::unique_ptr<Browser>>(made)));
+}
+
+// The browser's own options with the settings' program and pages.
+template <class Options>
+Options browser_options(const ReaderSettings& settings) {
+  Options options;
+  options.executable = settings.program;
+  options.pages = settings.pages;
+  return options;
+}
+
+const std::array<ReaderEntry, 3> READERS{{
+    {"builtin",
+     "",
+     {},
+     {},
+     {0.0, Spread::clusters, Ligature::one_entry, true, MissingGlyph::box},
+     false,
+     [](const ReaderSettings& /*settings*/) -> MadeReader {
+       return std::make_unique<BuiltinReader>();
+     }},
+    // Debian's /usr/bin/chromium is a shell launcher that reads settings from /etc/chromium.d,
+    // so the program behind it comes first.
+    {"chromium",
+     "chromium",
+     {{"/usr/lib/chromium/chromium"}, {"chromium", "chromium-browser", "google-chrome"}},
+     CHROMIUM_DIFFERENCES,
+     {1.0 / 64, Spread::clusters, Ligature::shared_out, true, MissingGlyph::other_font},
+     true,
+     [](const ReaderSettings& settings) {
+       return as_reader(make_chromium_reader(browser_options<ChromiumOptions>(settings)));
+     }},
+    {"firefox",
+     "firefox-esr",
+     {{"/usr/bin/firefox-esr"}, {"firefox", "firefox-esr"}},
+     FIREFOX_DIFFERENCES,
+     {1.0 / 60, Spread::characters, Ligature::at_start, false, MissingGlyph::other_font},
+     true,
+     [](const ReaderSettings& settings) {
+       return as_reader(make_firefox_reader(browser_options<FirefoxOptions>(settings)));
+     }},
+}};
+
+bool runnable(const std::filesystem::path& program) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(program, error) && ::access(program.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::span<const ReaderEntry> reader_list() {
+  return READERS;
+}
+
+const ReaderEntry* reader_named(std::string_view name) {
+  const auto found = std::find_if(READERS.begin(), READERS.end(),
+                                  [name](const ReaderEntry& entry) { return entry.name == name; });
+  return found == READERS.end() ? nullptr : &*found;
+}
+
+std::string reader_names() {
+  std::string names;
+  for (const ReaderEntry& entry : READERS) {
+    names += names.empty() ? "" : ", ";
+    names += entry.name;
+  }
+  return names;
+}
+
+std::optional<std::filesystem::path> find_program(const ProgramSearch& search,
+                                                  std::string_view path_variable) {
+  for (const std::filesystem::path& fixed : search.fixed) {
+    if (runnable(fixed)) {
+      return fixed;
+    }
+  }
+  for (const std::string& name : search.on_path) {
+    std::size_t start = 0;
+    while (start <= path_variable.size()) {
+      const std::size_t colon = std::min(path_variable.find(':', start), path_variable.size());
+      const std::filesystem::path folder(path_variable.substr(start, colon - start));
+      start = colon + 1;
+      if (folder.is_absolute() && runnable(folder / name)) {
+        return folder / name;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> program_for(const ReaderEntry& entry,
+                                                 const std::optional<std::filesystem::path>& given,
+                                                 std::string_view path_variable) {
+  if (!entry.runs_program()) {
+    return std::nullopt;
+  }
+  if (given) {
+    return given;
+  }
+  return find_program(entry.search, path_variable);
+}
+
+std::string not_found_message(const ReaderEntry& entry) {
+  std::string places;
+  for (const std::filesystem::path& fixed : entry.search.fixed) {
+    places += places.empty() ? "no " : ", no ";
+    places += fixed.string();
+  }
+  for (std::size_t i = 0; i < entry.search.on_path.size(); ++i) {
+    places += i == 0 ? (places.empty() ? "no " : ", no ")
+                     : (i + 1 == entry.search.on_path.size() ? " or " : ", ");
+    places += entry.search.on_path[i];
+  }
+  if (!entry.search.on_path.empty()) {
+    places += " on PATH";
+  }
+  return std::string(entry.name) + " is not installed (" + places +
+         "): install the Debian package \"" + std::string(entry.package) + "\"";
+}
+
+}  // namespace text_export_spike
