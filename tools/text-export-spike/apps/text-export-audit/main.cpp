@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <csignal>
@@ -22,6 +23,7 @@
 #include <text_export_audit/report_mapping.hpp>
 #include <text_export_audit/reports.hpp>
 #include <text_export_audit/verdict.hpp>
+#include <text_export_spike/browser_memory.hpp>
 #include <text_export_spike/labels.hpp>
 #include <text_export_spike/process_memory.hpp>
 #include <text_export_spike/reader_list.hpp>
@@ -300,10 +302,21 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
   if (auto* problem = std::get_if<std::string>(&programs)) {
     return fail(BAD_USAGE, *problem);
   }
-  auto readers =
-      chosen_readers(line.readers, std::get<text_export_audit::ReaderPrograms>(programs));
+  auto& reader_programs = std::get<text_export_audit::ReaderPrograms>(programs);
+  auto readers = chosen_readers(line.readers, reader_programs);
   if (auto* problem = std::get_if<std::string>(&readers)) {
     return fail(BAD_USAGE, *problem);
+  }
+  // A reader made once per run starts a program per page, as many as the cores, unless the
+  // memory holds fewer of them for every such reader chosen.
+  const auto& chosen = std::get<std::vector<text_export_audit::KnownReader>>(readers);
+  const auto costly = static_cast<std::size_t>(std::count_if(
+      chosen.begin(), chosen.end(), [](const auto& reader) { return reader.one_per_run; }));
+  const std::size_t pages = text_export_spike::pages_memory_allows(
+      line.jobs, costly, text_export_spike::available_memory());
+  if (pages != reader_programs.pages) {
+    reader_programs.pages = pages;
+    readers = chosen_readers(line.readers, reader_programs);
   }
   text_export_audit::AuditSettings settings;
   settings.files = line.files.empty()
