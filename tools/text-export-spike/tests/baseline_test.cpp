@@ -104,6 +104,16 @@ TEST(Baseline, RefusesWhatItCannotCompareWith) {
   }
 }
 
+TEST(Baseline, EveryCutOfABaselineIsRefusedWithAMessage) {
+  const std::string document = baseline_json({{"one", 3}, {"two", 4, "not matched", "null"}});
+  ASSERT_TRUE(std::holds_alternative<Baseline>(parse_baseline(document, "old.json")));
+  for (std::size_t length = 0; length < document.size(); ++length) {
+    const auto baseline = parse_baseline(document.substr(0, length), "old.json");
+    ASSERT_TRUE(std::holds_alternative<std::string>(baseline)) << length;
+    EXPECT_EQ(std::get<std::string>(baseline).rfind("baseline old.json: ", 0), 0u);
+  }
+}
+
 TEST(Baseline, AnotherFontIsRefusedUnlessAllowed) {
   Baseline baseline = parsed(baseline_json({{"one", 3}}));
   EXPECT_FALSE(baseline_font_problem(baseline, embedded_font().sha256, false));
@@ -120,6 +130,9 @@ TEST(Baseline, AMissingFileIsNamed) {
   ASSERT_TRUE(std::holds_alternative<std::string>(baseline));
   EXPECT_EQ(std::get<std::string>(baseline),
             "baseline /nonexistent/old.json: No such file or directory");
+  const auto folder = read_baseline("/", 1 << 20);
+  ASSERT_TRUE(std::holds_alternative<std::string>(folder));
+  EXPECT_EQ(std::get<std::string>(folder), "baseline /: Is a directory");
 }
 
 // A label of one row through the built-in reader, `deviation` its one cluster's; no

@@ -327,7 +327,7 @@ std::variant<Baseline, std::string> read_baseline(const std::string& path, std::
     content.append(buffer, static_cast<std::size_t>(in.gcount()));
   }
   if (in.bad()) {
-    return "baseline " + path + ": cannot be read";
+    return "baseline " + path + ": " + std::strerror(errno);
   }
   return parse_baseline(content, path);
 }
