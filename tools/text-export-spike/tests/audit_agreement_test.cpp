@@ -1,6 +1,7 @@
 // The four outputs of one run tell the same truth: the same worst rows with their export form
 // and reader, the same maxima per export form and reader, the same counts per status, the same
-// verdict, and the exit status that goes with it. Each output is read back as a user's script
+// rows worse than a baseline with before and after, the same verdict, and the exit status that
+// goes with it. Each output is read back as a user's script
 // would read it, apart from the others.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -33,7 +34,10 @@ struct Facts {
   /// or "nothing" when it compared nothing.
   std::map<std::string, std::string> maxima;
   std::map<std::string, std::size_t> statuses;
-  /// "passed", "exceeded" or "nothing compared".
+  /// Against a baseline: "ORIGIN row R FORM / READER: BEFORE in the baseline, NOW now", worst
+  /// first.
+  std::vector<std::string> regressions;
+  /// "passed", "exceeded", "regressed" or "nothing compared".
   std::string verdict;
 };
 
@@ -108,6 +112,23 @@ Facts from_json(const nlohmann::json& doc, std::size_t top) {
   for (const auto& [status, count] : summary.at("statuses").items()) {
     facts.statuses[status] = count.get<std::size_t>();
   }
+  if (doc.contains("baseline") && !doc.at("baseline").is_null()) {
+    const auto standing = [](const nlohmann::json& s) {
+      return s.at("deviation").is_null() ? s.at("status").get<std::string>()
+                                         : s.at("deviation").dump() + " pt";
+    };
+    for (const auto& change : doc.at("baseline").at("regressions")) {
+      const auto& origin =
+          doc.at("labels").at(change.at("label").get<std::size_t>()).at("origins").at(0);
+      facts.regressions.push_back(origin.at("file").get<std::string>() + " operation " +
+                                  std::to_string(origin.at("operation").get<std::size_t>()) +
+                                  " row " + std::to_string(change.at("row").get<std::size_t>()) +
+                                  " " + change.at("export").get<std::string>() + " / " +
+                                  change.at("reader").get<std::string>() + ": " +
+                                  standing(change.at("before")) + " in the baseline, " +
+                                  standing(change.at("now")) + " now");
+    }
+  }
   facts.verdict = summary.at("outcome").get<std::string>();
   return facts;
 }
@@ -131,10 +152,18 @@ Facts from_text(const std::string& text) {
   if (std::regex_search(text, m, statuses)) {
     facts.statuses = statuses_of(m[1]);
   }
+  static const std::regex regression(
+      "\n  \\d+\\. (\\S+ / \\S+)  (\\S+ operation \\d+)(?: and \\d+ more)? row (\\d+) \"[^\n]*\": "
+      "([^\n]+ in the baseline, [^\n]+? now)(?: \\(the row was [^\n]*\\))?(?=\n|$)");
+  for (const auto& r : matches(section(text, "regressions, worst first:"), regression)) {
+    facts.regressions.push_back(r[2] + " row " + r[3] + " " + r[1] + ": " + r[4]);
+  }
   if (text.find("\nnothing was compared: ") != std::string::npos) {
     facts.verdict = "nothing compared";
   } else if (text.find(": exceeded by ") != std::string::npos) {
     facts.verdict = "exceeded";
+  } else if (text.find(" pt: REGRESSED\n") != std::string::npos) {
+    facts.verdict = "regressed";
   } else if (text.find(" pt: passed; ") != std::string::npos ||
              text.find("\nno threshold; ") != std::string::npos) {
     facts.verdict = "passed";
@@ -176,10 +205,21 @@ Facts from_junit(const std::string& xml, std::size_t top) {
   for (std::size_t i = 0; i < measured.size() && i < top; ++i) {
     facts.worst.push_back(measured[i].second);
   }
+  // One failure per label, at its worst regression: as the other outputs list them, those of
+  // different labels, in any order.
+  static const std::regex regression(
+      "name=\"(\\S+ operation \\d+)(?: and \\d+ more)?: [^\"]*\">\n      <failure "
+      "message=\"worse than the baseline by more than \\S+ pt \\((\\S+ / \\S+), row (\\d+)\\): "
+      "(.+? in the baseline, .+? now)(?: \\(the row was [^\"]*\\))?\"");
+  for (const auto& r : matches(xml, regression)) {
+    facts.regressions.push_back(r[1] + " row " + r[3] + " " + r[2] + ": " + r[4]);
+  }
   if (xml.find("<error message=\"nothing was compared") != std::string::npos) {
     facts.verdict = "nothing compared";
+  } else if (xml.find("<failure message=\"deviation ") != std::string::npos) {
+    facts.verdict = "exceeded";
   } else {
-    facts.verdict = xml.find("<failure ") != std::string::npos ? "exceeded" : "passed";
+    facts.verdict = facts.regressions.empty() ? "passed" : "regressed";
   }
   return facts;
 }
@@ -217,7 +257,20 @@ Facts from_html(const std::string& page) {
     const std::string verdict = m[1];
     facts.verdict = verdict.rfind("Nothing was compared", 0) == 0 ? "nothing compared"
                     : verdict.rfind("Exceeded", 0) == 0           ? "exceeded"
+                    : verdict.rfind("Regressed", 0) == 0          ? "regressed"
                                                                   : "passed";
+  }
+  const std::size_t table = page.find("<table id=\"regressions\">");
+  if (table != std::string::npos) {
+    static const std::regex regression(
+        "<tr><td>(\\S+ operation \\d+)(?: and \\d+ more)? row (\\d+), (\\S+ / \\S+)</td>"
+        "<td class=\"text\">[^<]*</td><td class=\"num\">([^<]*)</td><td class=\"num\">([^<]*)"
+        "</td></tr>");
+    const std::string rows = page.substr(table, page.find("</table>", table) - table);
+    for (const auto& r : matches(rows, regression)) {
+      facts.regressions.push_back(r[1] + " row " + r[2] + " " + r[3] + ": " + r[4] +
+                                  " in the baseline, " + r[5] + " now");
+    }
   }
   return facts;
 }
@@ -269,6 +322,14 @@ TEST_F(Audit, EveryOutputOfARunTellsTheSameTruth) {
   const std::string unmatched = draw_list(
       "unmatched.json", "[" + text_op("Soft\u00ADhyphen and \u202Emirror", "10") + ",\n" +
                             text_op("Acceleration limits per test report TR-118", "10") + "]");
+  // A baseline accepted for two labels, then one of them edited so that it drifts further.
+  const std::string gated = draw_list("gated.json", "[" + text_op("Potting compound", "10") +
+                                                        ",\n" + text_op("Gain stage", "12") + "]");
+  const std::string baseline = (dir_ / "baseline.json").string();
+  ASSERT_EQ(run({"--write-baseline", baseline, gated}).status, 0);
+  ASSERT_EQ(draw_list("gated.json", "[" + text_op("Potting compound, Shore A", "10") + ",\n" +
+                                        text_op("Gain stage", "12") + "]"),
+            gated);
   const std::vector<RunCase> runs{
       {"three readers, every export form",
        {"--reader", "builtin,chromium,firefox", "--compare-exports", "--threshold", "0.12", mixed},
@@ -294,6 +355,12 @@ TEST_F(Audit, EveryOutputOfARunTellsTheSameTruth) {
        1,
        "exceeded"},
       {"repeated labels", {"--threshold", "0", repeats}, false, 1, "exceeded"},
+      {"a row worse than the baseline", {"--baseline", baseline, gated}, false, 1, "regressed"},
+      {"a row worse than the baseline, and a threshold exceeded",
+       {"--baseline", baseline, "--threshold", "0.01", gated},
+       false,
+       1,
+       "exceeded"},
       {"a filter that keeps nothing",
        {"--filter", "zzzz", "--threshold", "0.01", mixed},
        false,
@@ -354,6 +421,20 @@ TEST_F(Audit, EveryOutputOfARunTellsTheSameTruth) {
       }
     }
     EXPECT_EQ(junit_facts.statuses, json_nonzero);
+
+    // Each run against the baseline has its edited row worse.
+    const bool against_baseline = std::find(run_case.arguments.begin(), run_case.arguments.end(),
+                                            "--baseline") != run_case.arguments.end();
+    EXPECT_EQ(json_facts.regressions.empty(), !against_baseline);
+    EXPECT_EQ(text_facts.regressions, json_facts.regressions) << got.out;
+    EXPECT_EQ(html_facts.regressions, json_facts.regressions);
+    std::vector<std::string> junit_regressions = junit_facts.regressions;
+    std::vector<std::string> json_regressions = json_facts.regressions;
+    std::sort(junit_regressions.begin(), junit_regressions.end());
+    std::sort(json_regressions.begin(), json_regressions.end());
+    if (run_case.verdict != "exceeded") {  // a label above the threshold fails for that instead
+      EXPECT_EQ(junit_regressions, json_regressions);
+    }
 
     EXPECT_EQ(text_facts.verdict, json_facts.verdict) << got.out;
     EXPECT_EQ(junit_facts.verdict, json_facts.verdict);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <text_export_audit/audit.hpp>
+#include <text_export_audit/baseline.hpp>
 #include <text_export_audit/interruption.hpp>
 #include <text_export_audit/output_file.hpp>
 #include <text_export_audit/report_mapping.hpp>
@@ -61,6 +62,10 @@ struct CommandLine {
   std::optional<std::string> report;
   /// Each "PT" or "READER=PT".
   std::vector<std::string> thresholds;
+  std::optional<std::string> baseline;
+  std::optional<float> tolerance;
+  std::optional<std::string> write_baseline;
+  bool allow_font_change = false;
   unsigned jobs = std::max(1U, std::thread::hardware_concurrency());
   std::uint64_t max_input_size = text_export_spike::DEFAULT_MAX_INPUT_SIZE;
   bool quiet = false;
@@ -207,6 +212,11 @@ std::optional<std::string> write_output(const std::string& path, std::string_vie
 // Every output path is checked before the run, so that a wrong one fails before anything is
 // measured or written.
 std::optional<std::string> output_problem(const CommandLine& line) {
+  if (line.write_baseline) {
+    if (auto problem = text_export_audit::check_output_path(*line.write_baseline)) {
+      return problem;
+    }
+  }
   for (const OutputOption& output : OUTPUTS) {
     const std::optional<std::string>& path = line.*output.path;
     if (path && *path != "-") {
@@ -265,6 +275,20 @@ void define_options(CLI::App& app, CommandLine& line) {
                  "points; READER=PT sets that reader's own bound (repeatable)")
       ->type_name("[READER=]PT")
       ->allow_extra_args(false);
+  app.add_option("--baseline", line.baseline,
+                 "Compare with an earlier run's --json report: exit with status 1 when a row got "
+                 "worse by more than the tolerance")
+      ->type_name("OLD.json");
+  app.add_option("--tolerance", line.tolerance,
+                 "How much worse than the baseline a row may get, in points (default: 0.01)")
+      ->type_name("PT")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--write-baseline", line.write_baseline,
+                 "Write this run's JSON report as the baseline to compare later runs with; not "
+                 "written when a reader failed or nothing was compared")
+      ->type_name("FILE");
+  app.add_flag("--allow-font-change", line.allow_font_change,
+               "Compare with a baseline made with another font");
   app.add_option("--jobs", line.jobs,
                  "Labels laid out and measured by the built-in reader in parallel (default: "
                  "hardware threads); each browser reader starts as many browsers, which read "
@@ -278,8 +302,9 @@ void define_options(CLI::App& app, CommandLine& line) {
   app.set_version_flag(
       "-V,--version", std::string(text_export_audit::AUDIT_NAME) + " " + TEXT_EXPORT_AUDIT_VERSION);
   app.footer(
-      "Exit status: 0 within the threshold (or none given), 1 above it, 2 bad usage, 3 an input "
-      "could not be read, an output not written or a reader failed, 4 nothing was compared.");
+      "Exit status: 0 within the threshold (or none given), 1 above it or a row worse than the "
+      "baseline, 2 bad usage, 3 an input (the baseline too) could not be read, an output not "
+      "written or a reader failed, 4 nothing was compared.");
 }
 
 // Parsed values CLI11 cannot check by itself.
@@ -293,6 +318,16 @@ std::optional<std::string> usage_problem(const CommandLine& line) {
   }
   if (to_stdout > 1) {
     return "--json, --junit and --report cannot share standard output";
+  }
+  if (line.tolerance && !std::isfinite(*line.tolerance)) {
+    return "--tolerance: must be a finite number";
+  }
+  if (!line.baseline && (line.tolerance || line.allow_font_change)) {
+    return std::string(line.tolerance ? "--tolerance" : "--allow-font-change") +
+           " needs --baseline";
+  }
+  if (line.write_baseline == "-") {
+    return "--write-baseline: needs a file (--json - writes the same report to standard output)";
   }
   return std::nullopt;
 }
@@ -352,6 +387,22 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
   if (auto problem = output_problem(line)) {
     return fail(INPUT_OUTPUT_FAILURE, *problem);
   }
+  // Read before the run, so that a wrong baseline fails before anything is measured.
+  std::optional<text_export_audit::BaselineCheck> baseline;
+  if (line.baseline) {
+    auto read = text_export_audit::read_baseline(*line.baseline, line.max_input_size);
+    if (auto* problem = std::get_if<std::string>(&read)) {
+      return fail(INPUT_OUTPUT_FAILURE, *problem);
+    }
+    baseline.emplace(text_export_audit::BaselineCheck{
+        std::get<text_export_audit::Baseline>(std::move(read)),
+        line.tolerance.value_or(text_export_audit::DEFAULT_BASELINE_TOLERANCE)});
+    if (auto problem = text_export_audit::baseline_font_problem(
+            baseline->baseline, text_export_audit::embedded_font().sha256,
+            line.allow_font_change)) {
+      return fail(INPUT_OUTPUT_FAILURE, *problem);
+    }
+  }
 
   std::optional<text_export_audit_app::ProgressBar> bar;
   if (!line.quiet && ::isatty(STDERR_FILENO) != 0) {
@@ -370,7 +421,8 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
   const text_export_audit::Verdict verdict = text_export_audit::build_verdict(
       std::get<text_export_audit::AuditResult>(std::move(outcome)), settings, std::move(threshold),
       line.top,
-      {TEXT_EXPORT_AUDIT_VERSION, text_export_audit::command_line_text(line.arguments), now_utc()});
+      {TEXT_EXPORT_AUDIT_VERSION, text_export_audit::command_line_text(line.arguments), now_utc()},
+      baseline ? &*baseline : nullptr);
 
   // The outputs first: a failure to write one is reported before the summary claims success.
   bool stdout_taken = false;
@@ -382,10 +434,23 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
       stdout_taken = stdout_taken || *path == "-";
     }
   }
+  // A run that failed is no state to accept: the earlier baseline stays as it was.
+  const bool run_failed = verdict.outcome == text_export_audit::Outcome::NothingCompared ||
+                          !verdict.reader_failures.empty();
+  if (line.write_baseline && !run_failed) {
+    if (auto error =
+            write_output(*line.write_baseline, text_export_audit::json_report(verdict), pending)) {
+      return fail(INPUT_OUTPUT_FAILURE, *error);
+    }
+  }
   if (!stdout_taken) {
     if (auto error = write_stdout(text_export_audit::text_report(verdict))) {
       return fail(INPUT_OUTPUT_FAILURE, "cannot write to standard output: " + *error);
     }
+  }
+  if (line.write_baseline && run_failed) {
+    fail(INPUT_OUTPUT_FAILURE, "--write-baseline: " + *line.write_baseline +
+                                   " not written, since the run failed; it stays as it was");
   }
   for (const std::string& failure : verdict.reader_failures) {
     fail(INPUT_OUTPUT_FAILURE, failure);

@@ -266,12 +266,121 @@ void append_threshold(std::string& out, const Threshold& threshold) {
   out += '}';
 }
 
+// How a row stood, in the baseline or now.
+void append_standing(std::string& out, std::string_view status,
+                     const std::optional<float>& deviation) {
+  out += "{\"status\":";
+  append_string(out, status);
+  out += ",\"deviation\":";
+  append_optional(out, deviation, append_number);
+  out += '}';
+}
+
+void append_change(std::string& out, const Verdict& verdict, const ChangedRow& change) {
+  const RowVerdict& row = verdict.labels[change.label].rows[change.row];
+  out += "{\"label\":";
+  append_count(out, change.label);
+  out += ",\"row\":";
+  append_count(out, row.row);
+  out += ",\"export\":";
+  append_string(out, form_name(row.form));
+  out += ",\"reader\":";
+  append_string(out, verdict.readers[row.reader].name);
+  out += ",\"before\":";
+  if (change.before) {
+    append_standing(out, change.before->status, change.before->deviation);
+  } else {
+    out += "null";
+  }
+  out += ",\"now\":";
+  append_standing(out, status_name(row.status), row.deviation);
+  out += '}';
+}
+
+void append_baseline(std::string& out, const Verdict& verdict) {
+  if (!verdict.baseline) {
+    out += "null";
+    return;
+  }
+  const BaselineComparison& comparison = *verdict.baseline;
+  out += "{\"file\":";
+  append_string(out, comparison.file);
+  out += ",\"tolerance\":";
+  append_number(out, comparison.tolerance);
+  out += ",\"font\":";
+  if (comparison.font_before) {
+    out += "{\"before\":";
+    append_string(out, *comparison.font_before);
+    out += ",\"now\":";
+    append_string(out, *comparison.font_now);
+    out += '}';
+  } else {
+    out += "null";
+  }
+  out += ",\"reader_versions\":";
+  append_array(out, comparison.reader_versions,
+               [](std::string& o, const ReaderVersionChange& change) {
+                 o += "{\"reader\":";
+                 append_string(o, change.reader);
+                 o += ",\"before\":";
+                 append_string(o, change.before);
+                 o += ",\"now\":";
+                 append_string(o, change.now);
+                 o += '}';
+               });
+  out += ",\"counts\":{\"regressions\":";
+  append_count(out, comparison.regressions.size());
+  out += ",\"improvements\":";
+  append_count(out, comparison.improvements.size());
+  out += ",\"new\":";
+  append_count(out, comparison.new_rows.size());
+  out += ",\"gone\":";
+  append_count(out, comparison.gone.size());
+  out += ",\"unchanged\":";
+  append_count(out, comparison.unchanged);
+  out += '}';
+  const auto changes = [&verdict](std::string& o, const ChangedRow& change) {
+    append_change(o, verdict, change);
+  };
+  out += ",\"regressions\":";
+  append_array(out, comparison.regressions, changes);
+  out += ",\"improvements\":";
+  append_array(out, comparison.improvements, changes);
+  out += ",\"new\":";
+  append_array(out, comparison.new_rows, changes);
+  out += ",\"gone\":";
+  append_array(out, comparison.gone, [](std::string& o, const BaselineRow& row) {
+    o += "{\"origin\":";
+    append_origin(o, row.origin);
+    o += ",\"label_text\":";
+    append_string(o, row.label_text);
+    o += ",\"size\":";
+    append_number(o, row.size);
+    o += ",\"wrap_width\":";
+    append_optional(o, row.wrap_width, append_number);
+    o += ",\"row\":";
+    append_count(o, row.row);
+    o += ",\"text\":";
+    append_string(o, row.text);
+    o += ",\"export\":";
+    append_string(o, form_name(row.form));
+    o += ",\"reader\":";
+    append_string(o, row.reader);
+    o += ",\"before\":";
+    append_standing(o, row.status, row.deviation);
+    o += '}';
+  });
+  out += '}';
+}
+
 std::string_view outcome_name(Outcome outcome) {
   switch (outcome) {
     case Outcome::Passed:
       return "passed";
     case Outcome::Exceeded:
       return "exceeded";
+    case Outcome::Regressed:
+      return "regressed";
     case Outcome::NothingCompared:
       return "nothing compared";
   }
@@ -435,7 +544,9 @@ std::string json_report(const Verdict& verdict) {
     out += i > 0 ? ",\n" : "";
     append_label(out, verdict.labels[i], verdict);
   }
-  out += "\n],\"summary\":";
+  out += "\n],\"baseline\":";
+  append_baseline(out, verdict);
+  out += ",\"summary\":";
   append_summary(out, verdict);
   out += "}\n";
   return out;

@@ -4,17 +4,12 @@
 #include <text_export_audit/reports.hpp>
 #include <text_export_spike/output_text.hpp>
 
+#include "baseline_text.hpp"
+
 namespace text_export_audit {
 namespace {
 
 using text_export_spike::markup_text;
-
-std::string cell_name(const Verdict& verdict, const RowVerdict& row) {
-  std::string name(form_name(row.form));
-  name += " / ";
-  name += verdict.readers[row.reader].name;
-  return name;
-}
 
 // The measured row of the label furthest above its reader's bound, if any.
 const RowVerdict* failing_row(const LabelVerdict& label, const Verdict& verdict) {
@@ -48,7 +43,7 @@ std::string label_out(const LabelVerdict& label, const Verdict& verdict) {
     text += "row ";
     text += std::to_string(row.row);
     text += ' ';
-    text += cell_name(verdict, row);
+    text += cell_text(verdict, row);
     text += ": ";
     if (row.deviation) {
       text += "deviation ";
@@ -85,6 +80,34 @@ std::string label_out(const LabelVerdict& label, const Verdict& verdict) {
   return markup_text(text);
 }
 
+// The worst regression of each label, if any, by label.
+std::vector<const ChangedRow*> regression_by_label(const Verdict& verdict) {
+  std::vector<const ChangedRow*> found(verdict.labels.size(), nullptr);
+  if (verdict.baseline) {
+    for (const ChangedRow& change : verdict.baseline->regressions) {
+      if (found[change.label] == nullptr) {
+        found[change.label] = &change;
+      }
+    }
+  }
+  return found;
+}
+
+// The comparison as a whole, for the suite's output: what no single label carries.
+std::string baseline_out(const Verdict& verdict) {
+  const BaselineComparison& comparison = *verdict.baseline;
+  std::string text = "against the baseline " + comparison.file + " (tolerance " +
+                     number_text(comparison.tolerance) +
+                     " pt): " + baseline_counts_text(comparison) + "\n";
+  for (const std::string& notice : baseline_notices(comparison)) {
+    text += notice + "\n";
+  }
+  for (const BaselineRow& row : comparison.gone) {
+    text += "gone: " + gone_row_text(row) + " " + text_export_spike::shortened(row.text) + "\n";
+  }
+  return markup_text(text);
+}
+
 std::string run_errors(const Verdict& verdict) {
   std::string message;
   if (verdict.outcome == Outcome::NothingCompared) {
@@ -106,6 +129,7 @@ std::string junit_report(const Verdict& verdict) {
   std::size_t errors = 0;
   std::string cases;
   const std::string suite = markup_text(AUDIT_NAME);
+  const std::vector<const ChangedRow*> regressions = regression_by_label(verdict);
   for (const LabelVerdict& label : verdict.labels) {
     cases +=
         "    <testcase classname=\"" + suite + "\" name=\"" +
@@ -117,9 +141,18 @@ std::string junit_report(const Verdict& verdict) {
     } else if (const RowVerdict* row = failing_row(label, verdict)) {
       ++failures;
       const std::string message = "deviation " + number_text(*row->deviation) + " pt (" +
-                                  cell_name(verdict, *row) + ", row " + std::to_string(row->row) +
+                                  cell_text(verdict, *row) + ", row " + std::to_string(row->row) +
                                   ") is above the threshold of " +
                                   number_text(*verdict.cell(row->form, row->reader).bound) + " pt";
+      cases += "      <failure message=\"" + markup_text(message) + "\"/>\n";
+    } else if (const ChangedRow* change =
+                   regressions[static_cast<std::size_t>(&label - verdict.labels.data())]) {
+      ++failures;
+      const RowVerdict& worse = label.rows[change->row];
+      const std::string message = "worse than the baseline by more than " +
+                                  number_text(verdict.baseline->tolerance) + " pt (" +
+                                  cell_text(verdict, worse) + ", row " + std::to_string(worse.row) +
+                                  "): " + change_text(verdict, *change);
       cases += "      <failure message=\"" + markup_text(message) + "\"/>\n";
     } else if (!label.deviation) {
       ++skipped;
@@ -143,6 +176,7 @@ std::string junit_report(const Verdict& verdict) {
                              "\" skipped=\"" + std::to_string(skipped) + "\"";
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"" + suite + "\"" + counts +
          ">\n  <testsuite name=\"" + suite + "\"" + counts + ">\n" + cases +
+         (verdict.baseline ? "    <system-out>" + baseline_out(verdict) + "</system-out>\n" : "") +
          "  </testsuite>\n</testsuites>\n";
 }
 

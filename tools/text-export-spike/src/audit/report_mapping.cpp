@@ -9,6 +9,8 @@
 #include <text_export_spike/output_text.hpp>
 #include <utf8/utf8.hpp>
 
+#include "baseline_text.hpp"
+
 namespace text_export_audit {
 namespace {
 
@@ -207,6 +209,37 @@ std::vector<ReportRow> rows_shown(const Verdict& verdict) {
   return rows;
 }
 
+text_export_report::BaselineChange change_shown(const Verdict& verdict, const ChangedRow& change) {
+  const LabelVerdict& label = verdict.labels[change.label];
+  const RowVerdict& row = label.rows[change.row];
+  return {row_source(label, row) + " / " + verdict.readers[row.reader].name, shortened(row.text),
+          change.before ? measured_text(change.before->deviation, change.before->status) : "",
+          measured_text(row.deviation, std::string(status_name(row.status)))};
+}
+
+text_export_report::BaselineShown baseline_shown(const Verdict& verdict) {
+  const BaselineComparison& comparison = *verdict.baseline;
+  text_export_report::BaselineShown shown;
+  shown.headline = "Against the baseline " + comparison.file + " (tolerance " +
+                   number_text(comparison.tolerance) + " pt): " + baseline_counts_text(comparison) +
+                   ".";
+  shown.notices = baseline_notices(comparison);
+  for (const auto& [changes, into] : {std::pair{&comparison.regressions, &shown.regressions},
+                                      std::pair{&comparison.improvements, &shown.improvements},
+                                      std::pair{&comparison.new_rows, &shown.new_rows}}) {
+    for (const ChangedRow& change : *changes) {
+      into->push_back(change_shown(verdict, change));
+    }
+  }
+  for (const BaselineRow& row : comparison.gone) {
+    shown.gone.push_back({text_export_spike::describe_origin(row.origin) + " row " +
+                              std::to_string(row.row) + ", " + std::string(form_name(row.form)) +
+                              " / " + row.reader,
+                          shortened(row.text), measured_text(row.deviation, row.status), ""});
+  }
+  return shown;
+}
+
 std::string verdict_text(const Verdict& verdict) {
   switch (verdict.outcome) {
     case Outcome::NothingCompared:
@@ -224,6 +257,11 @@ std::string verdict_text(const Verdict& verdict) {
       }
       return text + ".";
     }
+    case Outcome::Regressed:
+      return "Regressed: " + std::to_string(verdict.baseline->regressions.size()) +
+             (verdict.baseline->regressions.size() == 1 ? " row" : " rows") +
+             " worse than the baseline by more than " + number_text(verdict.baseline->tolerance) +
+             " pt.";
     case Outcome::Passed:
       break;
   }
@@ -278,6 +316,9 @@ ReportInput report_input(const Verdict& verdict) {
   input.threshold = verdict.threshold.all;
   input.threshold_text = threshold_text(verdict.threshold);
   input.verdict = verdict_text(verdict);
+  if (verdict.baseline) {
+    input.baseline = baseline_shown(verdict);
+  }
   input.rows = rows_shown(verdict);
   return input;
 }

@@ -6,6 +6,8 @@
 #include <text_export_spike/output_text.hpp>
 #include <utf8/utf8.hpp>
 
+#include "baseline_text.hpp"
+
 namespace text_export_audit {
 namespace {
 
@@ -66,6 +68,13 @@ void append_header(std::string& out, const Verdict& verdict) {
     out += reader_text(verdict.readers[r]);
   }
   out += verdict.readers.empty() ? "none\n" : "\n";
+  if (verdict.baseline) {
+    for (const std::string& notice : baseline_notices(*verdict.baseline)) {
+      out += "against the baseline: ";
+      out += notice;
+      out += '\n';
+    }
+  }
   out += "audited: ";
   out += std::to_string(verdict.labels.size());
   out += " labels from ";
@@ -321,6 +330,87 @@ void append_worst(std::string& out, const Verdict& verdict) {
   }
 }
 
+// Up to the listed number of `changes`, each with its before and after.
+void append_changes(std::string& out, const Verdict& verdict,
+                    const std::vector<ChangedRow>& changes, const char* heading) {
+  if (changes.empty()) {
+    return;
+  }
+  out += heading;
+  std::size_t rank = 0;
+  for (const ChangedRow& change : changes) {
+    if (rank == verdict.baseline->listed) {
+      out += "  and ";
+      out += std::to_string(changes.size() - rank);
+      out += " more\n";
+      break;
+    }
+    const LabelVerdict& label = verdict.labels[change.label];
+    const RowVerdict& row = label.rows[change.row];
+    out += "  ";
+    out += std::to_string(++rank);
+    out += ". ";
+    out += cell_text(verdict, row);
+    out += "  ";
+    append_row_place(out, label, row);
+    out += ": ";
+    out += change_text(verdict, change);
+    out += '\n';
+  }
+}
+
+void append_baseline(std::string& out, const Verdict& verdict) {
+  if (!verdict.baseline) {
+    return;
+  }
+  const BaselineComparison& comparison = *verdict.baseline;
+  out += "against the baseline ";
+  out += comparison.file;
+  out += " (tolerance ";
+  out += number_text(comparison.tolerance);
+  out += " pt): ";
+  out += baseline_counts_text(comparison);
+  out += '\n';
+  append_changes(out, verdict, comparison.regressions, "regressions, worst first:\n");
+  append_changes(out, verdict, comparison.improvements, "improvements, best first:\n");
+  if (!comparison.new_rows.empty()) {
+    out += "new rows:\n";
+    for (std::size_t i = 0; i < comparison.new_rows.size(); ++i) {
+      if (i == comparison.listed) {
+        out += "  and ";
+        out += std::to_string(comparison.new_rows.size() - i);
+        out += " more\n";
+        break;
+      }
+      const LabelVerdict& label = verdict.labels[comparison.new_rows[i].label];
+      const RowVerdict& row = label.rows[comparison.new_rows[i].row];
+      out += "  ";
+      out += cell_text(verdict, row);
+      out += "  ";
+      append_row_place(out, label, row);
+      out += ": ";
+      out += measured_text(row.deviation, std::string(status_name(row.status)));
+      out += '\n';
+    }
+  }
+  if (!comparison.gone.empty()) {
+    out += "gone rows:\n";
+    for (std::size_t i = 0; i < comparison.gone.size(); ++i) {
+      if (i == comparison.listed) {
+        out += "  and ";
+        out += std::to_string(comparison.gone.size() - i);
+        out += " more\n";
+        break;
+      }
+      out += "  ";
+      out += gone_row_text(comparison.gone[i]);
+      out += ' ';
+      out += shown_text(comparison.gone[i].text);
+      out += '\n';
+    }
+  }
+}
+
 void append_outcome(std::string& out, const Verdict& verdict) {
   for (const std::string& failure : verdict.reader_failures) {
     out += "reader failure: ";
@@ -338,7 +428,7 @@ void append_outcome(std::string& out, const Verdict& verdict) {
   } else {
     out += "threshold ";
     out += threshold_text(verdict.threshold);
-    out += verdict.outcome == Outcome::Passed ? ": passed" : ": exceeded by";
+    out += verdict.outcome == Outcome::Exceeded ? ": exceeded by" : ": passed";
     const char* separator = " ";
     for (const Cell& cell : verdict.cells) {
       if (cell.passed == false) {
@@ -354,6 +444,16 @@ void append_outcome(std::string& out, const Verdict& verdict) {
   out += "; the smallest threshold that passes every export form and reader is ";
   out += number_text(*verdict.smallest_passing_threshold);
   out += " pt\n";
+  if (verdict.baseline) {
+    const std::size_t regressions = verdict.baseline->regressions.size();
+    out += "baseline: ";
+    out += regressions == 0 ? "no row got worse" : std::to_string(regressions);
+    out += regressions == 0 ? "" : regressions == 1 ? " row got worse" : " rows got worse";
+    out += " by more than ";
+    out += number_text(verdict.baseline->tolerance);
+    out += " pt";
+    out += regressions == 0 ? ": passed\n" : ": REGRESSED\n";
+  }
 }
 
 }  // namespace
@@ -393,6 +493,7 @@ std::string text_report(const Verdict& verdict) {
   append_differences(out, verdict);
   append_pairs(out, verdict);
   append_worst(out, verdict);
+  append_baseline(out, verdict);
   append_outcome(out, verdict);
   return out;
 }

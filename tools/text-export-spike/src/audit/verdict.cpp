@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include <text_export_audit/baseline_matching.hpp>
 #include <text_export_spike/output_text.hpp>
 
 namespace text_export_audit {
@@ -297,7 +298,11 @@ Outcome outcome_of(const Verdict& verdict) {
   }
   const bool exceeded = std::any_of(verdict.cells.begin(), verdict.cells.end(),
                                     [](const Cell& cell) { return cell.passed == false; });
-  return exceeded ? Outcome::Exceeded : Outcome::Passed;
+  if (exceeded) {
+    return Outcome::Exceeded;
+  }
+  const bool regressed = verdict.baseline && !verdict.baseline->regressions.empty();
+  return regressed ? Outcome::Regressed : Outcome::Passed;
 }
 
 std::optional<float> parse_points(std::string_view text) {
@@ -402,7 +407,7 @@ StatusCounts Verdict::status_counts() const {
 }
 
 Verdict build_verdict(AuditResult result, const AuditSettings& settings, Threshold threshold,
-                      std::size_t top, RunFacts facts) {
+                      std::size_t top, RunFacts facts, const BaselineCheck* baseline) {
   Verdict verdict;
   verdict.run = std::move(facts);
   verdict.settings = RunSettings{settings.files,
@@ -429,6 +434,10 @@ Verdict build_verdict(AuditResult result, const AuditSettings& settings, Thresho
   fill_cells(verdict);
   fill_pairs(verdict);
   fill_worst(verdict, top);
+  if (baseline) {
+    verdict.baseline = compare_with_baseline(verdict, baseline->baseline, baseline->tolerance);
+    verdict.baseline->listed = top;
+  }
   verdict.outcome = outcome_of(verdict);
   return verdict;
 }

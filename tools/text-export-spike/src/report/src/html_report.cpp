@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "baseline_section.hpp"
 #include "glyph_outlines.hpp"
 #include "histogram.hpp"
 #include "markup.hpp"
@@ -240,6 +241,7 @@ std::string html_report(const ReportInput& input, const ReportOptions& options) 
       .raw("\">\n");
   page.raw("<title>Text export audit</title>\n<style>").raw(STYLE).raw("</style></head>\n<body>\n");
   append_header(page, input);
+  append_baseline(page, input);
   append_summary(page, input, failing);
   append_controls(page, input, pictured);
 

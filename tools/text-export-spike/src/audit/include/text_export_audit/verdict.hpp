@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <text_export_audit/audit.hpp>
+#include <text_export_audit/baseline.hpp>
 #include <text_export_audit/reader_comparison.hpp>
 #include <text_export_audit/run_facts.hpp>
 
@@ -189,6 +190,8 @@ enum class Outcome {
   Passed,
   /// A cell's deviation is above its bound.
   Exceeded,
+  /// Within the threshold (or none given), but a row got worse than the baseline.
+  Regressed,
   /// No cluster was compared at all: the run says nothing about the export.
   NothingCompared,
 };
@@ -230,6 +233,8 @@ struct Verdict {
   /// The smallest threshold every cell passes: the largest deviation over every cell; nothing
   /// when nothing was measured.
   std::optional<float> smallest_passing_threshold;
+  /// This run against an earlier one's report, when one was given.
+  std::optional<BaselineComparison> baseline;
   Outcome outcome = Outcome::Passed;
 
   /// The cell of that form and reader.
@@ -240,9 +245,16 @@ struct Verdict {
   [[nodiscard]] StatusCounts status_counts() const;
 };
 
+/// A baseline to compare the run with, and the tolerance of the comparison in points.
+struct BaselineCheck {
+  Baseline baseline;
+  float tolerance = DEFAULT_BASELINE_TOLERANCE;
+};
+
 /// Builds the verdict; `top` bounds the worst rows.
 [[nodiscard]] Verdict build_verdict(AuditResult result, const AuditSettings& settings,
-                                    Threshold threshold, std::size_t top, RunFacts facts);
+                                    Threshold threshold, std::size_t top, RunFacts facts,
+                                    const BaselineCheck* baseline = nullptr);
 
 /// "FILE operation N", "sample row R", ...; with repeats, the first then "and N more".
 [[nodiscard]] std::string origins_text(const LabelVerdict& label);

@@ -134,6 +134,31 @@ struct ReportRow {
   std::vector<ReadersApart> readers_apart;
 };
 
+/// A row that differs from the baseline, or is in only one of the two runs.
+struct BaselineChange {
+  /// Where the row came from, its form and reader.
+  std::string source;
+  std::string text;
+  /// Its deviation or status in the baseline ("0.2 pt", "not matched"); empty for a new row.
+  std::string before;
+  /// Its deviation or status now; empty for a row gone.
+  std::string now;
+};
+
+/// The run against an earlier run, every text ready to show.
+struct BaselineShown {
+  /// "Against the baseline FILE (tolerance 0.01 pt): 1 regression, ...".
+  std::string headline;
+  /// What moved many rows at once (a reader's or the font's version), each said once.
+  std::vector<std::string> notices;
+  /// Worst first.
+  std::vector<BaselineChange> regressions;
+  /// Best first.
+  std::vector<BaselineChange> improvements;
+  std::vector<BaselineChange> new_rows;
+  std::vector<BaselineChange> gone;
+};
+
 struct ReportInput {
   // What was audited.
   std::string command_line;
@@ -169,6 +194,8 @@ struct ReportInput {
   std::string threshold_text;
   /// The run's verdict, ready to show.
   std::string verdict;
+  /// Nothing when the run was not compared with a baseline.
+  std::optional<BaselineShown> baseline;
 
   // The rows, in any order.
   std::vector<ReportRow> rows;
