@@ -208,6 +208,19 @@ TEST_F(AuditBaseline, ABaselineThatCannotBeUsedIsStatusThreeNamingTheFile) {
   }
 }
 
+TEST_F(AuditBaseline, AcceptingTheNewStateIsOneCommand) {
+  const std::string drawing = draw_list(
+      "drawing.json", labels({"Potting compound, Shore A", "Gain stage", "Connector J2 (4-pin)"}));
+  // Judged against the old state, then accepted in the same run.
+  const Outcome accepting = run({"--baseline", baseline_, "--write-baseline", baseline_, drawing});
+  EXPECT_EQ(accepting.status, 1) << accepting.err;
+  const Outcome after = run({"--baseline", baseline_, drawing});
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_NE(after.out.find("0 regressions, 0 improvements, 0 new rows, 0 gone rows, 3 unchanged"),
+            std::string::npos)
+      << after.out;
+}
+
 TEST_F(AuditBaseline, AFailedRunLeavesTheAcceptedBaselineAsItWas) {
   const std::string accepted = slurp(baseline_);
   const Outcome nothing = run({"--filter", "zzzz", "--write-baseline", baseline_, drawing_});

@@ -1,5 +1,6 @@
 #include <text_export_audit/baseline.hpp>
 #include <text_export_audit/baseline_matching.hpp>
+#include <text_export_audit/reports.hpp>
 #include <text_export_audit/verdict.hpp>
 
 #include <gtest/gtest.h>
@@ -155,7 +156,8 @@ LabelResult label_now(const std::string& text, std::size_t operation,
 }
 
 Verdict verdict_against(std::vector<LabelResult> labels, const std::string& baseline,
-                        Threshold threshold = {}, const std::string& version = "1") {
+                        Threshold threshold = {}, const std::string& version = "1",
+                        std::size_t top = 10) {
   AuditSettings settings;
   settings.readers.push_back(KnownReader{"builtin", {}, false});
   settings.forms = {ExportForm::TextLength};
@@ -163,7 +165,7 @@ Verdict verdict_against(std::vector<LabelResult> labels, const std::string& base
   result.readers = {{"builtin", version}};
   result.labels = std::move(labels);
   const BaselineCheck check{parsed(baseline), 0.01F};
-  return build_verdict(std::move(result), settings, std::move(threshold), 10, {"9", "", ""},
+  return build_verdict(std::move(result), settings, std::move(threshold), top, {"9", "", ""},
                        &check);
 }
 
@@ -255,6 +257,28 @@ TEST(BaselineMatching, AReaderVersionChangeIsToldOnceWithBothVersions) {
   EXPECT_EQ(verdict.baseline->reader_versions[0].before, "1.0");
   EXPECT_EQ(verdict.baseline->reader_versions[0].now, "2.0");
   EXPECT_EQ(verdict.baseline->unchanged, 2u);
+}
+
+TEST(BaselineMatching, TheSummaryListsAsManyOfEachKindAsTheTopAsks) {
+  std::vector<LabelResult> now;
+  now.push_back(label_now("one", 0, 0.2F));
+  now.push_back(label_now("two", 1, 0.5F));
+  now.push_back(label_now("three", 2, 0.3F));
+  const Verdict verdict = verdict_against(
+      std::move(now), baseline_json({{"one", 0}, {"two", 1}, {"three", 2}}), Threshold{}, "1", 2);
+  const std::string summary = text_report(verdict);
+  const std::size_t listed = summary.find("regressions, worst first:\n");
+  ASSERT_NE(listed, std::string::npos) << summary;
+  EXPECT_EQ(summary.substr(listed).rfind(
+                "regressions, worst first:\n"
+                "  1. text-length / builtin  f.json operation 1 row 0 \"two\": 0.1 pt in the "
+                "baseline, 0.5 pt now\n"
+                "  2. text-length / builtin  f.json operation 2 row 0 \"three\": 0.1 pt in the "
+                "baseline, 0.3 pt now\n"
+                "  and 1 more\n",
+                0),
+            0u)
+      << summary;
 }
 
 TEST(BaselineMatching, RowsOfAnotherReaderAreNewAndGone) {
