@@ -18,6 +18,7 @@
 
 #include <text_export_spike/chromium_reader.hpp>
 #include <text_export_spike/firefox_reader.hpp>
+#include <text_export_spike/output_text.hpp>
 
 #include "audit_program.hpp"
 #include "browsers_required.hpp"
@@ -82,6 +83,11 @@ std::string section(const std::string& text, const std::string& heading) {
   return text.substr(start);
 }
 
+// The JSON keeps every figure exact; the other outputs show it to fixed decimals.
+std::string shown(const nlohmann::json& figure) {
+  return text_export_spike::figure_text(figure.get<float>());
+}
+
 Facts from_json(const nlohmann::json& doc, std::size_t top) {
   Facts facts;
   const auto& summary = doc.at("summary");
@@ -93,7 +99,7 @@ Facts from_json(const nlohmann::json& doc, std::size_t top) {
                           std::to_string(worst.at("row").get<std::size_t>()) + " " +
                           worst.at("export").get<std::string>() + " / " +
                           worst.at("reader").get<std::string>() + " " +
-                          worst.at("deviation").dump());
+                          shown(worst.at("deviation")));
   }
   EXPECT_LE(facts.worst.size(), top);
   for (const auto& cell : summary.at("cells")) {
@@ -102,7 +108,7 @@ Facts from_json(const nlohmann::json& doc, std::size_t top) {
       const auto& worst = cell.at("worst");
       const auto& origin =
           doc.at("labels").at(worst.at("label").get<std::size_t>()).at("origins").at(0);
-      max = cell.at("deviation").at("max").dump() + " in " + origin.at("file").get<std::string>() +
+      max = shown(cell.at("deviation").at("max")) + " in " + origin.at("file").get<std::string>() +
             " operation " + std::to_string(origin.at("operation").get<std::size_t>()) + " row " +
             std::to_string(worst.at("row").get<std::size_t>());
     }
@@ -115,7 +121,7 @@ Facts from_json(const nlohmann::json& doc, std::size_t top) {
   if (doc.contains("baseline") && !doc.at("baseline").is_null()) {
     const auto standing = [](const nlohmann::json& s) {
       return s.at("deviation").is_null() ? s.at("status").get<std::string>()
-                                         : s.at("deviation").dump() + " pt";
+                                         : shown(s.at("deviation")) + " pt";
     };
     for (const auto& change : doc.at("baseline").at("regressions")) {
       const auto& origin =

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <text_export_spike/output_text.hpp>
+
 #include "audit_program.hpp"
 
 namespace {
@@ -121,9 +123,12 @@ TEST_F(AuditBaseline, EveryRunIsJudgedAgainstTheAcceptedState) {
     }
     // Named with before and after, the same figures in every output.
     const nlohmann::json& worst = baseline.at("regressions").at(0);
-    // A number as the report wrote it is its shortest form, as the summary writes it too.
-    const std::string before = worst.at("before").at("deviation").dump() + " pt";
-    const std::string now = worst.at("now").at("deviation").dump() + " pt";
+    // The JSON keeps the exact figure; the other outputs print it to four decimals.
+    const auto printed = [](const nlohmann::json& deviation) {
+      return text_export_spike::figure_text(deviation.get<float>()) + " pt";
+    };
+    const std::string before = printed(worst.at("before").at("deviation"));
+    const std::string now = printed(worst.at("now").at("deviation"));
     std::string line = c.worst;
     line.replace(line.find("DRAWING"), 7, drawing);
     line += before + " in the baseline, " + now + " now (the row was \"Potting compound\")\n";

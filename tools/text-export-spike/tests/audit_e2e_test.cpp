@@ -558,31 +558,53 @@ TEST_F(Audit, ReadsStandardInputAndPipesAndReportsAClosedOutput) {
   EXPECT_EQ(closed.err, "text-export-audit: cannot write to standard output: Broken pipe\n");
 }
 
-TEST_F(Audit, AProgressBarOnlyOnATerminalAndNotWhenQuiet) {
-  ASSERT_EQ(std::system("command -v script > /dev/null"), 0) << "script(1) is missing";
-  const std::string file = draw_list("mixed.json", mixed_draw_list());
-  const fs::path out = dir_ / "terminal.out";
-  const fs::path typescript = dir_ / "typescript";
-  // script(1) gives the program a terminal; the program's standard output goes to a file, so
-  // the typescript holds what it drew on standard error.
-  const auto on_terminal = [&](const std::string& options) {
-    const std::string inner =
-        quoted(TEXT_EXPORT_AUDIT) + options + " " + quoted(file) + " > " + quoted(out.string());
-    const std::string command =
-        "script -qec " + quoted(inner) + " /dev/null > " + quoted(typescript.string());
-    return std::system(command.c_str());
+// The worst row of the recorded scene deviates by 0.11533356 pt.
+TEST_F(Audit, FiguresToFourDecimalsEverywhereButTheJson) {
+  const std::string json = (dir_ / "run.json").string();
+  const std::string junit = (dir_ / "run.xml").string();
+  const std::string page = (dir_ / "run.html").string();
+  const Outcome got = run({"--filter", "Connector J2", "--threshold", "0.1", "--json", json,
+                           "--junit", junit, "--report", page});
+  ASSERT_EQ(got.status, 1) << got.err;
+  const nlohmann::json doc = nlohmann::json::parse(slurp(json));
+  EXPECT_EQ(doc.at("summary").at("deviation").at("max").get<float>(), 0.11533356F);
+  EXPECT_NE(slurp(json).find("0.11533356"), std::string::npos);
+  struct Shown {
+    const char* output;
+    std::string text;
+    std::vector<std::string> figures;
   };
-  EXPECT_EQ(on_terminal(""), 0);
-  const std::string drawn = slurp(typescript);
-  EXPECT_NE(drawn.find("] 7/7 labels"), std::string::npos) << drawn;
-  // The bar erases itself: the terminal's line is clear for what follows.
-  ASSERT_GE(drawn.size(), 4u);
-  EXPECT_EQ(drawn.substr(drawn.size() - 4), "\r\033[K");
-  EXPECT_NE(slurp(out).find("audited: 7 labels"), std::string::npos);
+  const std::vector<Shown> outputs{
+      {"summary",
+       got.out,
+       {"max 0.1153, 95th percentile 0.1000 over", "1. 0.1153 pt  text-length / builtin",
+        "on screen at 82.0000, reader at 82.1153", "exceeded by text-length / builtin (0.1153 pt)",
+        "threshold 0.1 pt: "}},
+      {"JUnit", slurp(junit), {"deviation 0.1153 pt (text-length / builtin, row 0)"}},
+      {"HTML report", slurp(page), {"<td class=\"num dev\">0.1153</td>", "82.0000 pt"}},
+  };
+  for (const Shown& shown : outputs) {
+    for (const std::string& figure : shown.figures) {
+      EXPECT_NE(shown.text.find(figure), std::string::npos) << shown.output << ": " << figure;
+    }
+  }
+  // The page keeps the exact figure only as its rows' sort key.
+  for (const std::string& text : {got.out, slurp(junit)}) {
+    EXPECT_EQ(text.find("0.11533356"), std::string::npos) << text;
+  }
+  EXPECT_EQ(occurrences(slurp(page), "0.11533356"),
+            occurrences(slurp(page), "data-dev=\"0.11533356\""));
 
-  EXPECT_EQ(on_terminal(" --quiet"), 0);
-  EXPECT_EQ(slurp(typescript), "");
-  EXPECT_NE(slurp(out).find("audited: 7 labels"), std::string::npos);
+  // The smallest passing threshold is rounded up: given back, it passes; the figure rounded to
+  // the nearest would not.
+  const std::regex smallest(
+      "the smallest threshold that passes every export form and reader "
+      "is (\\S+) pt");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(got.out, found, smallest)) << got.out;
+  EXPECT_EQ(found[1], "0.1154");
+  EXPECT_EQ(run({"-q", "--filter", "Connector J2", "--threshold", found[1]}).status, 0);
+  EXPECT_EQ(run({"-q", "--filter", "Connector J2", "--threshold", "0.1153"}).status, 1);
 }
 
 TEST_F(Audit, TheRecordedSceneByDefault) {

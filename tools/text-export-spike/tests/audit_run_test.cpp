@@ -130,17 +130,35 @@ TEST_F(AuditRun, AReaderMadeOncePerRunReadsEveryRowInBatchesWhateverTheJobs) {
     settings.readers.push_back(counted(log, true));
     settings.jobs = jobs;
     settings.documents_per_read = 5;
-    std::size_t progress_calls = 0;
-    std::size_t last_done = 0;
-    auto got = run_audit(settings, [&](std::size_t done, std::size_t total) {
-      ++progress_calls;
-      EXPECT_EQ(done, last_done + 1);
-      EXPECT_EQ(total, 12u);
-      last_done = done;
-    });
+    // Each call moves one count on by the work just done: a label laid out, or a reader's rows.
+    std::vector<RunProgress> reports;
+    auto got = run_audit(settings, [&](const RunProgress& now) { reports.push_back(now); });
     ASSERT_TRUE(std::holds_alternative<AuditResult>(got));
     const AuditResult& result = std::get<AuditResult>(got);
-    EXPECT_EQ(progress_calls, 12u);
+    std::size_t rows = 0;
+    std::size_t labels_with_rows = 0;
+    for (const LabelResult& label : result.labels) {
+      rows += label.rows.size() / settings.readers.size();
+      labels_with_rows += label.rows.empty() ? 0 : 1;
+    }
+    // The built-in reader reports after each label it read, the counted one after each batch.
+    ASSERT_EQ(reports.size(), 12u + 1u + labels_with_rows + (rows + 4) / 5) << jobs << " jobs";
+    for (std::size_t i = 0; i < 12; ++i) {
+      EXPECT_EQ(reports[i].labels_laid_out, i + 1);
+      EXPECT_EQ(reports[i].labels, 12u);
+      EXPECT_TRUE(reports[i].rows_read.empty());
+    }
+    EXPECT_EQ(reports[12].rows_read, (std::vector<std::size_t>{0, 0}));
+    EXPECT_EQ(reports[12].rows, rows);
+    for (std::size_t i = 13; i < reports.size(); ++i) {
+      const auto& before = reports[i - 1].rows_read;
+      const auto& now = reports[i].rows_read;
+      EXPECT_TRUE((now[0] > before[0] && now[1] == before[1]) ||
+                  (now[0] == before[0] && now[1] > before[1]))
+          << i;
+    }
+    // It ends with every reader's every row.
+    EXPECT_EQ(reports.back().rows_read, (std::vector<std::size_t>{rows, rows}));
     EXPECT_EQ(log->made, 1) << jobs << " jobs";
     std::size_t documents = 0;
     for (const LabelResult& label : result.labels) {
@@ -383,23 +401,24 @@ TEST(ReaderComparison, VerdictAndReportsShowEveryReaderAndEveryPair) {
                       "  positions are quantized\nbetween readers"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("  text-length: builtin / other     max 0.25, 95th percentile 0.25 over "
+  EXPECT_NE(text.find("  text-length: builtin / other     max 0.2500, 95th percentile 0.2500 over "
                       "2 clusters; largest in a.json operation 0 row 0 \"fix\"\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("  text-length: builtin / third     nothing compared by both\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("  text-length / other              max 0, 95th percentile 0 over 2 "
-                      "clusters (1 left out); largest in a.json operation 0 row 0 \"fix\"; "
-                      "threshold 0.1: passed\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("  text-length / other              max 0.0000, 95th percentile 0.0000 over 2 "
+                "clusters (1 left out); largest in a.json operation 0 row 0 \"fix\"; "
+                "threshold 0.1: passed\n"),
+      std::string::npos)
       << text;
   EXPECT_NE(text.find("  text-length / third              nothing compared; 1 of 1 rows not "
                       "measured; threshold 0.1: not measured\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("threshold 0.1 pt: exceeded by text-length / builtin (0.25 pt); "),
+  EXPECT_NE(text.find("threshold 0.1 pt: exceeded by text-length / builtin (0.2500 pt); "),
             std::string::npos)
       << text;
 
@@ -426,10 +445,10 @@ TEST(ReaderComparison, VerdictAndReportsShowEveryReaderAndEveryPair) {
       << json;
 
   const std::string junit = junit_report(verdict);
-  EXPECT_NE(junit.find("row 0 text-length / builtin: deviation 0.25 pt\n"
-                       "row 0 text-length / other: deviation 0 pt\n"
+  EXPECT_NE(junit.find("row 0 text-length / builtin: deviation 0.2500 pt\n"
+                       "row 0 text-length / other: deviation 0.0000 pt\n"
                        "row 0 text-length / third: reader failed: the reader failed: gone\n"
-                       "row 0 text-length: builtin and other 0.25 pt apart\n</system-out>"),
+                       "row 0 text-length: builtin and other 0.2500 pt apart\n</system-out>"),
             std::string::npos)
       << junit;
   EXPECT_NE(junit.find("<testcase classname=\"text-export-audit\" name=\"the run\">\n"

@@ -271,10 +271,10 @@ TEST(BaselineMatching, TheSummaryListsAsManyOfEachKindAsTheTopAsks) {
   ASSERT_NE(listed, std::string::npos) << summary;
   EXPECT_EQ(summary.substr(listed).rfind(
                 "regressions, worst first:\n"
-                "  1. text-length / builtin  f.json operation 1 row 0 \"two\": 0.1 pt in the "
-                "baseline, 0.5 pt now\n"
-                "  2. text-length / builtin  f.json operation 2 row 0 \"three\": 0.1 pt in the "
-                "baseline, 0.3 pt now\n"
+                "  1. text-length / builtin  f.json operation 1 row 0 \"two\": 0.1000 pt in the "
+                "baseline, 0.5000 pt now\n"
+                "  2. text-length / builtin  f.json operation 2 row 0 \"three\": 0.1000 pt in the "
+                "baseline, 0.3000 pt now\n"
                 "  and 1 more\n",
                 0),
             0u)

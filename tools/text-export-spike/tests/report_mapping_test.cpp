@@ -217,8 +217,8 @@ TEST(ReportMapping, HeaderAndSummaryComeFromTheRun) {
   EXPECT_EQ(*input.threshold, 0.25F);
   EXPECT_EQ(input.threshold_text, "0.25 pt");
   EXPECT_EQ(input.verdict,
-            "Exceeded by text-length / builtin (0.5 pt), text-length / other (0.375 pt), x-list / "
-            "builtin (9 pt).");
+            "Exceeded by text-length / builtin (0.5000 pt), text-length / other (0.3750 pt), "
+            "x-list / builtin (9.0000 pt).");
 
   // Every form × reader: the missing characters' deviations take no part, and a cell that
   // compared nothing has no figures.

@@ -354,6 +354,38 @@ TEST(Reports, NumbersAndCodePoints) {
   EXPECT_EQ(code_point_text(U'\U0001F469'), "U+1F469");
 }
 
+TEST(Reports, MeasuredFiguresToFixedDecimals) {
+  struct Case {
+    float value;
+    const char* nearest;
+    const char* at_least;
+  };
+  const std::vector<Case> cases{
+      {0.11533356F, "0.1153", "0.1154"},
+      {0.010475159F, "0.0105", "0.0105"},
+      {0.0625F, "0.0625", "0.0625"},
+      // The float nearest 0.1153 lies just below it: rounding up must not make it 0.1154.
+      {0.1153F, "0.1153", "0.1153"},
+      {0.0F, "0.0000", "0.0000"},
+      {-0.00001F, "0.0000", "0.0000"},
+      {-1.25F, "-1.2500", "-1.2500"},
+      {3000.0F, "3000.0000", "3000.0000"},
+      {0.00001F, "0.0000", "0.0001"},
+      {std::numeric_limits<float>::infinity(), "inf", "inf"},
+      {std::numeric_limits<float>::quiet_NaN(), "nan", "nan"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text_export_spike::figure_text(c.value), c.nearest) << c.value;
+    EXPECT_EQ(text_export_spike::figure_text_at_least(c.value), c.at_least) << c.value;
+    // A bound shown rounded up passes the value it came from.
+    if (std::isfinite(c.value)) {
+      EXPECT_GE(std::stof(text_export_spike::figure_text_at_least(c.value)), c.value) << c.value;
+    }
+  }
+  EXPECT_EQ(text_export_spike::figure_text(std::numeric_limits<float>::max()).size(),
+            39u + 1u + 4u);
+}
+
 TEST(Reports, LongTextsAreShortenedWithTheirLength) {
   EXPECT_EQ(text_export_spike::shortened("abc", 3), "abc");
   EXPECT_EQ(text_export_spike::shortened("abcd", 3), "abc\xE2\x80\xA6 (4 characters)");
@@ -386,7 +418,7 @@ TEST(Reports, JsonAndJunitEscapeWhatLabelsHold) {
   const std::string junit = junit_report(verdict);
   EXPECT_NE(junit.find("say &quot;hi&quot; &lt;&amp;&gt; \uFFFD \\ &#39;"), std::string::npos)
       << junit;
-  EXPECT_NE(junit.find("<failure message=\"deviation 0.25 pt (text-length / builtin, row 0) is "
+  EXPECT_NE(junit.find("<failure message=\"deviation 0.2500 pt (text-length / builtin, row 0) is "
                        "above the threshold of 0.1 pt\"/>"),
             std::string::npos)
       << junit;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@
 #include <text_export_spike/write_all.hpp>
 #include <text_layout/engine.hpp>
 
+#include "colour_choice.hpp"
 #include "progress_bar.hpp"
 
 namespace {
@@ -69,6 +71,7 @@ struct CommandLine {
   unsigned jobs = std::max(1U, std::thread::hardware_concurrency());
   std::uint64_t max_input_size = text_export_spike::DEFAULT_MAX_INPUT_SIZE;
   bool quiet = false;
+  text_export_audit_app::ColourWhen colour = text_export_audit_app::ColourWhen::Auto;
   /// The words the program was run with, for the report's header.
   std::vector<std::string> arguments;
 };
@@ -299,6 +302,16 @@ void define_options(CLI::App& app, CommandLine& line) {
       ->type_name("BYTES")
       ->check(CLI::PositiveNumber);
   app.add_flag("-q,--quiet", line.quiet, "No progress bar");
+  const std::map<std::string, text_export_audit_app::ColourWhen> colour_words{
+      {"never", text_export_audit_app::ColourWhen::Never},
+      {"auto", text_export_audit_app::ColourWhen::Auto},
+      {"always", text_export_audit_app::ColourWhen::Always}};
+  app.add_option("--color", line.colour,
+                 "Colour the summary's passes and failures: auto (only on a terminal, unless "
+                 "NO_COLOR is set or TERM is dumb), always or never")
+      ->type_name("WHEN")
+      ->default_str("auto")
+      ->transform(CLI::CheckedTransformer(colour_words, CLI::ignore_case));
   app.set_version_flag(
       "-V,--version", std::string(text_export_audit::AUDIT_NAME) + " " + TEXT_EXPORT_AUDIT_VERSION);
   app.footer(
@@ -406,12 +419,12 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
 
   std::optional<text_export_audit_app::ProgressBar> bar;
   if (!line.quiet && ::isatty(STDERR_FILENO) != 0) {
-    bar.emplace();
+    bar.emplace(reader_names);
   }
   auto outcome =
-      text_export_audit::run_audit(settings, [&bar](std::size_t done, std::size_t total) {
+      text_export_audit::run_audit(settings, [&bar](const text_export_audit::RunProgress& now) {
         if (bar) {
-          bar->update(done, total);
+          bar->update(now);
         }
       });
   bar.reset();
@@ -444,7 +457,9 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
     }
   }
   if (!stdout_taken) {
-    if (auto error = write_stdout(text_export_audit::text_report(verdict))) {
+    const text_export_audit::SummaryStyle style{text_export_audit_app::summary_in_colour(
+        line.colour, ::isatty(STDOUT_FILENO) != 0, std::getenv("NO_COLOR"), std::getenv("TERM"))};
+    if (auto error = write_stdout(text_export_audit::text_report(verdict, style))) {
       return fail(INPUT_OUTPUT_FAILURE, "cannot write to standard output: " + *error);
     }
   }

@@ -1,22 +1,31 @@
 #pragma once
 
-#include <cstddef>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <text_export_audit/audit.hpp>
 
 namespace text_export_audit_app {
 
-/// A one-line progress bar on standard error, redrawn in place only when what it shows changes,
-/// so that a long run costs a few hundred writes at most. Erases itself when destroyed.
+/// A one-line progress bar on standard error: the labels laid out, then each reader by name with
+/// the rows it has read ("firefox 1200/3000 rows"), the bar over all the readers' work. Redrawn
+/// in place when what it shows changes, at most ten times a second but always when the readers
+/// start and when they are done, cut to the terminal's width so that it stays on one line.
+/// Erases itself when destroyed.
 class ProgressBar {
  public:
-  ProgressBar() = default;
+  explicit ProgressBar(std::vector<std::string> reader_names);
   ProgressBar(const ProgressBar&) = delete;
   ProgressBar& operator=(const ProgressBar&) = delete;
   ~ProgressBar();
 
-  void update(std::size_t done, std::size_t total);
+  void update(const text_export_audit::RunProgress& progress);
 
  private:
-  std::size_t shown_ = static_cast<std::size_t>(-1);
+  std::vector<std::string> reader_names_;
+  std::string shown_;
+  std::chrono::steady_clock::time_point drawn_at_;
   bool drawn_ = false;
 };
 

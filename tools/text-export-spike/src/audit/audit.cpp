@@ -35,30 +35,30 @@ using text_export_spike::RowToMeasure;
 // What every thread shares: the readers' identities and first failures, and the progress.
 class Shared {
  public:
-  Shared(std::size_t reader_count, const Progress& progress)
-      : identities_(reader_count), failures_(reader_count), progress_(progress) {}
-
-  // How many row results each label waits for; a label without any is done at once.
-  void set_work(const std::vector<LabelResult>& labels) {
-    const std::lock_guard lock(mutex_);
-    remaining_.clear();
-    for (const LabelResult& label : labels) {
-      remaining_.push_back(label.rows.size());
-    }
-    for (const std::size_t left : remaining_) {
-      if (left == 0) {
-        label_done();
-      }
-    }
+  Shared(std::size_t reader_count, std::size_t labels, const Progress& progress)
+      : identities_(reader_count), failures_(reader_count), progress_(progress) {
+    state_.labels = labels;
   }
 
-  // `count` more results of the label are in.
-  void measured(std::size_t label, std::size_t count) {
+  void laid_out() {
     const std::lock_guard lock(mutex_);
-    remaining_[label] -= count;
-    if (remaining_[label] == 0) {
-      label_done();
-    }
+    ++state_.labels_laid_out;
+    report();
+  }
+
+  // Every label is laid out: each reader has `rows` to read.
+  void readers_start(std::size_t rows) {
+    const std::lock_guard lock(mutex_);
+    state_.rows = rows;
+    state_.rows_read.assign(identities_.size(), 0);
+    report();
+  }
+
+  // `count` more rows are read by `reader`.
+  void measured(std::size_t reader, std::size_t count) {
+    const std::lock_guard lock(mutex_);
+    state_.rows_read[reader] += count;
+    report();
   }
 
   void note_identity(std::size_t reader, text_export_spike::ReaderIdentity identity) {
@@ -88,16 +88,14 @@ class Shared {
   }
 
  private:
-  void label_done() {
-    ++done_;
+  void report() const {
     if (progress_) {
-      progress_(done_, remaining_.size());
+      progress_(state_);
     }
   }
 
   std::mutex mutex_;
-  std::vector<std::size_t> remaining_;
-  std::size_t done_ = 0;
+  RunProgress state_;
   std::vector<std::optional<text_export_spike::ReaderIdentity>> identities_;
   std::vector<std::optional<std::string>> failures_;
   const Progress& progress_;
@@ -255,9 +253,7 @@ void read_all_with(std::size_t k, const Plan& plan, Shared& shared) {
     read_batch(batch, targets, BatchPlace{target_labels, documents_before}, reader.get(), failure,
                plan);
     documents_before += batch.size();
-    for (const std::size_t l : target_labels) {
-      shared.measured(l, 1);
-    }
+    shared.measured(k, batch.size());
     batch.clear();
     targets.clear();
     target_labels.clear();
@@ -332,7 +328,7 @@ void read_label(WorkerReaders& worker, std::size_t l, const Plan& plan, Shared& 
     if (worker.failures[k]) {
       shared.note_failure(k, *worker.failures[k]);
     }
-    shared.measured(l, documents);
+    shared.measured(k, documents);
   }
 }
 
@@ -373,10 +369,11 @@ std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,
     }
   }
 
+  Shared shared(settings.readers.size(), result.labels.size(), progress);
   Plan plan{settings, result.labels, std::vector<std::vector<Row>>(result.labels.size()), {}};
   for_each_index<text_export_spike::Layouter>(
       result.labels.size(), settings.jobs, !settings.round_trip.hinting,
-      [&plan](text_export_spike::Layouter& layouter, std::size_t l) {
+      [&plan, &shared](text_export_spike::Layouter& layouter, std::size_t l) {
         LabelResult& label = plan.labels[l];
         label.skipped = text_export_spike::undrawable_size(
             label.label.label.size, plan.settings.round_trip, label.label.size_as_written);
@@ -384,6 +381,7 @@ std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,
           plan.rows[l] = layouter.lay(label.label.label, plan.settings.round_trip.scale,
                                       plan.settings.round_trip.pixels_per_point);
         }
+        shared.laid_out();
       });
   for (std::size_t l = 0; l < result.labels.size(); ++l) {
     for (std::size_t r = 0; r < plan.rows[l].size(); ++r) {
@@ -396,8 +394,11 @@ std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,
     }
   }
 
-  Shared shared(settings.readers.size(), progress);
-  shared.set_work(result.labels);
+  std::size_t rows_per_reader = 0;
+  for (const std::vector<Row>& rows : plan.rows) {
+    rows_per_reader += rows.size() * settings.forms.size();
+  }
+  shared.readers_start(rows_per_reader);
   // Nothing to read starts no reader.
   const bool any_row = std::any_of(plan.rows.begin(), plan.rows.end(),
                                    [](const std::vector<Row>& rows) { return !rows.empty(); });

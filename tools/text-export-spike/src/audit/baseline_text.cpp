@@ -16,7 +16,7 @@ std::string measured_text(const std::optional<float>& deviation, const std::stri
   if (!deviation) {
     return status;
   }
-  std::string text = text_export_spike::number_text(*deviation);
+  std::string text = text_export_spike::figure_text(*deviation);
   text += " pt";
   return text;
 }

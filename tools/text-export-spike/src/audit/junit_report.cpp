@@ -47,7 +47,7 @@ std::string label_out(const LabelVerdict& label, const Verdict& verdict) {
     text += ": ";
     if (row.deviation) {
       text += "deviation ";
-      text += number_text(*row.deviation);
+      text += figure_text(*row.deviation);
       text += " pt";
     } else {
       text += status_name(row.status);
@@ -74,7 +74,7 @@ std::string label_out(const LabelVerdict& label, const Verdict& verdict) {
     text += " and ";
     text += verdict.readers[difference.second].name;
     text += ' ';
-    text += number_text(difference.deviation);
+    text += figure_text(difference.deviation);
     text += " pt apart\n";
   }
   return markup_text(text);
@@ -140,7 +140,7 @@ std::string junit_report(const Verdict& verdict) {
       cases += "      <skipped message=\"" + markup_text(*label.skipped) + "\"/>\n";
     } else if (const RowVerdict* row = failing_row(label, verdict)) {
       ++failures;
-      const std::string message = "deviation " + number_text(*row->deviation) + " pt (" +
+      const std::string message = "deviation " + figure_text(*row->deviation) + " pt (" +
                                   cell_text(verdict, *row) + ", row " + std::to_string(row->row) +
                                   ") is above the threshold of " +
                                   number_text(*verdict.cell(row->form, row->reader).bound) + " pt";

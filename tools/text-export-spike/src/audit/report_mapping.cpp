@@ -250,7 +250,7 @@ std::string verdict_text(const Verdict& verdict) {
       for (const Cell& cell : verdict.cells) {
         if (cell.passed == false) {
           text += separator + std::string(form_name(cell.form)) + " / " +
-                  verdict.readers[cell.reader].name + " (" + number_text(cell.deviation->max) +
+                  verdict.readers[cell.reader].name + " (" + figure_text(cell.deviation->max) +
                   " pt)";
           separator = ", ";
         }
@@ -267,7 +267,7 @@ std::string verdict_text(const Verdict& verdict) {
   }
   return (verdict.threshold.empty() ? "No threshold; " : "Passed; ") +
          std::string("the smallest threshold that passes every export form and reader is ") +
-         number_text(*verdict.smallest_passing_threshold) + " pt.";
+         figure_text_at_least(*verdict.smallest_passing_threshold) + " pt.";
 }
 
 }  // namespace

@@ -22,6 +22,19 @@ std::string shown_text(std::string_view text) {
   return text_export_spike::debug_string(text_export_spike::shortened(text));
 }
 
+enum class Mark { Pass, Fail };
+
+// Select Graphic Rendition: green for a pass, bold red for a failure, then back to normal.
+void append_marked(std::string& out, std::string_view text, Mark mark, SummaryStyle style) {
+  if (!style.colour) {
+    out += text;
+    return;
+  }
+  out += mark == Mark::Pass ? "\033[32m" : "\033[1;31m";
+  out += text;
+  out += "\033[0m";
+}
+
 std::string padded(std::string text, std::size_t width) {
   text.resize(std::max(text.size(), width), ' ');
   return text;
@@ -140,13 +153,13 @@ void append_unmeasured(std::string& out, const Verdict& verdict) {
 
 void append_distribution(std::string& out, const Distribution& d) {
   out += "median ";
-  out += number_text(d.median);
+  out += figure_text(d.median);
   out += ", 95th percentile ";
-  out += number_text(d.p95);
+  out += figure_text(d.p95);
   out += ", 99th percentile ";
-  out += number_text(d.p99);
+  out += figure_text(d.p99);
   out += ", max ";
-  out += number_text(d.max);
+  out += figure_text(d.max);
   out += " over ";
   out += std::to_string(d.count);
   out += " clusters";
@@ -192,7 +205,7 @@ void append_missing(std::string& out, const Verdict& verdict) {
   }
 }
 
-void append_cells(std::string& out, const Verdict& verdict) {
+void append_cells(std::string& out, const Verdict& verdict, SummaryStyle style) {
   out += "by export form and reader (pt):\n";
   for (const Cell& cell : verdict.cells) {
     out += padded("  " + cell_name(verdict, cell.form, cell.reader), NAME_COLUMN);
@@ -200,9 +213,9 @@ void append_cells(std::string& out, const Verdict& verdict) {
       out += " nothing compared";
     } else {
       out += " max ";
-      out += number_text(cell.deviation->max);
+      out += figure_text(cell.deviation->max);
       out += ", 95th percentile ";
-      out += number_text(cell.deviation->p95);
+      out += figure_text(cell.deviation->p95);
       out += " over ";
       out += std::to_string(cell.compared);
       out += " clusters";
@@ -231,7 +244,13 @@ void append_cells(std::string& out, const Verdict& verdict) {
     if (cell.bound) {
       out += "; threshold ";
       out += number_text(*cell.bound);
-      out += !cell.passed ? ": not measured" : *cell.passed ? ": passed" : ": EXCEEDED";
+      if (!cell.passed) {
+        out += ": not measured";
+      } else {
+        out += ": ";
+        append_marked(out, *cell.passed ? "passed" : "EXCEEDED",
+                      *cell.passed ? Mark::Pass : Mark::Fail, style);
+      }
     }
     out += '\n';
   }
@@ -272,9 +291,9 @@ void append_pairs(std::string& out, const Verdict& verdict) {
       continue;
     }
     out += " max ";
-    out += number_text(pair.deviation->max);
+    out += figure_text(pair.deviation->max);
     out += ", 95th percentile ";
-    out += number_text(pair.deviation->p95);
+    out += figure_text(pair.deviation->p95);
     out += " over ";
     out += std::to_string(pair.deviation->count);
     out += " clusters; largest in ";
@@ -304,7 +323,7 @@ void append_worst(std::string& out, const Verdict& verdict) {
     out += "  ";
     out += std::to_string(++rank);
     out += ". ";
-    out += number_text(*row.deviation);
+    out += figure_text(*row.deviation);
     out += " pt  ";
     out += cell_name(verdict, row.form, row.reader);
     out += "  ";
@@ -322,9 +341,9 @@ void append_worst(std::string& out, const Verdict& verdict) {
       out += ' ';
       out += shown_text(cluster.text);
       out += ": on screen at ";
-      out += number_text(cluster.screen_x);
+      out += figure_text(cluster.screen_x);
       out += ", reader at ";
-      out += number_text(cluster.reader_x);
+      out += figure_text(cluster.reader_x);
       out += '\n';
     }
   }
@@ -411,16 +430,18 @@ void append_baseline(std::string& out, const Verdict& verdict) {
   }
 }
 
-void append_outcome(std::string& out, const Verdict& verdict) {
+void append_outcome(std::string& out, const Verdict& verdict, SummaryStyle style) {
   for (const std::string& failure : verdict.reader_failures) {
-    out += "reader failure: ";
+    append_marked(out, "reader failure", Mark::Fail, style);
+    out += ": ";
     out += failure;
     out += '\n';
   }
   if (verdict.outcome == Outcome::NothingCompared) {
+    append_marked(out, "nothing was compared", Mark::Fail, style);
     out +=
-        "nothing was compared: no cluster of any row passed through any reader, so the run "
-        "says nothing about the export\n";
+        ": no cluster of any row passed through any reader, so the run says nothing about the "
+        "export\n";
     return;
   }
   if (verdict.threshold.empty()) {
@@ -428,7 +449,10 @@ void append_outcome(std::string& out, const Verdict& verdict) {
   } else {
     out += "threshold ";
     out += threshold_text(verdict.threshold);
-    out += verdict.outcome == Outcome::Exceeded ? ": exceeded by" : ": passed";
+    out += ": ";
+    const bool exceeded = verdict.outcome == Outcome::Exceeded;
+    append_marked(out, exceeded ? "exceeded by" : "passed", exceeded ? Mark::Fail : Mark::Pass,
+                  style);
     const char* separator = " ";
     for (const Cell& cell : verdict.cells) {
       if (cell.passed == false) {
@@ -436,13 +460,13 @@ void append_outcome(std::string& out, const Verdict& verdict) {
         separator = ", ";
         out += cell_name(verdict, cell.form, cell.reader);
         out += " (";
-        out += number_text(cell.deviation->max);
+        out += figure_text(cell.deviation->max);
         out += " pt)";
       }
     }
   }
   out += "; the smallest threshold that passes every export form and reader is ";
-  out += number_text(*verdict.smallest_passing_threshold);
+  out += figure_text_at_least(*verdict.smallest_passing_threshold);
   out += " pt\n";
   if (verdict.baseline) {
     const std::size_t regressions = verdict.baseline->regressions.size();
@@ -451,8 +475,10 @@ void append_outcome(std::string& out, const Verdict& verdict) {
     out += regressions == 0 ? "" : regressions == 1 ? " row got worse" : " rows got worse";
     out += " by more than ";
     out += number_text(verdict.baseline->tolerance);
-    out += " pt";
-    out += regressions == 0 ? ": passed\n" : ": REGRESSED\n";
+    out += " pt: ";
+    append_marked(out, regressions == 0 ? "passed" : "REGRESSED",
+                  regressions == 0 ? Mark::Pass : Mark::Fail, style);
+    out += '\n';
   }
 }
 
@@ -474,7 +500,7 @@ std::string threshold_text(const Threshold& threshold) {
   return text;
 }
 
-std::string text_report(const Verdict& verdict) {
+std::string text_report(const Verdict& verdict, SummaryStyle style) {
   std::string out;
   append_header(out, verdict);
   append_unmeasured(out, verdict);
@@ -489,12 +515,12 @@ std::string text_report(const Verdict& verdict) {
     append_histogram(out, verdict);
   }
   append_missing(out, verdict);
-  append_cells(out, verdict);
+  append_cells(out, verdict, style);
   append_differences(out, verdict);
   append_pairs(out, verdict);
   append_worst(out, verdict);
   append_baseline(out, verdict);
-  append_outcome(out, verdict);
+  append_outcome(out, verdict, style);
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include <utf8/utf8.hpp>
@@ -20,6 +21,47 @@ std::string number_text(float value) {
   const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
   // 64 characters hold every float in its shortest form, so to_chars cannot run out of room.
   return error == std::errc() ? std::string(buffer, end) : std::string("nan");
+}
+
+namespace {
+
+// Every figure is rounded in double precision, where a float and ten thousand times it are exact
+// enough that the rounding is the decimal one.
+constexpr double FIGURE_SCALE = 10000.0;
+static_assert(FIGURE_DECIMALS == 4, "FIGURE_SCALE is ten to the power FIGURE_DECIMALS");
+
+std::optional<std::string> non_finite_text(float value) {
+  if (std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return number_text(value);
+}
+
+std::string fixed_text(double value) {
+  char buffer[400];  // the largest float, 3.4e38, has 39 digits before the point
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                          std::chars_format::fixed, FIGURE_DECIMALS);
+  std::string text = error == std::errc() ? std::string(buffer, end) : std::string("nan");
+  if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) {
+    text.erase(0, 1);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string figure_text(float value) {
+  if (auto text = non_finite_text(value)) {
+    return *text;
+  }
+  return fixed_text(static_cast<double>(value));
+}
+
+std::string figure_text_at_least(float value) {
+  if (auto text = non_finite_text(value)) {
+    return *text;
+  }
+  return fixed_text(std::ceil(static_cast<double>(value) * FIGURE_SCALE) / FIGURE_SCALE);
 }
 
 std::string code_point_text(char32_t c) {

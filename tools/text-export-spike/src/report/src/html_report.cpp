@@ -66,7 +66,7 @@ void append_cell_figures(Markup& page, const ReportInput& input) {
     if (cell.figures) {
       for (const float value :
            {cell.figures->median, cell.figures->p95, cell.figures->p99, cell.figures->max}) {
-        page.raw("<td class=\"num\">").number(value).raw("</td>");
+        page.raw("<td class=\"num\">").figure(value).raw("</td>");
       }
     } else {
       page.raw("<td colspan=\"4\">nothing compared</td>");
@@ -92,8 +92,8 @@ void append_readers_apart(Markup& page, const ReportInput& input) {
       "<th class=\"num\">maximum</th></tr></thead><tbody>");
   for (const ReadersApart& pair : input.readers_apart) {
     page.raw("<tr><td>").text(pair_name(input, pair)).raw("</td><td class=\"num\">");
-    page.count(pair.clusters).raw("</td><td class=\"num\">").number(pair.p95);
-    page.raw("</td><td class=\"num\">").number(pair.max).raw("</td></tr>");
+    page.count(pair.clusters).raw("</td><td class=\"num\">").figure(pair.p95);
+    page.raw("</td><td class=\"num\">").figure(pair.max).raw("</td></tr>");
   }
   page.raw("</tbody></table>");
 }
@@ -105,14 +105,14 @@ void append_row_readers(Markup& page, const ReportInput& input, const ReportRow&
     page.raw("<div>");
     page.text(reader_name(input, r)).raw(" ");
     if (row.reader_deviations[r]) {
-      page.number(*row.reader_deviations[r]);
+      page.figure(*row.reader_deviations[r]);
     } else {
       page.raw("\xE2\x80\x94");
     }
     page.raw("</div>");
   }
   for (const ReadersApart& pair : row.readers_apart) {
-    page.raw("<div class=\"apart\">").text(pair_name(input, pair)).raw(" ").number(pair.max);
+    page.raw("<div class=\"apart\">").text(pair_name(input, pair)).raw(" ").figure(pair.max);
     page.raw("</div>");
   }
   page.raw("</td>");
@@ -259,7 +259,7 @@ std::string html_report(const ReportInput& input, const ReportOptions& options) 
     page.raw("\" data-fail=\"").raw(row_fails ? "1" : "0").raw("\">");
     page.raw("<td class=\"num\">").count(rank + 1).raw("</td><td class=\"num dev\">");
     if (worst.deviation) {
-      page.number(*worst.deviation);
+      page.figure(*worst.deviation);
     } else {
       page.raw("\xE2\x80\x94");
     }

@@ -19,6 +19,11 @@ Markup& Markup::number(float value) {
   return *this;
 }
 
+Markup& Markup::figure(float value) {
+  out_ += text_export_spike::figure_text(value);
+  return *this;
+}
+
 Markup& Markup::plain_number(float value) {
   text_export_spike::append_svg_number(out_, value);
   return *this;

@@ -20,6 +20,9 @@ class Markup {
   Markup& text(std::string_view text);
   /// The number form of every output of the tool (number_text).
   Markup& number(float value);
+  /// A figure the run measured (a deviation, a position), to the fixed decimals every output
+  /// shows them with (figure_text).
+  Markup& figure(float value);
   /// The shortest digits without an exponent and without ".0" on whole numbers: for figures
   /// that read as prose, such as "10 pt".
   Markup& plain_number(float value);

@@ -203,11 +203,11 @@ void append_worst_marker(Markup& markup, const ReportRow& row, const RowWorst& w
       .raw(" ")
       .coordinate((TOP - 0.05) * geometry.size)
       .raw("Z\"><title>worst: ");
-  markup.text(character.text).raw(" at ").number(character.screen_x).raw(" pt, ");
+  markup.text(character.text).raw(" at ").figure(character.screen_x).raw(" pt, ");
   if (worst.reader < readers.size()) {
     markup.text(readers[worst.reader].name).raw(" ");
   }
-  markup.raw("deviation ").number(*worst.deviation).raw(" pt</title></path>");
+  markup.raw("deviation ").figure(*worst.deviation).raw(" pt</title></path>");
 }
 
 void append_scale(Markup& markup, std::size_t reader_count, const Geometry& geometry,

@@ -117,9 +117,21 @@ struct AuditFailure {
   std::string message;
 };
 
-/// Called as each label is done (every row in every form measured by every reader), with the
-/// labels done so far and the total; from the workers' and readers' threads, one call at a time.
-using Progress = std::function<void(std::size_t done, std::size_t total)>;
+/// How far a run is: first the labels laid out, then the rows each reader has read.
+struct RunProgress {
+  std::size_t labels_laid_out = 0;
+  std::size_t labels = 0;
+  /// The rows each reader of the settings has read, in the settings' order (a row in each export
+  /// form counts once per form); empty until every label is laid out.
+  std::vector<std::size_t> rows_read;
+  /// The rows each reader reads in all: every row of every label in every export form.
+  std::size_t rows = 0;
+};
+
+/// Called as a label is laid out, once when the readers start, and as each reader's rows are
+/// read (a worker's reader after each label, a reader made once per run after each batch); from
+/// the workers' and readers' threads, one call at a time.
+using Progress = std::function<void(const RunProgress&)>;
 
 /// Harvests, filters, lays out every label, then measures every row. The result is the same
 /// whatever the number of jobs: every row result is kept at its place, and the readers made

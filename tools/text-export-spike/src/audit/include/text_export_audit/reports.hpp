@@ -19,13 +19,22 @@ inline constexpr std::string_view AUDIT_NAME = "text-export-audit";
 inline constexpr int JSON_SCHEMA_VERSION = 2;
 
 using text_export_spike::code_point_text;
+using text_export_spike::figure_text;
+using text_export_spike::figure_text_at_least;
 using text_export_spike::number_text;
+
+/// How the summary is shown: `colour` marks each pass green and each failure (a bound exceeded,
+/// a reader failed, nothing compared) red with terminal escapes; plain text otherwise.
+struct SummaryStyle {
+  bool colour = false;
+};
 
 /// The short summary for people: the run, rows by status and every row not measured with its
 /// reason, the distribution and a histogram of the deviations, the characters the font lacks,
 /// every export form × reader with its verdict, the pairs of readers, the worst rows over every
-/// cell and the threshold's verdict.
-[[nodiscard]] std::string text_report(const Verdict& verdict);
+/// cell and the threshold's verdict. Measured figures are shown to FIGURE_DECIMALS places, the
+/// smallest passing threshold rounded up so that it passes.
+[[nodiscard]] std::string text_report(const Verdict& verdict, SummaryStyle style = {});
 
 /// Every label, origin, row and cluster with every figure, and the verdict, as one JSON
 /// document that json/audit-report.schema.json describes.

@@ -1,7 +1,8 @@
 #pragma once
 
-// How every output of the tool writes what it shows: one number form, one escaper for markup
-// (HTML and XML alike) and one way to shorten a long text. Pure functions; never fail.
+// How every output of the tool writes what it shows: one number form, one form of the figures it
+// measured, one escaper for markup (HTML and XML alike) and one way to shorten a long text. Pure
+// functions; never fail.
 
 #include <cstddef>
 #include <string>
@@ -12,6 +13,20 @@ namespace text_export_spike {
 /// The shortest decimal form that reads back to the same float ("0", "0.25", "1e-07"); "inf",
 /// "-inf", "nan" when not finite.
 [[nodiscard]] std::string number_text(float value);
+
+/// How many decimal places every figure the run measured (a deviation, a position, in points) is
+/// shown with to a reader of the summary, the JUnit messages and the HTML report; the JSON keeps
+/// the exact value.
+inline constexpr int FIGURE_DECIMALS = 4;
+
+/// `value` rounded to the nearest FIGURE_DECIMALS places, always that many: "0.1153", "0.0625",
+/// "12.0000"; a value that rounds to zero is "0.0000", never "-0.0000". "inf", "-inf", "nan"
+/// when not finite.
+[[nodiscard]] std::string figure_text(float value);
+
+/// As figure_text, but rounded up: the smallest such figure not below `value`, so that a bound
+/// shown this way and given back as a threshold passes what it was worked out from.
+[[nodiscard]] std::string figure_text_at_least(float value);
 
 /// "U+2300".
 [[nodiscard]] std::string code_point_text(char32_t c);

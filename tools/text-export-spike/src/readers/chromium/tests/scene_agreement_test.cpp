@@ -104,7 +104,7 @@ TEST(ChromiumReader, AuditWithBothReadersAgreesOnTheRecordedScene) {
   }
   ASSERT_EQ(settings.readers.size(), 2U);
   ASSERT_EQ(settings.readers[1].name, "chromium");
-  auto audited = text_export_audit::run_audit(settings, [](std::size_t, std::size_t) {});
+  auto audited = text_export_audit::run_audit(settings, {});
   ASSERT_TRUE(std::holds_alternative<text_export_audit::AuditResult>(audited));
   const auto& result = std::get<text_export_audit::AuditResult>(audited);
   EXPECT_TRUE(result.reader_failures.empty()) << result.reader_failures.front();
