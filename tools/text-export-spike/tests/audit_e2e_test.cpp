@@ -48,6 +48,7 @@ TEST_F(Audit, HelpAndVersion) {
                              "--compare-exports",
                              "--reader",
                              "--reader-program",
+                             "--reader-command",
                              "--top",
                              "--json",
                              "--junit",
@@ -129,6 +130,17 @@ TEST_F(Audit, BadUsageIsStatusTwoWithAMessage) {
        "the program of chromium is given twice"},
       {{"--reader-program", "firefox=/a", "--reader-program", " firefox =/b", file},
        "the program of firefox is given twice"},
+      {{"--reader-command", "mine", file}, "\"mine\" is not NAME=COMMAND"},
+      {{"--reader-command", "chromium=r {in} {out}", file},
+       "\"chromium\" is the name of a known reader"},
+      {{"--reader-command", "my/own=r {in} {out}", file}, "\"my/own\" is not a reader name"},
+      {{"--reader-command", "mine=r {in}", file}, "mine: the command names no {out}"},
+      {{"--reader-command", "mine=r '{in} {out}", file},
+       "mine: the command has an unclosed single quote"},
+      {{"--reader-command", "mine=r {in} {out}", "--reader-command", "mine=s {in} {out}", file},
+       "\"mine\" is named twice"},
+      {{"--reader-command", "mine=r {in} {out}", "--reader", "builtin,mine,mine", file},
+       "\"mine\" is named twice"},
       {{"--jobs", "0", file}, "--jobs"},
       {{"--scale", "-1", file}, "--scale"},
       {{"--scale", "inf", file}, "--scale"},
@@ -751,6 +763,60 @@ TEST_F(Audit, AMissingBrowserIsStatusThreeAndTheBuiltInResultsAreStillWritten) {
         << xml;
     EXPECT_NE(slurp(page).find("Connector J2 (4-pin)"), std::string::npos);
   }
+}
+
+// A renderer of the user's own, by command: every output carries it beside the built-in reader,
+// measured by the ink of its pictures, in the place --reader gives it or after the others; a
+// renderer that draws every glyph 0.3 pt to the right is found 0.3 pt off.
+TEST_F(Audit, AUsersRendererByCommandIsMeasuredByInk) {
+  const std::string file = draw_list("mixed.json", mixed_draw_list());
+  const std::string json = (dir_ / "command.json").string();
+  const std::string junit = (dir_ / "command.xml").string();
+  const std::string renderer = TEST_RENDERER;
+  const Outcome got = run({"--reader-command", "mine=" + renderer + " {in} {out}",
+                           "--reader-command", " shifted = '" + renderer + "' {in} {out} 0.3",
+                           "--reader", "shifted, builtin", "--json", json, "--junit", junit, file});
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_NE(got.out.find("readers shifted (" + renderer +
+                         "), builtin " TEXT_EXPORT_AUDIT_VERSION ", mine (" + renderer + ")\n"),
+            std::string::npos)
+      << got.out;
+  const nlohmann::json doc = nlohmann::json::parse(slurp(json));
+  ASSERT_EQ(doc.at("readers").size(), 3u);
+  EXPECT_EQ(doc.at("readers").at(2).at("program"), renderer);
+  EXPECT_TRUE(doc.at("reader_failures").empty());
+  // Each reader's largest deviation, and how far apart it is from the built-in reader.
+  std::map<std::string, double> largest;
+  for (const auto& cell : doc.at("summary").at("cells")) {
+    largest[cell.at("reader").get<std::string>()] = cell.at("deviation").at("max").get<double>();
+  }
+  ASSERT_EQ(largest.size(), 3u) << doc.at("summary").at("cells").dump();
+  EXPECT_NEAR(largest.at("mine"), largest.at("builtin"), 0.01);
+  EXPECT_GT(largest.at("shifted"), 0.25);
+  std::size_t measured = 0;
+  for (const auto& label : doc.at("labels")) {
+    for (const auto& row : label.at("rows")) {
+      if (row.at("reader") != "builtin" && row.at("status") == "measured") {
+        ++measured;
+        for (const auto& cluster : row.at("clusters")) {
+          const double off =
+              cluster.at("reader_x").get<double>() - cluster.at("screen_x").get<double>();
+          EXPECT_NEAR(off, row.at("reader") == "shifted" ? 0.3 : 0.0, 0.12) << row.dump();
+        }
+      }
+    }
+  }
+  EXPECT_GT(measured, 0u);
+  EXPECT_NE(slurp(junit).find("/ mine"), std::string::npos);
+
+  // A renderer that fails is a reader failure, named, with status 3.
+  const Outcome failed =
+      run({"--reader-command", "broken=/bin/sh -c 'echo no luck >&2; exit 1' {in} {out}", file});
+  EXPECT_EQ(failed.status, 3);
+  EXPECT_NE(failed.err.find("broken failed on the document of "), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find(": the command exited with status 1 (it said: no luck)"),
+            std::string::npos)
+      << failed.err;
 }
 
 // Which clusters a reader compares depends on the document alone: each browser alone gives the

@@ -56,6 +56,8 @@ struct CommandLine {
   std::string readers = "builtin";
   /// Each "NAME=PATH".
   std::vector<std::string> reader_programs;
+  /// Each "NAME=COMMAND".
+  std::vector<std::string> reader_commands;
   std::optional<std::string> chromium_executable;
   std::optional<std::string> firefox_executable;
   std::size_t top = 10;
@@ -166,11 +168,38 @@ std::variant<text_export_audit::ReaderPrograms, std::string> given_programs(
   return programs;
 }
 
-// Every name of `list` (comma separated, spaces around a name allowed) must be a known reader.
+// The readers by command of `line.reader_commands`, each named once.
+std::variant<std::vector<text_export_audit::KnownReader>, std::string> command_readers(
+    const CommandLine& line, const std::string& path_variable) {
+  std::vector<text_export_audit::KnownReader> readers;
+  for (const std::string& setting : line.reader_commands) {
+    const std::size_t equals = setting.find('=');
+    if (equals == std::string::npos) {
+      return "--reader-command: \"" + setting + "\" is not NAME=COMMAND";
+    }
+    const std::string name = trimmed(std::string_view(setting).substr(0, equals));
+    auto made = text_export_audit::command_reader(
+        name, std::string_view(setting).substr(equals + 1), path_variable);
+    if (auto* problem = std::get_if<std::string>(&made)) {
+      return "--reader-command: " + *problem;
+    }
+    const bool repeated = std::any_of(readers.begin(), readers.end(),
+                                      [&name](const auto& reader) { return reader.name == name; });
+    if (repeated) {
+      return "--reader-command: \"" + name + "\" is named twice";
+    }
+    readers.push_back(std::get<text_export_audit::KnownReader>(std::move(made)));
+  }
+  return readers;
+}
+
+// Every name of `list` (comma separated, spaces around a name allowed) must be a known reader or
+// one of `commands`; the readers by command that `list` does not name follow those it does.
 std::variant<std::vector<text_export_audit::KnownReader>, std::string> chosen_readers(
-    const std::string& list, const text_export_audit::ReaderPrograms& programs) {
-  const std::vector<text_export_audit::KnownReader> known =
-      text_export_audit::known_readers(programs);
+    const std::string& list, const text_export_audit::ReaderPrograms& programs,
+    const std::vector<text_export_audit::KnownReader>& commands) {
+  std::vector<text_export_audit::KnownReader> known = text_export_audit::known_readers(programs);
+  known.insert(known.end(), commands.begin(), commands.end());
   const std::string known_names = names_of(known);
   std::vector<text_export_audit::KnownReader> chosen;
   std::size_t start = 0;
@@ -189,6 +218,14 @@ std::variant<std::vector<text_export_audit::KnownReader>, std::string> chosen_re
     }
     chosen.push_back(*found);
     start = comma + 1;
+  }
+  for (const text_export_audit::KnownReader& command : commands) {
+    const bool named = std::any_of(chosen.begin(), chosen.end(), [&command](const auto& reader) {
+      return reader.name == command.name;
+    });
+    if (!named) {
+      chosen.push_back(command);
+    }
   }
   return chosen;
 }
@@ -262,6 +299,13 @@ void define_options(CLI::App& app, CommandLine& line) {
                  "The program reader NAME runs (repeatable; default: the first found of its "
                  "Debian path and its names on PATH)")
       ->type_name("NAME=PATH")
+      ->allow_extra_args(false);
+  app.add_option("--reader-command", line.reader_commands,
+                 "Measure with a renderer of your own too, named NAME: COMMAND draws the SVG file "
+                 "{in} into the PNG file {out}, both the tool's own temporary files; split into "
+                 "words without a shell ('...' and \"...\" quote, \\ escapes); measured by the "
+                 "ink of the glyphs (repeatable)")
+      ->type_name("NAME=COMMAND")
       ->allow_extra_args(false);
   app.add_option("--chromium-executable", line.chromium_executable,
                  "The same as --reader-program chromium=PATH")
@@ -351,7 +395,12 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
     return fail(BAD_USAGE, *problem);
   }
   auto& reader_programs = std::get<text_export_audit::ReaderPrograms>(programs);
-  auto readers = chosen_readers(line.readers, reader_programs);
+  auto commands = command_readers(line, reader_programs.path_variable);
+  if (auto* problem = std::get_if<std::string>(&commands)) {
+    return fail(BAD_USAGE, *problem);
+  }
+  auto readers = chosen_readers(line.readers, reader_programs,
+                                std::get<std::vector<text_export_audit::KnownReader>>(commands));
   if (auto* problem = std::get_if<std::string>(&readers)) {
     return fail(BAD_USAGE, *problem);
   }
@@ -364,7 +413,8 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
       line.jobs, costly, text_export_spike::available_memory());
   if (pages != reader_programs.pages) {
     reader_programs.pages = pages;
-    readers = chosen_readers(line.readers, reader_programs);
+    readers = chosen_readers(line.readers, reader_programs,
+                             std::get<std::vector<text_export_audit::KnownReader>>(commands));
   }
   text_export_audit::AuditSettings settings;
   settings.files = line.files.empty()

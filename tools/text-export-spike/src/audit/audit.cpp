@@ -11,6 +11,7 @@
 #include <utility>
 
 #include <text_export_spike/builtin_reader.hpp>
+#include <text_export_spike/command_reader.hpp>
 #include <text_export_spike/layouter.hpp>
 #include <text_export_spike/reader_list.hpp>
 #include <text_export_spike/text_filter.hpp>
@@ -353,6 +354,31 @@ std::vector<KnownReader> known_readers(const ReaderPrograms& programs) {
                     entry.one_per_run, program.value_or(std::filesystem::path())});
   }
   return known;
+}
+
+std::variant<KnownReader, std::string> command_reader(const std::string& name,
+                                                      std::string_view command,
+                                                      const std::string& path_variable) {
+  const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
+  });
+  if (!plain) {
+    return "\"" + name + "\" is not a reader name (letters, digits, '-' and '_')";
+  }
+  if (text_export_spike::reader_named(name) != nullptr) {
+    return "\"" + name + "\" is the name of a known reader";
+  }
+  auto words = text_export_spike::split_command(command);
+  if (auto* problem = std::get_if<std::string>(&words)) {
+    return name + ": " + *problem;
+  }
+  text_export_spike::CommandReaderOptions options{
+      name, std::get<std::vector<std::string>>(std::move(words)), path_variable};
+  const std::filesystem::path program =
+      text_export_spike::command_program(options).value_or(std::filesystem::path());
+  return KnownReader{name, [options] { return text_export_spike::make_command_reader(options); },
+                     false, program};
 }
 
 std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,

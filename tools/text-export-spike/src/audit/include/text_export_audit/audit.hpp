@@ -60,6 +60,13 @@ struct ReaderPrograms {
 /// with its program as given or found.
 [[nodiscard]] std::vector<KnownReader> known_readers(const ReaderPrograms& programs = {});
 
+/// A user's own renderer as a reader named `name` (text_export_spike/command_reader.hpp: how
+/// `command` is split, what "{in}" and "{out}" are), its program looked for on `path_variable`;
+/// the message says why it cannot be one (a name of the list or not made of letters, digits,
+/// '-' and '_'; a command that does not split).
+[[nodiscard]] std::variant<KnownReader, std::string> command_reader(
+    const std::string& name, std::string_view command, const std::string& path_variable);
+
 /// What to audit and how.
 struct AuditSettings {
   /// The draw lists, in order.

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include <text_export_spike/reader.hpp>
+#include <text_export_spike/readers/program_search.hpp>
 
 namespace text_export_spike {
 
@@ -54,14 +55,8 @@ struct Behaviour {
   MissingGlyph missing = MissingGlyph::box;
 };
 
-/// Where a reader's program is looked for when the user names none: each fixed path in order,
-/// then each name in each folder of PATH in order. Both empty: the reader runs no program.
-struct ProgramSearch {
-  std::vector<std::filesystem::path> fixed;
-  std::vector<std::string> on_path;
-
-  [[nodiscard]] bool empty() const { return fixed.empty() && on_path.empty(); }
-};
+using readers::find_program;
+using readers::ProgramSearch;
 
 /// What a reader is made with.
 struct ReaderSettings {
@@ -94,12 +89,6 @@ struct ReaderEntry {
 
 /// "builtin, chromium, firefox": every name, in the list's order.
 [[nodiscard]] std::string reader_names();
-
-/// The first program of `search` that exists and may be run, with `path_variable` as the value
-/// of PATH (folders separated by ':'); nothing when none is found. Only absolute folders are
-/// searched: an empty or relative one would run whatever the current directory holds.
-[[nodiscard]] std::optional<std::filesystem::path> find_program(const ProgramSearch& search,
-                                                                std::string_view path_variable);
 
 /// The program `entry` runs: `given` when set, else the first its search finds; nothing when
 /// none is found or the reader runs none.
