@@ -24,7 +24,7 @@ exec 3>&1 1>&2
 packages=(g++ cmake ninja-build pkg-config libharfbuzz-dev libfreetype-dev libicu-dev
           libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev
           nlohmann-json3-dev libsimdjson-dev libssl-dev libcli11-dev python3 libpng-dev
-          libboost-dev libpoppler-cpp-dev libcairo2-dev)
+          libboost-dev libpoppler-cpp-dev libcairo2-dev librsvg2-dev libpango1.0-dev)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 # The browsers that the browser readers drive and the report's tests open; their tests run for
 # real under the test mode, and strace watches that the browsers reach no other machine. The ink

@@ -14,6 +14,7 @@
 #include <text_export_spike/chromium_reader.hpp>
 #include <text_export_spike/firefox_reader.hpp>
 #include <text_export_spike/layouter.hpp>
+#include <text_export_spike/librsvg_reader.hpp>
 #include <text_export_spike/text_filter.hpp>
 
 namespace text_export_audit {
@@ -370,6 +371,9 @@ std::vector<KnownReader> known_readers(const BrowserPrograms& programs) {
           true},
       KnownReader{"firefox",
                   [firefox] { return as_reader(text_export_spike::make_firefox_reader(firefox)); },
+                  true},
+      KnownReader{"librsvg", [] { return text_export_spike::make_librsvg_reader({true}); }, true},
+      KnownReader{"librsvg-system", [] { return text_export_spike::make_librsvg_reader({false}); },
                   true}};
 }
 

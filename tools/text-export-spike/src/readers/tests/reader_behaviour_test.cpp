@@ -1,9 +1,12 @@
 // What each reader does with the tool's documents, measured: each test below pins one row of the
-// table of the readers in docs/readers.md (the built-in one and each browser), so that every CI run
-// measures it again. Font size 10, the element at x = 10.
+// table of the readers in docs/readers.md (the built-in one, each browser, and each renderer to
+// PDF with the embedded font installed for it), so that every CI run measures it again. Font size
+// 10, the element at x = 10.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -11,22 +14,29 @@
 #include <browser_test_support.hpp>
 #include <reader_test_helpers.hpp>
 #include <text_export_spike/builtin_reader.hpp>
+#include <text_export_spike/librsvg_reader.hpp>
+#include <text_export_spike/svg_export.hpp>
 
 namespace text_export_spike::testing {
 namespace {
 
-enum class Spread { clusters, characters };               // what textLength spreads over
-enum class Ligature { one_entry, shared_out, at_start };  // where the characters of "ffi" start
-enum class Missing { box, other_font };                   // how U+2300 is drawn
+enum class Spread { clusters, characters, ignored };  // what textLength spreads over
+// Where the characters of "ffi" start: "none" draws no ligature, each f and the i its own glyph.
+enum class Ligature { one_entry, shared_out, at_start, none };
+enum class Missing { box, other_font };  // how U+2300 is drawn
 
 struct ReaderCase {
   std::string name;
-  std::optional<BrowserCase> browser;  // none: the built-in reader
+  std::optional<BrowserCase> browser;  // none: a reader in this process, made by `make`
   double position_unit;                // 0: not quantized
   Spread spread;
   Ligature ligature;
   bool kerns_after_space;
   Missing missing;
+  bool honours_x_list;
+  /// How far a position may be from where the reader drew it (a PDF's rounding); 0: exact.
+  double exactness = 0.0;
+  std::function<std::unique_ptr<Reader>()> make = nullptr;
 };
 
 void PrintTo(const ReaderCase& reader_case, std::ostream* out) {
@@ -34,15 +44,27 @@ void PrintTo(const ReaderCase& reader_case, std::ostream* out) {
 }
 
 std::vector<ReaderCase> reader_cases() {
-  std::vector<ReaderCase> cases = {
-      {"builtin", std::nullopt, 0.0, Spread::clusters, Ligature::one_entry, true, Missing::box}};
+  std::vector<ReaderCase> cases = {{"builtin", std::nullopt, 0.0, Spread::clusters,
+                                    Ligature::one_entry, true, Missing::box, true, 0.0,
+                                    [] { return std::make_unique<BuiltinReader>(); }}};
   for (BrowserCase& browser : browsers()) {
     const bool chromium = browser.name == "chromium";
     const double unit = browser.position_unit;
-    cases.push_back(
-        {browser.name, std::move(browser), unit, chromium ? Spread::clusters : Spread::characters,
-         chromium ? Ligature::shared_out : Ligature::at_start, chromium, Missing::other_font});
+    cases.push_back({browser.name, std::move(browser), unit,
+                     chromium ? Spread::clusters : Spread::characters,
+                     chromium ? Ligature::shared_out : Ligature::at_start, chromium,
+                     Missing::other_font, true});
   }
+  // cairo's PDF writer rounds to thousandths of an em and drops adjustments below three.
+  cases.push_back({"librsvg", std::nullopt, 0.0, Spread::ignored, Ligature::none, true,
+                   Missing::other_font, false, 0.035, []() -> std::unique_ptr<Reader> {
+                     auto made = make_librsvg_reader(LibrsvgOptions{true});
+                     if (auto* failure = std::get_if<ReaderFailure>(&made)) {
+                       ADD_FAILURE() << failure->message;
+                       return nullptr;
+                     }
+                     return std::move(std::get<std::unique_ptr<Reader>>(made));
+                   }});
   return cases;
 }
 
@@ -53,7 +75,19 @@ const std::string MISSING =
     "b";  // U+2300, which the embedded font lacks
 
 // The documents every case reads, in one batch.
-enum Document { PLAIN, WITH_MARK, WITHOUT_MARK, WITH_MISSING, LIGATURE, KERNING, DOCUMENTS };
+enum Document {
+  PLAIN,
+  WITH_MARK,
+  WITHOUT_MARK,
+  WITH_MISSING,
+  LIGATURE,
+  KERNING,
+  X_LIST,
+  DOCUMENTS
+};
+
+// Four characters pinned 10 apart, far from their advances.
+const std::vector<float> X_LIST_XS = {10.0F, 20.0F, 30.0F, 40.0F};
 
 std::vector<std::string> documents() {
   std::vector<std::string> all(DOCUMENTS);
@@ -63,6 +97,9 @@ std::vector<std::string> documents() {
   all[WITH_MISSING] = text_document(MISSING, "");
   all[LIGATURE] = text_document("office", "");
   all[KERNING] = text_document("AV To", "");
+  all[X_LIST] =
+      svg("<text x=\"10 20 30 40\" y=\"20\" font-size=\"10\" xml:space=\"preserve\">abcd</text>",
+          200, 40);
   return all;
 }
 
@@ -94,8 +131,11 @@ class ReaderBehaviour : public ::testing::TestWithParam<ReaderCase> {
     }
     return false;
   }
-  // How near two positions that should be equal are: one step of the reader's grid.
-  [[nodiscard]] double step() const { return std::max(GetParam().position_unit, 1e-3); }
+  // How near two positions that should be equal are: one step of the reader's grid, or how
+  // exactly its positions are written.
+  [[nodiscard]] double step() const {
+    return std::max({GetParam().position_unit, GetParam().exactness, 1e-3});
+  }
 
   std::vector<GlyphRow> rows_;
 
@@ -110,7 +150,7 @@ class ReaderBehaviour : public ::testing::TestWithParam<ReaderCase> {
     if (reader_case.browser) {
       reader = start(*reader_case.browser, reader_case.browser->defaults);
     } else {
-      reader = std::make_unique<BuiltinReader>();
+      reader = reader_case.make();
     }
     if (reader == nullptr) {
       return {};
@@ -156,6 +196,12 @@ TEST_P(ReaderBehaviour, QuantizesPositions) {
 // gap of its own); the last character ends at x + textLength either way.
 TEST_P(ReaderBehaviour, SpreadsTextLength) {
   const double z_advance = advance_per_em("z") * 10.0;
+  if (GetParam().spread == Spread::ignored) {
+    // The text at its own advances, 60 less its own length short of textLength's end.
+    EXPECT_NEAR(x(WITHOUT_MARK, 3), 10.0 + advance_per_em("exy") * 10.0, step());
+    EXPECT_LT(x(WITHOUT_MARK, 3) + z_advance, 70.0 - 30.0);
+    return;
+  }
   EXPECT_NEAR(x(WITH_MARK, 4) + z_advance, 70.0, 0.05);
   EXPECT_NEAR(x(WITHOUT_MARK, 3) + z_advance, 70.0, 0.05);
   if (GetParam().browser) {
@@ -196,6 +242,29 @@ TEST_P(ReaderBehaviour, PlacesTheCharactersOfALigature) {
       EXPECT_EQ(x(LIGATURE, 3), x(LIGATURE, 1));
       EXPECT_LT(x(LIGATURE, 3), x(LIGATURE, 4));
       break;
+    case Ligature::none:
+      // Each character at the advances of the letters alone, which the ligature's differ from.
+      ASSERT_EQ(rows_[LIGATURE].size(), 6U);
+      EXPECT_NEAR(x(LIGATURE, 2) - x(LIGATURE, 1), advance_per_em("f") * 10.0, step());
+      EXPECT_NEAR(x(LIGATURE, 4) - x(LIGATURE, 1),
+                  advance_per_em("f") * 20.0 + advance_per_em("i") * 10.0, step());
+      EXPECT_GT(
+          std::abs(advance_per_em("ffi") - advance_per_em("f") * 2 - advance_per_em("i")) * 10.0,
+          2 * step());
+      break;
+  }
+}
+
+// An x list: each character where the list puts it, or the text at its own advances from the
+// first x.
+TEST_P(ReaderBehaviour, PlacesTheCharactersOfAnXList) {
+  if (GetParam().honours_x_list) {
+    for (std::size_t i = 0; i < X_LIST_XS.size(); ++i) {
+      EXPECT_NEAR(x(X_LIST, i), X_LIST_XS[i], step()) << "character " << i;
+    }
+  } else {
+    EXPECT_NEAR(x(X_LIST, 0), 10.0, step());
+    EXPECT_NEAR(x(X_LIST, 3), 10.0 + advance_per_em("abc") * 10.0, step());
   }
 }
 
@@ -211,8 +280,14 @@ TEST_P(ReaderBehaviour, Kerns) {
   // The figures docs/readers.md quotes.
   EXPECT_NEAR(space, 2.48, 0.005);
   EXPECT_NEAR(space_kerned, 2.29, 0.005);
-  EXPECT_NEAR(x(KERNING, 3) - x(KERNING, 2), GetParam().kerns_after_space ? space_kerned : space,
-              step());
+  const double after_space = GetParam().kerns_after_space ? space_kerned : space;
+  if (has_entry(KERNING, 2)) {
+    EXPECT_NEAR(x(KERNING, 3) - x(KERNING, 2), after_space, step());
+  } else {
+    // A reader that gives the space no position (a PDF has no glyph for it): from the V on.
+    const double from_v = (advance_per_em("V T") - advance_per_em("T")) * 10.0;
+    EXPECT_NEAR(x(KERNING, 3) - x(KERNING, 1), from_v - space_kerned + after_space, step());
+  }
 }
 
 // A character the embedded font lacks: its missing-glyph box, or another font's glyph with that
