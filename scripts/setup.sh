@@ -29,9 +29,9 @@ command -v npm >/dev/null 2>&1 || packages+=(npm)
 # The browsers that the browser readers drive and the report's tests open; their tests run for
 # real under the test mode, and strace watches that the browsers reach no other machine. The ink
 # measurement's tests draw a glyph of another font from DejaVu, and the audit's JSON is held to its
-# schema by python3-jsonschema.
+# schema by python3-jsonschema. Inkscape is a reader of its own, run for real by its tests.
 if [[ $mode == test ]]; then
-  packages+=(chromium firefox-esr strace fonts-dejavu-core python3-jsonschema)
+  packages+=(chromium firefox-esr strace fonts-dejavu-core python3-jsonschema inkscape)
 fi
 missing=()
 for package in "${packages[@]}"; do

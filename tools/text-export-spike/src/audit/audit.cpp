@@ -13,6 +13,7 @@
 #include <text_export_spike/builtin_reader.hpp>
 #include <text_export_spike/chromium_reader.hpp>
 #include <text_export_spike/firefox_reader.hpp>
+#include <text_export_spike/inkscape_reader.hpp>
 #include <text_export_spike/layouter.hpp>
 #include <text_export_spike/librsvg_reader.hpp>
 #include <text_export_spike/text_filter.hpp>
@@ -374,6 +375,14 @@ std::vector<KnownReader> known_readers(const BrowserPrograms& programs) {
                   true},
       KnownReader{"librsvg", [] { return text_export_spike::make_librsvg_reader({true}); }, true},
       KnownReader{"librsvg-system", [] { return text_export_spike::make_librsvg_reader({false}); },
+                  true},
+      KnownReader{"inkscape", [] { return text_export_spike::make_inkscape_reader({}); }, true},
+      KnownReader{"inkscape-system",
+                  [] {
+                    text_export_spike::InkscapeOptions system;
+                    system.embedded_font_installed = false;
+                    return text_export_spike::make_inkscape_reader(system);
+                  },
                   true}};
 }
 

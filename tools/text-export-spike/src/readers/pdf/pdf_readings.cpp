@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 #include <korvane_paint/font.hpp>
 #include <text_export_spike/builtin_reader.hpp>
 #include <utf8/utf8.hpp>
@@ -68,6 +70,40 @@ bool is_white_space(std::string_view character) {
   // U+2000 to U+200A
   return character.size() == 3 && character[0] == '\xE2' && character[1] == '\x80' &&
          static_cast<unsigned char>(character[2]) <= 0x8A;
+}
+
+// The characters a glyph stands for, in the forms a writer may map it to: as the PDF says, then
+// canonically decomposed (a base and its mark drawn as one precomposed character), then
+// compatibly decomposed (a ligature's glyph mapped to its presentation form, U+FB03 for "ffi").
+std::vector<std::vector<std::string>> readings_of_glyph(const std::string& glyph_text) {
+  std::vector<std::vector<std::string>> forms = {split_characters(glyph_text)};
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::UnicodeString text = icu::UnicodeString::fromUTF8(glyph_text);
+  for (const icu::Normalizer2* normalizer :
+       {icu::Normalizer2::getNFDInstance(status), icu::Normalizer2::getNFKDInstance(status)}) {
+    if (U_FAILURE(status) || normalizer == nullptr) {
+      break;
+    }
+    const icu::UnicodeString decomposed = normalizer->normalize(text, status);
+    std::string utf8_text;
+    decomposed.toUTF8String(utf8_text);
+    if (U_SUCCESS(status) && utf8_text != glyph_text) {
+      forms.push_back(split_characters(utf8_text));
+    }
+  }
+  return forms;
+}
+
+// How many of `letters` match the characters from `next` on, all in one text node.
+std::size_t matching(const std::vector<std::string>& letters,
+                     const std::vector<Character>& characters, std::size_t next) {
+  std::size_t matched = 0;
+  while (matched < letters.size() && next + matched < characters.size() &&
+         characters[next + matched].text == letters[matched] &&
+         characters[next + matched].node == characters[next].node) {
+    ++matched;
+  }
+  return matched;
 }
 
 std::string xml_escaped(const std::string& text) {
@@ -139,20 +175,33 @@ DocumentReading reading_of_page(const std::string& document, const pdf_glyph_ori
   const std::vector<Character> characters = characters_of(text.text_nodes);
   std::vector<bool> unmatched_node(text.text_nodes.size(), false);
   std::size_t next = 0;
-  bool any_in_face = false;
+  const bool any_in_face =
+      std::any_of(page.glyphs.begin(), page.glyphs.end(),
+                  [face](const pdf_glyph_origins::Glyph& glyph) { return glyph.face == face; });
   for (const pdf_glyph_origins::Glyph& glyph : page.glyphs) {
-    while (next < characters.size() && characters[next].text != glyph.text &&
+    const std::vector<std::vector<std::string>> forms = readings_of_glyph(glyph.text);
+    while (next < characters.size() && characters[next].text != forms.front().front() &&
            is_white_space(characters[next].text)) {
       ++next;
     }
-    if (next == characters.size() || characters[next].text != glyph.text) {
+    std::vector<std::string> letters = forms.front();
+    std::size_t matched = 0;
+    for (const std::vector<std::string>& form : forms) {
+      if (matching(form, characters, next) == form.size()) {
+        letters = form;
+        matched = form.size();
+        break;
+      }
+    }
+    if (matched < letters.size()) {
+      const std::size_t at = std::min(next + matched, characters.size());
       const std::size_t node =
-          characters.empty() ? 0 : characters[std::min(next, characters.size() - 1)].node;
+          characters.empty() ? 0 : characters[std::min(at, characters.size() - 1)].node;
       std::string message =
           "the PDF has a glyph for \"" + glyph.text + "\" (" + code_points(glyph.text) + ")";
-      message += next == characters.size() ? " past the end of the text"
-                                           : " where the text has \"" + characters[next].text +
-                                                 "\" (" + code_points(characters[next].text) + ")";
+      message += at == characters.size() ? " past the end of the text"
+                                         : " where the text has \"" + characters[at].text + "\" (" +
+                                               code_points(characters[at].text) + ")";
       reading.unmatched.push_back(std::move(message));
       if (node < unmatched_node.size()) {
         unmatched_node[node] = true;
@@ -160,14 +209,18 @@ DocumentReading reading_of_page(const std::string& document, const pdf_glyph_ori
       next = characters.size();
       break;
     }
-    const Character& character = characters[next++];
+    // A glyph of several characters (a ligature) is one cluster: its first character's entry.
+    const Character& character = characters[next];
+    std::string drawn;
+    for (const std::string& letter : letters) {
+      drawn += letter;
+    }
     reading.text_nodes[character.node].push_back(
-        GlyphEntry{character.index, static_cast<float>(glyph.x), glyph.text});
-    if (glyph.face == face) {
-      any_in_face = true;
-    } else {
+        GlyphEntry{character.index, static_cast<float>(glyph.x), std::move(drawn)});
+    if (glyph.face != face) {
       reading.other_face[character.node].push_back(character.index);
     }
+    next += matched;
   }
   std::string left;
   std::size_t left_node = 0;

@@ -14,6 +14,7 @@
 #include <browser_test_support.hpp>
 #include <reader_test_helpers.hpp>
 #include <text_export_spike/builtin_reader.hpp>
+#include <text_export_spike/inkscape_reader.hpp>
 #include <text_export_spike/librsvg_reader.hpp>
 #include <text_export_spike/svg_export.hpp>
 
@@ -59,6 +60,15 @@ std::vector<ReaderCase> reader_cases() {
   cases.push_back({"librsvg", std::nullopt, 0.0, Spread::ignored, Ligature::none, true,
                    Missing::other_font, false, 0.035, []() -> std::unique_ptr<Reader> {
                      auto made = make_librsvg_reader(LibrsvgOptions{true});
+                     if (auto* failure = std::get_if<ReaderFailure>(&made)) {
+                       ADD_FAILURE() << failure->message;
+                       return nullptr;
+                     }
+                     return std::move(std::get<std::unique_ptr<Reader>>(made));
+                   }});
+  cases.push_back({"inkscape", std::nullopt, 0.0, Spread::characters, Ligature::one_entry, true,
+                   Missing::other_font, true, 0.035, []() -> std::unique_ptr<Reader> {
+                     auto made = make_inkscape_reader(InkscapeOptions());
                      if (auto* failure = std::get_if<ReaderFailure>(&made)) {
                        ADD_FAILURE() << failure->message;
                        return nullptr;

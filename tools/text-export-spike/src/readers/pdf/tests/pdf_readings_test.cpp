@@ -58,6 +58,20 @@ TEST(ReadingOfPage, MapsGlyphsOntoTheTextsCharacters) {
        {},
        true,
        {}},
+      {"a ligature's glyph mapped to its presentation form is one cluster",
+       "office",
+       page({{"o", FACE}, {"\xEF\xAC\x83", FACE}, {"c", FACE}, {"e", FACE}}),
+       {0, 1, 4, 5},
+       {},
+       true,
+       {}},
+      {"a base and its mark drawn as one precomposed character is one cluster",
+       "e\xCC\x81xy",
+       page({{"\xC3\xA9", FACE}, {"x", FACE}, {"y", FACE}}),
+       {0, 2, 3},
+       {},
+       true,
+       {}},
       {"one glyph in another face", "AV", page({{"A", FACE}, {"V", OTHER}}), {0, 1}, {1}, true, {}},
       {"every glyph in another face",
        "AV",
@@ -97,7 +111,11 @@ TEST(ReadingOfPage, MapsGlyphsOntoTheTextsCharacters) {
       const GlyphEntry& entry = reading.text_nodes[0][i];
       indices.push_back(entry.char_index);
       EXPECT_FLOAT_EQ(entry.x, 10.0F + 5.0F * static_cast<float>(i)) << c.what;
-      EXPECT_EQ(entry.text, c.page.glyphs[i].text) << c.what;
+      const std::string& drawn = c.page.glyphs[i].text;
+      EXPECT_EQ(entry.text, drawn == "\xEF\xAC\x83" ? "ffi"
+                            : drawn == "\xC3\xA9"   ? "e\xCC\x81"
+                                                    : drawn)
+          << c.what;
     }
     EXPECT_EQ(indices, c.indices) << c.what;
     ASSERT_EQ(reading.other_face.size(), 1U) << c.what;
