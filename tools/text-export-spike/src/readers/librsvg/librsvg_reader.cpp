@@ -186,3 +186,9 @@ MadeLibrsvgReader make_librsvg_reader(const LibrsvgOptions& options) {
 }
 
 }  // namespace text_export_spike
+
+// fontconfig keeps parts of every configuration it parses (the system's and the reader's) for
+// the life of the process; under LeakSanitizer those are not this program's leaks.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
