@@ -106,6 +106,33 @@ std::size_t matching(const std::vector<std::string>& letters,
   return matched;
 }
 
+// How many glyphs from `g` on spell the hexadecimal code of the character at `next` (as a text
+// engine draws a character that no font has: a box of its code's digits, four or six of them, in
+// a face of its own); 0 when they do not.
+std::size_t hex_box_glyphs(const std::vector<pdf_glyph_origins::Glyph>& glyphs, std::size_t g,
+                           const std::vector<Character>& characters, std::size_t next) {
+  if (next >= characters.size()) {
+    return 0;
+  }
+  const std::string& character = characters[next].text;
+  const utf8::Decoded decoded = utf8::decode(character.data(), character.data() + character.size());
+  if (decoded.length == 0 || decoded.value < 0x80) {
+    return 0;
+  }
+  char digits[16];
+  std::snprintf(digits, sizeof digits, decoded.value > 0xFFFF ? "%06X" : "%04X",
+                static_cast<unsigned>(decoded.value));
+  const std::string code = digits;
+  std::string spelled;
+  std::size_t count = 0;
+  while (g + count < glyphs.size() && spelled.size() < code.size() &&
+         glyphs[g + count].face == glyphs[g].face) {
+    spelled += glyphs[g + count].text;
+    ++count;
+  }
+  return spelled == code ? count : 0;
+}
+
 std::string xml_escaped(const std::string& text) {
   std::string out;
   for (const char c : text) {
@@ -178,11 +205,22 @@ DocumentReading reading_of_page(const std::string& document, const pdf_glyph_ori
   const bool any_in_face =
       std::any_of(page.glyphs.begin(), page.glyphs.end(),
                   [face](const pdf_glyph_origins::Glyph& glyph) { return glyph.face == face; });
-  for (const pdf_glyph_origins::Glyph& glyph : page.glyphs) {
+  for (std::size_t g = 0; g < page.glyphs.size(); ++g) {
+    const pdf_glyph_origins::Glyph& glyph = page.glyphs[g];
     const std::vector<std::vector<std::string>> forms = readings_of_glyph(glyph.text);
     while (next < characters.size() && characters[next].text != forms.front().front() &&
            is_white_space(characters[next].text)) {
       ++next;
+    }
+    if (const std::size_t box = hex_box_glyphs(page.glyphs, g, characters, next); box > 0) {
+      // A character no installed font has, drawn as a box of its code's digits: its cluster
+      // starts at the box, in another face.
+      const Character& character = characters[next++];
+      reading.text_nodes[character.node].push_back(
+          GlyphEntry{character.index, static_cast<float>(glyph.x), character.text});
+      reading.other_face[character.node].push_back(character.index);
+      g += box - 1;
+      continue;
     }
     std::vector<std::string> letters = forms.front();
     std::size_t matched = 0;

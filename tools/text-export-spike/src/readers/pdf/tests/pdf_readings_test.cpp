@@ -35,48 +35,64 @@ const std::string OTHER = "DejaVuSans";
 struct Case {
   const char* what;
   std::string text;
-  pdf_glyph_origins::Page page;
-  std::vector<std::size_t> indices;  // of the row's entries, in order; x is 10, 15, 20, ...
+  pdf_glyph_origins::Page page;  // the glyphs at x = 10, 15, 20, ...
+  GlyphRow entries;
   std::vector<std::size_t> other_face;
   bool font_used;
   std::vector<std::string> unmatched;
 };
+
+const std::string MONO = "DejaVuSansMono";
 
 TEST(ReadingOfPage, MapsGlyphsOntoTheTextsCharacters) {
   const std::vector<Case> cases = {
       {"spaces have no glyph",
        "AV To",
        page({{"A", FACE}, {"V", FACE}, {"T", FACE}, {"o", FACE}}),
-       {0, 1, 3, 4},
+       {{0, 10, "A"}, {1, 15, "V"}, {3, 20, "T"}, {4, 25, "o"}},
        {},
        true,
        {}},
       {"a ligature's characters each have one",
        "office",
        page({{"o", FACE}, {"f", FACE}, {"f", FACE}, {"i", FACE}, {"c", FACE}, {"e", FACE}}),
-       {0, 1, 2, 3, 4, 5},
+       {{0, 10, "o"}, {1, 15, "f"}, {2, 20, "f"}, {3, 25, "i"}, {4, 30, "c"}, {5, 35, "e"}},
        {},
        true,
        {}},
       {"a ligature's glyph mapped to its presentation form is one cluster",
        "office",
        page({{"o", FACE}, {"\xEF\xAC\x83", FACE}, {"c", FACE}, {"e", FACE}}),
-       {0, 1, 4, 5},
+       {{0, 10, "o"}, {1, 15, "ffi"}, {4, 20, "c"}, {5, 25, "e"}},
        {},
        true,
        {}},
       {"a base and its mark drawn as one precomposed character is one cluster",
        "e\xCC\x81xy",
        page({{"\xC3\xA9", FACE}, {"x", FACE}, {"y", FACE}}),
-       {0, 2, 3},
+       {{0, 10, "e\xCC\x81"}, {2, 15, "x"}, {3, 20, "y"}},
        {},
        true,
        {}},
-      {"one glyph in another face", "AV", page({{"A", FACE}, {"V", OTHER}}), {0, 1}, {1}, true, {}},
+      {"a character no font has, drawn as a box of its code's digits",
+       "A\xE2\x8F\x9A"
+       "b",
+       page({{"A", FACE}, {"2", MONO}, {"3", MONO}, {"D", MONO}, {"A", MONO}, {"b", FACE}}),
+       {{0, 10, "A"}, {1, 15, "\xE2\x8F\x9A"}, {2, 35, "b"}},
+       {1},
+       true,
+       {}},
+      {"one glyph in another face",
+       "AV",
+       page({{"A", FACE}, {"V", OTHER}}),
+       {{0, 10, "A"}, {1, 15, "V"}},
+       {1},
+       true,
+       {}},
       {"every glyph in another face",
        "AV",
        page({{"A", OTHER}, {"V", OTHER}}),
-       {0, 1},
+       {{0, 10, "A"}, {1, 15, "V"}},
        {0, 1},
        false,
        {}},
@@ -106,18 +122,13 @@ TEST(ReadingOfPage, MapsGlyphsOntoTheTextsCharacters) {
     const DocumentReading reading = reading_of_page(document(c.text), c.page, FACE);
     EXPECT_TRUE(reading.problems.empty()) << c.what;
     ASSERT_EQ(reading.text_nodes.size(), 1U) << c.what;
-    std::vector<std::size_t> indices;
-    for (std::size_t i = 0; i < reading.text_nodes[0].size(); ++i) {
+    ASSERT_EQ(reading.text_nodes[0].size(), c.entries.size()) << c.what;
+    for (std::size_t i = 0; i < c.entries.size(); ++i) {
       const GlyphEntry& entry = reading.text_nodes[0][i];
-      indices.push_back(entry.char_index);
-      EXPECT_FLOAT_EQ(entry.x, 10.0F + 5.0F * static_cast<float>(i)) << c.what;
-      const std::string& drawn = c.page.glyphs[i].text;
-      EXPECT_EQ(entry.text, drawn == "\xEF\xAC\x83" ? "ffi"
-                            : drawn == "\xC3\xA9"   ? "e\xCC\x81"
-                                                    : drawn)
-          << c.what;
+      EXPECT_EQ(entry.char_index, c.entries[i].char_index) << c.what << " entry " << i;
+      EXPECT_FLOAT_EQ(entry.x, c.entries[i].x) << c.what << " entry " << i;
+      EXPECT_EQ(entry.text, c.entries[i].text) << c.what << " entry " << i;
     }
-    EXPECT_EQ(indices, c.indices) << c.what;
     ASSERT_EQ(reading.other_face.size(), 1U) << c.what;
     EXPECT_EQ(reading.other_face[0], c.other_face) << c.what;
     EXPECT_EQ(reading.font_used, c.font_used) << c.what;
