@@ -24,14 +24,14 @@ exec 3>&1 1>&2
 packages=(g++ cmake ninja-build pkg-config libharfbuzz-dev libfreetype-dev libicu-dev
           libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev
           nlohmann-json3-dev libsimdjson-dev libssl-dev libcli11-dev python3 libpng-dev
-          libboost-dev)
+          libboost-dev libpoppler-cpp-dev libcairo2-dev librsvg2-dev libpango1.0-dev)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 # The browsers that the browser readers drive and the report's tests open; their tests run for
 # real under the test mode, and strace watches that the browsers reach no other machine. The ink
 # measurement's tests draw a glyph of another font from DejaVu, and the audit's JSON is held to its
-# schema by python3-jsonschema.
+# schema by python3-jsonschema. Inkscape is a reader of its own, run for real by its tests.
 if [[ $mode == test ]]; then
-  packages+=(chromium firefox-esr strace fonts-dejavu-core python3-jsonschema)
+  packages+=(chromium firefox-esr strace fonts-dejavu-core python3-jsonschema inkscape)
 fi
 missing=()
 for package in "${packages[@]}"; do

@@ -925,3 +925,69 @@ TEST_F(Audit, BrowsersSideBySideOnTheRecordedScene) {
 }
 
 }  // namespace
+
+namespace {
+
+// The renderers to PDF in both their ways beside the built-in reader on a small draw list, in
+// every output: with the embedded font installed each is measured; as installed each draws
+// another face, which is never a deviation, and a cluster drawn in another face is marked.
+TEST_F(Audit, RenderersToPdfInBothWaysInEveryOutput) {
+  if (::access("/usr/bin/inkscape", X_OK) != 0) {
+    if (browsers_required::under_ci()) {
+      FAIL() << "inkscape is required under CI: install the Debian package \"inkscape\"";
+    }
+    GTEST_SKIP() << "inkscape is not installed";
+  }
+  const std::string file = draw_list("mixed.json", mixed_draw_list());
+  const std::string json = (dir_ / "renderers.json").string();
+  const std::string junit = (dir_ / "renderers.xml").string();
+  const Outcome got = run({"--reader", "builtin,librsvg,librsvg-system,inkscape,inkscape-system",
+                           "--json", json, "--junit", junit, "-q", file});
+  ASSERT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(schema_problems(json), "");
+  const nlohmann::json doc = nlohmann::json::parse(slurp(json));
+  ASSERT_TRUE(doc.at("reader_failures").empty()) << doc.at("reader_failures");
+  std::vector<std::string> names;
+  for (const auto& reader : doc.at("readers")) {
+    names.push_back(reader.at("name").get<std::string>());
+    if (names.back() != "builtin") {
+      EXPECT_FALSE(reader.at("differences").empty()) << names.back();
+    }
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"builtin", "librsvg", "librsvg-system", "inkscape",
+                                             "inkscape-system"}));
+  std::map<std::string, std::string> connector;  // reader: status of "Connector J2 (4-pin)"
+  std::set<std::string> marked;                  // readers that marked a cluster's face
+  for (const auto& label : doc.at("labels")) {
+    for (const auto& row : label.at("rows")) {
+      const std::string reader = row.at("reader").get<std::string>();
+      if (label.at("text") == "Connector J2 (4-pin)") {
+        connector[reader] = row.at("status").get<std::string>();
+        if (row.at("status") != "measured") {
+          EXPECT_TRUE(row.at("deviation").is_null()) << reader;
+          EXPECT_NE(row.at("reason").get<std::string>().find("embedded font"), std::string::npos)
+              << reader << ": " << row.at("reason");
+        }
+      }
+      for (const auto& cluster : row.at("clusters")) {
+        if (cluster.at("font_not_used").get<bool>()) {
+          marked.insert(reader);
+          EXPECT_TRUE(cluster.at("left_out").get<bool>()) << reader;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(connector, (std::map<std::string, std::string>{{"builtin", "measured"},
+                                                           {"librsvg", "measured"},
+                                                           {"librsvg-system", "skipped"},
+                                                           {"inkscape", "measured"},
+                                                           {"inkscape-system", "skipped"}}));
+  // "⌀ 12 bore": the embedded font lacks U+2300, which both renderers draw from another face.
+  EXPECT_EQ(marked, (std::set<std::string>{"librsvg", "inkscape"}));
+  const std::string xml = slurp(junit);
+  for (const std::string& name : names) {
+    EXPECT_NE(xml.find("text-length / " + name), std::string::npos) << name;
+  }
+}
+
+}  // namespace

@@ -435,7 +435,7 @@ TEST(ReaderComparison, VerdictAndReportsShowEveryReaderAndEveryPair) {
       << json;
   EXPECT_NE(
       json.find(
-          R"({"index":1,"text":"i","screen_x":2.5,"reader_x":0,"deviation":2.5,"missing_glyph":false,"left_out":true})"),
+          R"({"index":1,"text":"i","screen_x":2.5,"reader_x":0,"deviation":2.5,"missing_glyph":false,"font_not_used":false,"left_out":true})"),
       std::string::npos)
       << json;
   EXPECT_NE(

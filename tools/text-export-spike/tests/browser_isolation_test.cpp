@@ -249,6 +249,62 @@ TEST_F(BrowserIsolation, ASignalStopsTheBrowsersAndRemovesEverythingTheyMade) {
   }
 }
 
+// A signal while Inkscape writes its PDFs: it is stopped with everything it started, its folders
+// and the embedded font's go, and the user's home is untouched.
+TEST_F(BrowserIsolation, ASignalStopsInkscapeAndRemovesEverythingItMade) {
+  if (::access("/usr/bin/inkscape", X_OK) != 0) {
+    if (browsers_required::under_ci()) {
+      FAIL() << "inkscape is required under CI: install the Debian package \"inkscape\"";
+    }
+    GTEST_SKIP() << "inkscape is not installed";
+  }
+  std::ofstream many(dir_ / "many.json");
+  many << "[";
+  for (int i = 0; i < 3000; ++i) {
+    many << (i == 0 ? "" : ",\n") << text_op("Label number " + std::to_string(i));
+  }
+  many << "]";
+  many.close();
+  AuditProcess audit(TEXT_EXPORT_AUDIT,
+                     {"-q", "--reader", "builtin,inkscape", (dir_ / "many.json").string()},
+                     "/dev/null", dir_ / "stdout", dir_ / "stderr", environment(), XDG_VARIABLES);
+  const std::string tmp = (dir_ / "tmp").string();
+  // Inkscape is under way once it has written the first PDF of its first call (its folder lies
+  // in the run's directory or in tmp).
+  const auto writing = [&] {
+    std::error_code error;
+    for (auto entry = fs::recursive_directory_iterator(tmp, error);
+         entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+      if (entry.depth() >= 1) {
+        entry.disable_recursion_pending();
+      }
+      if (entry->path().filename().string().rfind("text-export-inkscape-", 0) == 0 &&
+          fs::exists(entry->path() / "call-0" / "document-0.pdf", error)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!writing()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "inkscape did not start";
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(audit_process::processes_mentioning(tmp).empty()) << "inkscape ended already";
+  audit.signal(SIGINT);
+  const auto end = audit.wait(std::chrono::seconds(60));
+  ASSERT_TRUE(end.has_value()) << "the audit did not end";
+  EXPECT_EQ(end->signal, std::nullopt);
+  EXPECT_EQ(end->status, 130);
+  EXPECT_EQ(slurp(dir_ / "stderr"), "text-export-audit: interrupted by SIGINT\n");
+  EXPECT_TRUE(audit_process::empty_directory(dir_ / "tmp")) << audit_process::listing(dir_ / "tmp");
+  EXPECT_TRUE(audit_process::empty_directory(dir_ / "home"))
+      << audit_process::listing(dir_ / "home");
+  for (const std::string& command : audit_process::processes_mentioning(tmp)) {
+    ADD_FAILURE() << "still runs: " << command;
+  }
+}
+
 // The port Firefox names in its profile while it runs, once it has named one.
 std::optional<int> firefox_port(const fs::path& tmp) {
   const std::regex port(R"re("ws_port"\s*:\s*([0-9]+))re");

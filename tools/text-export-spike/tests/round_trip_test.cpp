@@ -198,6 +198,21 @@ TEST(MeasureRows, ADocumentsProblemStaysWithItsRowAndAReaderFailureEndsTheBatch)
   EXPECT_EQ(n.problems[0].message, "U+2028 did not map");
   EXPECT_TRUE(n.clusters.empty());
 
+  // Clusters the reader drew in another face: kept, marked, and never compared.
+  std::vector<DocumentReading> other_face(1);
+  other_face[0].text_nodes = {{{0, 10.0F, "a"}, {1, 25.0F, "b"}}};
+  other_face[0].other_face = {{1}};
+  ScriptedReader other_facing(other_face);
+  auto marked = measure_rows(std::span(rows).first(1), 12.0F, settings, other_facing);
+  ASSERT_TRUE(std::holds_alternative<std::vector<RowMeasurement>>(marked));
+  const RowMeasurement& o = std::get<std::vector<RowMeasurement>>(marked).front();
+  EXPECT_TRUE(o.problems.empty());
+  ASSERT_EQ(o.clusters.size(), 2u);
+  EXPECT_FALSE(o.clusters[0].font_not_used);
+  EXPECT_TRUE(o.clusters[1].font_not_used);
+  EXPECT_FALSE(is_compared(o.clusters[1]));
+  EXPECT_EQ(max_deviation(o), 0.0F);
+
   ScriptedReader failing(ReaderFailure{"gone"});
   auto failed = measure_rows(rows, 12.0F, settings, failing);
   ASSERT_TRUE(std::holds_alternative<ReaderFailure>(failed));

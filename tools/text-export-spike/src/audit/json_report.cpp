@@ -146,6 +146,8 @@ void append_cluster(std::string& out, const text_export_spike::ClusterMeasuremen
   append_optional(out, placed ? std::optional(cluster.deviation) : std::nullopt, append_number);
   out += ",\"missing_glyph\":";
   append_bool(out, cluster.missing_glyph);
+  out += ",\"font_not_used\":";
+  append_bool(out, cluster.font_not_used);
   out += ",\"left_out\":";
   append_bool(out, !text_export_spike::is_compared(cluster));
   out += '}';

@@ -247,6 +247,12 @@ RowMeasurement measurement_from(const Row& row, std::string element, const Docum
   }
   compare_row(measurement, row, reading.text_nodes.front(), settings.element_x);
   leave_out_missing(measurement, row, settings.export_form);
+  if (!reading.other_face.empty()) {
+    const std::vector<std::size_t>& other = reading.other_face.front();
+    for (ClusterMeasurement& cluster : measurement.clusters) {
+      cluster.font_not_used = std::binary_search(other.begin(), other.end(), cluster.char_index);
+    }
+  }
   return measurement;
 }
 

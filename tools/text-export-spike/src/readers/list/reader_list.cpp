@@ -6,6 +6,8 @@
 #include <text_export_spike/builtin_reader.hpp>
 #include <text_export_spike/chromium_reader.hpp>
 #include <text_export_spike/firefox_reader.hpp>
+#include <text_export_spike/inkscape_reader.hpp>
+#include <text_export_spike/librsvg_reader.hpp>
 
 namespace text_export_spike {
 namespace {
@@ -28,12 +30,19 @@ Options browser_options(const ReaderSettings& settings) {
   return options;
 }
 
-const std::array<ReaderEntry, 3> READERS{{
+InkscapeOptions inkscape_options(const ReaderSettings& settings, bool embedded_font_installed) {
+  InkscapeOptions options;
+  options.executable = settings.program;
+  options.embedded_font_installed = embedded_font_installed;
+  return options;
+}
+
+const std::array<ReaderEntry, 7> READERS{{
     {"builtin",
      "",
      {},
      {},
-     {0.0, Spread::clusters, Ligature::one_entry, true, MissingGlyph::box},
+     {0.0, Spread::clusters, Ligature::one_entry, true, MissingGlyph::box, true, false},
      false,
      [](const ReaderSettings& /*settings*/) -> MadeReader {
        return std::make_unique<BuiltinReader>();
@@ -44,7 +53,7 @@ const std::array<ReaderEntry, 3> READERS{{
      "chromium",
      {{"/usr/lib/chromium/chromium"}, {"chromium", "chromium-browser", "google-chrome"}},
      CHROMIUM_DIFFERENCES,
-     {1.0 / 64, Spread::clusters, Ligature::shared_out, true, MissingGlyph::other_font},
+     {1.0 / 64, Spread::clusters, Ligature::shared_out, true, MissingGlyph::other_font, true, true},
      true,
      [](const ReaderSettings& settings) {
        return as_reader(make_chromium_reader(browser_options<ChromiumOptions>(settings)));
@@ -53,11 +62,49 @@ const std::array<ReaderEntry, 3> READERS{{
      "firefox-esr",
      {{"/usr/bin/firefox-esr"}, {"firefox", "firefox-esr"}},
      FIREFOX_DIFFERENCES,
-     {1.0 / 60, Spread::characters, Ligature::at_start, false, MissingGlyph::other_font},
+     {1.0 / 60, Spread::characters, Ligature::at_start, false, MissingGlyph::other_font, true,
+      true},
      true,
      [](const ReaderSettings& settings) {
        return as_reader(make_firefox_reader(browser_options<FirefoxOptions>(settings)));
      }},
+    // cairo's PDF writer rounds to thousandths of an em and drops adjustments below three.
+    {"librsvg",
+     "",
+     {},
+     LIBRSVG_DIFFERENCES,
+     {0.0, Spread::ignored, Ligature::none, true, MissingGlyph::other_font, false, false, 0.035},
+     true,
+     [](const ReaderSettings& /*settings*/) { return make_librsvg_reader({true}); }},
+    {"librsvg-system",
+     "",
+     {},
+     LIBRSVG_SYSTEM_DIFFERENCES,
+     {0.0, Spread::ignored, Ligature::none, true, MissingGlyph::other_font, false, false, 0.035},
+     true,
+     [](const ReaderSettings& /*settings*/) { return make_librsvg_reader({false}); },
+     false},
+    {"inkscape",
+     "inkscape",
+     {{"/usr/bin/inkscape"}, {"inkscape"}},
+     INKSCAPE_DIFFERENCES,
+     {0.0, Spread::characters, Ligature::one_entry, true, MissingGlyph::other_font, true, false,
+      0.035},
+     true,
+     [](const ReaderSettings& settings) {
+       return make_inkscape_reader(inkscape_options(settings, true));
+     }},
+    {"inkscape-system",
+     "inkscape",
+     {{"/usr/bin/inkscape"}, {"inkscape"}},
+     INKSCAPE_SYSTEM_DIFFERENCES,
+     {0.0, Spread::characters, Ligature::one_entry, true, MissingGlyph::other_font, true, false,
+      0.035},
+     true,
+     [](const ReaderSettings& settings) {
+       return make_inkscape_reader(inkscape_options(settings, false));
+     },
+     false},
 }};
 
 }  // namespace

@@ -1,8 +1,10 @@
 // What each reader does with the tool's documents, measured: each test below pins one row of the
-// table of the readers in docs/readers.md for every reader of the list, held to the behaviour its
-// entry states, so that every CI run measures it again. Font size 10, the element at x = 10.
+// table of the readers in docs/readers.md for every reader of the list that draws the embedded
+// font, held to the behaviour its entry states, so that every CI run measures it again. Font size
+// 10, the element at x = 10.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -12,6 +14,7 @@
 #include <browser_test_support.hpp>
 #include <reader_test_helpers.hpp>
 #include <text_export_spike/reader_list.hpp>
+#include <text_export_spike/svg_export.hpp>
 
 namespace text_export_spike::testing {
 namespace {
@@ -24,10 +27,14 @@ void PrintTo(const ReaderCase& reader_case, std::ostream* out) {
   *out << reader_case.entry->name;
 }
 
+// Every reader that lays the text out in the embedded font: one that draws the fonts as installed
+// measures another font's layout, which is not what the table describes.
 std::vector<ReaderCase> reader_cases() {
   std::vector<ReaderCase> cases;
   for (const ReaderEntry& entry : reader_list()) {
-    cases.push_back({&entry});
+    if (entry.draws_embedded_font) {
+      cases.push_back({&entry});
+    }
   }
   return cases;
 }
@@ -45,7 +52,19 @@ const std::string MISSING =
     "b";  // U+2300, which the embedded font lacks
 
 // The documents every case reads, in one batch.
-enum Document { PLAIN, WITH_MARK, WITHOUT_MARK, WITH_MISSING, LIGATURE, KERNING, DOCUMENTS };
+enum Document {
+  PLAIN,
+  WITH_MARK,
+  WITHOUT_MARK,
+  WITH_MISSING,
+  LIGATURE,
+  KERNING,
+  X_LIST,
+  DOCUMENTS
+};
+
+// Four characters pinned 10 apart, far from their advances.
+const std::vector<float> X_LIST_XS = {10.0F, 20.0F, 30.0F, 40.0F};
 
 std::vector<std::string> documents() {
   std::vector<std::string> all(DOCUMENTS);
@@ -55,6 +74,9 @@ std::vector<std::string> documents() {
   all[WITH_MISSING] = text_document(MISSING, "");
   all[LIGATURE] = text_document("office", "");
   all[KERNING] = text_document("AV To", "");
+  all[X_LIST] =
+      svg("<text x=\"10 20 30 40\" y=\"20\" font-size=\"10\" xml:space=\"preserve\">abcd</text>",
+          200, 40);
   return all;
 }
 
@@ -90,8 +112,11 @@ class ReaderBehaviour : public ::testing::TestWithParam<ReaderCase> {
     }
     return false;
   }
-  // How near two positions that should be equal are: one step of the reader's grid.
-  [[nodiscard]] double step() const { return std::max(behaviour().position_unit, 1e-3); }
+  // How near two positions that should be equal are: one step of the reader's grid, or how
+  // exactly its positions are written.
+  [[nodiscard]] double step() const {
+    return std::max({behaviour().position_unit, behaviour().exactness, 1e-3});
+  }
   [[nodiscard]] const Behaviour& behaviour() const { return GetParam().entry->behaviour; }
 
   std::vector<GlyphRow> rows_;
@@ -150,9 +175,15 @@ TEST_P(ReaderBehaviour, QuantizesPositions) {
 // gap of its own); the last character ends at x + textLength either way.
 TEST_P(ReaderBehaviour, SpreadsTextLength) {
   const double z_advance = advance_per_em("z") * 10.0;
+  if (behaviour().spread == Spread::ignored) {
+    // The text at its own advances, 60 less its own length short of textLength's end.
+    EXPECT_NEAR(x(WITHOUT_MARK, 3), 10.0 + advance_per_em("exy") * 10.0, step());
+    EXPECT_LT(x(WITHOUT_MARK, 3) + z_advance, 70.0 - 30.0);
+    return;
+  }
   EXPECT_NEAR(x(WITH_MARK, 4) + z_advance, 70.0, 0.05);
   EXPECT_NEAR(x(WITHOUT_MARK, 3) + z_advance, 70.0, 0.05);
-  if (GetParam().entry->runs_program()) {
+  if (behaviour().every_character_placed) {
     // Each character has its entry; the mark starts where its base does.
     ASSERT_EQ(rows_[WITH_MARK].size(), 5U);
     ASSERT_EQ(rows_[WITHOUT_MARK].size(), 4U);
@@ -190,6 +221,29 @@ TEST_P(ReaderBehaviour, PlacesTheCharactersOfALigature) {
       EXPECT_EQ(x(LIGATURE, 3), x(LIGATURE, 1));
       EXPECT_LT(x(LIGATURE, 3), x(LIGATURE, 4));
       break;
+    case Ligature::none:
+      // Each character at the advances of the letters alone, which the ligature's differ from.
+      ASSERT_EQ(rows_[LIGATURE].size(), 6U);
+      EXPECT_NEAR(x(LIGATURE, 2) - x(LIGATURE, 1), advance_per_em("f") * 10.0, step());
+      EXPECT_NEAR(x(LIGATURE, 4) - x(LIGATURE, 1),
+                  advance_per_em("f") * 20.0 + advance_per_em("i") * 10.0, step());
+      EXPECT_GT(
+          std::abs(advance_per_em("ffi") - advance_per_em("f") * 2 - advance_per_em("i")) * 10.0,
+          2 * step());
+      break;
+  }
+}
+
+// An x list: each character where the list puts it, or the text at its own advances from the
+// first x.
+TEST_P(ReaderBehaviour, PlacesTheCharactersOfAnXList) {
+  if (behaviour().honours_x_list) {
+    for (std::size_t i = 0; i < X_LIST_XS.size(); ++i) {
+      EXPECT_NEAR(x(X_LIST, i), X_LIST_XS[i], step()) << "character " << i;
+    }
+  } else {
+    EXPECT_NEAR(x(X_LIST, 0), 10.0, step());
+    EXPECT_NEAR(x(X_LIST, 3), 10.0 + advance_per_em("abc") * 10.0, step());
   }
 }
 
@@ -205,8 +259,14 @@ TEST_P(ReaderBehaviour, Kerns) {
   // The figures docs/readers.md quotes.
   EXPECT_NEAR(space, 2.48, 0.005);
   EXPECT_NEAR(space_kerned, 2.29, 0.005);
-  EXPECT_NEAR(x(KERNING, 3) - x(KERNING, 2), behaviour().kerns_after_space ? space_kerned : space,
-              step());
+  const double after_space = behaviour().kerns_after_space ? space_kerned : space;
+  if (has_entry(KERNING, 2)) {
+    EXPECT_NEAR(x(KERNING, 3) - x(KERNING, 2), after_space, step());
+  } else {
+    // A reader that gives the space no position (a PDF has no glyph for it): from the V on.
+    const double from_v = (advance_per_em("V T") - advance_per_em("T")) * 10.0;
+    EXPECT_NEAR(x(KERNING, 3) - x(KERNING, 1), from_v - space_kerned + after_space, step());
+  }
 }
 
 // A character the embedded font lacks: its missing-glyph box, or another font's glyph with that

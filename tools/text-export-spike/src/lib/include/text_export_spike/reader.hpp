@@ -53,6 +53,10 @@ struct DocumentReading {
   /// text's (its text_nodes row is then empty): why, naming the characters that did not map,
   /// ready to show.
   std::vector<std::string> unmatched = {};
+  /// Per text node (as text_nodes, or empty), the indices of the characters that the reader drew
+  /// in another face than the embedded font's, ascending: their clusters' positions say nothing
+  /// about the export. A reader that cannot tell leaves it empty.
+  std::vector<std::vector<std::size_t>> other_face = {};
 };
 
 /// The documents of a batch that a reader was reading when it failed, and the words of its

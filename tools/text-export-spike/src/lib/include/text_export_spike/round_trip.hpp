@@ -69,11 +69,15 @@ struct ClusterMeasurement {
   /// leave_out_missing), so that it takes no part in any comparison. True for every cluster
   /// with `missing_glyph` that leave_out_missing has seen.
   bool left_out = false;
+  /// The reader drew the cluster in another face than the embedded font's (it said so in
+  /// DocumentReading::other_face), so that its position says nothing about the export.
+  bool font_not_used = false;
 };
 
-/// Whether the cluster's deviation counts: neither missing from the font nor left out.
+/// Whether the cluster's deviation counts: neither missing from the font, left out, nor drawn
+/// in another face.
 [[nodiscard]] inline bool is_compared(const ClusterMeasurement& cluster) {
-  return !cluster.missing_glyph && !cluster.left_out;
+  return !cluster.missing_glyph && !cluster.left_out && !cluster.font_not_used;
 }
 
 enum class RowProblemKind {
@@ -162,7 +166,8 @@ void leave_out_missing(RowMeasurement& measurement, const Row& row, ExportForm f
 void keep_document_clusters(RowMeasurement& measurement, std::span<const std::size_t> starts);
 
 /// The measurement of one row from what a reader made of its document, with the clusters that
-/// characters missing from the font move left out (leave_out_missing).
+/// characters missing from the font move left out (leave_out_missing) and those the reader drew
+/// in another face marked font_not_used.
 [[nodiscard]] RowMeasurement measurement_from(const Row& row, std::string element,
                                               const DocumentReading& reading,
                                               const RoundTripSettings& settings);

@@ -103,13 +103,15 @@ TEST(ReaderList, NamesEveryReaderOnceTheBuiltInOneFirst) {
     EXPECT_TRUE(names.insert(entry.name).second) << entry.name;
     EXPECT_EQ(reader_named(entry.name), &entry);
     EXPECT_NE(entry.make, nullptr) << entry.name;
-    // A reader that runs a program says which package installs it and what it does otherwise.
+    // A reader that runs a program says which package installs it; every reader but the
+    // built-in one says what it does otherwise.
     EXPECT_EQ(entry.runs_program(), !entry.package.empty()) << entry.name;
-    EXPECT_EQ(entry.runs_program(), !entry.differences.empty()) << entry.name;
+    EXPECT_EQ(entry.name != "builtin", !entry.differences.empty()) << entry.name;
   }
   EXPECT_EQ(reader_named("Chromium"), nullptr);
   EXPECT_EQ(reader_named(""), nullptr);
-  EXPECT_EQ(reader_names(), "builtin, chromium, firefox");
+  EXPECT_EQ(reader_names(),
+            "builtin, chromium, firefox, librsvg, librsvg-system, inkscape, inkscape-system");
 }
 
 TEST(ReaderList, SaysWhereItLookedForAMissingProgram) {

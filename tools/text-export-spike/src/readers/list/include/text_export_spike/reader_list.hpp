@@ -11,7 +11,8 @@
 //       {{"/usr/lib/x/x"}, {"x"}},     // where its program is looked for: fixed paths, then
 //                                      // names on PATH; {} for one that runs none
 //       X_DIFFERENCES,                 // what it does differently, from its own header
-//       {unit, spread, ligature, kerns_after_space, missing},  // the behaviour test's expectation
+//       {unit, spread, ligature, kerns_after_space, missing, honours_x_list,
+//        every_character_placed, exactness},  // the behaviour test's expectation
 //       true,                          // one per run (a costly program) or one per worker
 //       [](const ReaderSettings& settings) -> MadeReader { ... },
 //   }
@@ -36,10 +37,12 @@ namespace text_export_spike {
 
 using MadeReader = std::variant<std::unique_ptr<Reader>, ReaderFailure>;
 
-/// What textLength with lengthAdjust="spacing" spreads the difference over.
-enum class Spread { clusters, characters };
-/// Where the characters of a ligature ("ffi" in "office") are placed.
-enum class Ligature { one_entry, shared_out, at_start };
+/// What textLength with lengthAdjust="spacing" spreads the difference over; `ignored`: the text
+/// stays at its own advances.
+enum class Spread { clusters, characters, ignored };
+/// Where the characters of a ligature ("ffi" in "office") are placed; `none`: no ligature is
+/// formed, each character at its own glyph's advance.
+enum class Ligature { one_entry, shared_out, at_start, none };
 /// How a character the embedded font lacks (U+2300) is drawn.
 enum class MissingGlyph { box, other_font };
 
@@ -53,6 +56,14 @@ struct Behaviour {
   /// Whether a space and the next word are kerned (" T").
   bool kerns_after_space = true;
   MissingGlyph missing = MissingGlyph::box;
+  /// Whether each character of an x list is placed where the list says, rather than the text at
+  /// its own advances from the first x.
+  bool honours_x_list = true;
+  /// Whether every character has a position of its own (a combining mark at its base's), as a
+  /// browser's DOM gives them, rather than one per cluster.
+  bool every_character_placed = false;
+  /// How far a position may be from where the reader drew it (a PDF's rounding); 0: exact.
+  double exactness = 0.0;
 };
 
 using readers::find_program;
@@ -77,6 +88,10 @@ struct ReaderEntry {
   bool one_per_run = false;
   /// Makes the reader; a reader that runs a program is given the one to run.
   MadeReader (*make)(const ReaderSettings& settings) = nullptr;
+  /// False for a reader that draws the fonts as installed whatever the document embeds (what a
+  /// user without the font sees): its text is not laid out in the embedded font, so the
+  /// behaviour test, which measures the embedded font's layout, leaves it out.
+  bool draws_embedded_font = true;
 
   [[nodiscard]] bool runs_program() const { return !search.empty(); }
 };
