@@ -102,7 +102,8 @@ void append_readers_apart(Markup& page, const ReportInput& input) {
 void append_reader_cells(Markup& page, const ReportRow& row, std::size_t readers,
                          const RowWorst& worst) {
   for (std::size_t r = 0; r < readers; ++r) {
-    const bool marked = worst.deviation && worst.reader == r;
+    // Where every reader placed every character on screen, no reader is the worst.
+    const bool marked = worst.deviation && *worst.deviation != 0.0F && worst.reader == r;
     page.raw(marked ? "<td class=\"num reader worst\" title=\"the row's worst\">"
                     : "<td class=\"num reader\">");
     if (r < row.reader_deviations.size() && row.reader_deviations[r]) {
