@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "glyph_outlines.hpp"
@@ -97,13 +98,36 @@ void append_readers_apart(Markup& page, const ReportInput& input) {
   page.raw("</tbody></table>");
 }
 
+// The reader that the row's deviation is named after: the first with the row's largest
+// deviation (a NaN above all), as the audit's other outputs name it; where the readers' own
+// figures are not given, the reader of the worst character.
+std::size_t deviation_reader(const ReportRow& row, const RowWorst& worst) {
+  std::optional<std::size_t> found;
+  for (std::size_t r = 0; r < row.reader_deviations.size(); ++r) {
+    if (!row.reader_deviations[r]) {
+      continue;
+    }
+    const float value = *row.reader_deviations[r];
+    if (!found) {
+      found = r;
+      continue;
+    }
+    const float best = *row.reader_deviations[*found];
+    if (!std::isnan(best) && (std::isnan(value) || value > best)) {
+      found = r;
+    }
+  }
+  return found.value_or(worst.reader);
+}
+
 // Each reader's largest deviation in the row, one column each, the one the deviation column
 // names marked.
 void append_reader_cells(Markup& page, const ReportRow& row, std::size_t readers,
                          const RowWorst& worst) {
+  const std::size_t named = deviation_reader(row, worst);
   for (std::size_t r = 0; r < readers; ++r) {
     // Where every reader placed every character on screen, no reader is the worst.
-    const bool marked = worst.deviation && *worst.deviation != 0.0F && worst.reader == r;
+    const bool marked = worst.deviation && *worst.deviation != 0.0F && named == r;
     page.raw(marked ? "<td class=\"num reader worst\" title=\"the row's worst\">"
                     : "<td class=\"num reader\">");
     if (r < row.reader_deviations.size() && row.reader_deviations[r]) {
@@ -241,7 +265,7 @@ void append_deviation_cell(Markup& page, const ReportInput& input, const ReportR
     return;
   }
   page.number(*worst.deviation).raw("<div class=\"where\">");
-  page.text(reader_name(input, worst.reader));
+  page.text(reader_name(input, deviation_reader(row, worst)));
   if (!row.form.empty()) {
     page.raw(", ").text(row.form);
   }
