@@ -102,6 +102,29 @@ window.addEventListener('load', function () {
 </script>
 )";
 
+// Scrolls to the last row a moment after the page has loaded, as a reader would.
+constexpr const char* SCROLL_TO_END = R"(<script>
+window.addEventListener('load', function () {
+  setTimeout(function () {
+    var rows = document.querySelectorAll('#rows-body > tr');
+    rows[rows.length - 1].scrollIntoView();
+  }, 200);
+});
+</script>
+)";
+
+// Whether each row's picture has been drawn (true) or still waits in its template (false), in
+// the rows' order.
+std::vector<bool> pictures_drawn(const std::string& dom) {
+  std::vector<bool> drawn;
+  const std::regex slot("<div class=\"slot\" style=\"[^\"]*\"><(template|svg)");
+  for (auto it = std::sregex_iterator(dom.begin(), dom.end(), slot); it != std::sregex_iterator();
+       ++it) {
+    drawn.push_back((*it)[1] == "svg");
+  }
+  return drawn;
+}
+
 class TempDir {
  public:
   TempDir() {
@@ -510,6 +533,29 @@ TEST_F(ReportInBrowser, FitsTheWindowAtEveryWidth) {
     EXPECT_GE(layout->element.top, layout->picture.bottom())
         << "the element is not under the picture";
   }
+}
+
+// A picture is drawn when its row comes near the window, not before: at first only the rows at
+// the top have one; after a scroll to the end, the last rows too, and the rows between that
+// never came near still wait.
+TEST_F(ReportInBrowser, DrawsPicturesAsTheirRowsComeIntoView) {
+  const ReportInput input = testing::large_input(200, 14);
+  const std::optional<Visit> top = visit(write_page("top.html", html_report(input)), "");
+  ASSERT_TRUE(top);
+  const std::vector<bool> at_top = pictures_drawn(top->dom);
+  ASSERT_EQ(at_top.size(), input.rows.size());
+  EXPECT_TRUE(at_top.front());
+  EXPECT_FALSE(at_top[input.rows.size() / 2]);
+  EXPECT_FALSE(at_top.back());
+
+  const std::optional<Visit> end =
+      visit(write_page("end.html", html_report(input), SCROLL_TO_END), "");
+  ASSERT_TRUE(end);
+  const std::vector<bool> at_end = pictures_drawn(end->dom);
+  ASSERT_EQ(at_end.size(), input.rows.size());
+  EXPECT_TRUE(at_end.front());
+  EXPECT_FALSE(at_end[input.rows.size() / 2]);
+  EXPECT_TRUE(at_end.back());
 }
 
 TEST_F(ReportInBrowser, RunsNothingFromTheDrawListAndMakesNoRequest) {
