@@ -240,7 +240,7 @@ void append_controls(Markup& page, const ReportInput& input, std::size_t picture
   // The columns keep one width from row to row, since each row lays itself out alone.
   const std::size_t readers = input.readers.size() > 1 ? input.readers.size() : 0;
   page.raw("<table id=\"row-table\" style=\"--reader-columns: ");
-  page.raw(readers > 0 ? "repeat(" + std::to_string(readers) + ", 8em)" : "0").raw("\">");
+  page.raw(readers > 0 ? "repeat(" + std::to_string(readers) + ", 8.5em)" : "0").raw("\">");
   page.raw(
       "<thead><tr><th class=\"num\">#</th>"
       "<th class=\"num\"><button class=\"sort\" data-key=\"deviation\" "

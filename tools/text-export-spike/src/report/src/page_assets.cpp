@@ -17,7 +17,7 @@ th { text-align: left; background: #f0f0f0; } td.num, th.num { text-align: right
 section > table:not(#row-table) { display: block; max-width: 100%; overflow-x: auto; }
 #summary td:not(.num) { min-width: 12em; }
 #row-table, #row-table thead, #row-table tbody { display: block; }
-#row-table tr { display: grid; grid-template-columns: 3em 8.5em 4.5em minmax(8em, 15em)
+#row-table tr { display: grid; grid-template-columns: 3em 9.5em 4.5em minmax(8em, 15em)
   var(--reader-columns) minmax(0, 1fr); }
 #row-table tr[hidden] { display: none; }
 #row-table th, #row-table td { display: block; min-width: 0; }
@@ -27,7 +27,7 @@ section > table:not(#row-table) { display: block; max-width: 100%; overflow-x: a
 #rows-body tr { border-top: 1px solid #ddd; content-visibility: auto;
   contain-intrinsic-size: auto 9em; }
 @media (max-width: 1100px) {
-  #row-table tr { grid-template-columns: 3em 8.5em 4.5em minmax(0, 1fr) var(--reader-columns); }
+  #row-table tr { grid-template-columns: 3em 9.5em 4.5em minmax(0, 1fr) var(--reader-columns); }
   #row-table .content { grid-column: 1 / -1; padding-left: 3.6em; }
   #row-table th.content { display: none; }
 }
