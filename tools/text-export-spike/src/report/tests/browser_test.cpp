@@ -412,12 +412,6 @@ ReportInput browser_input() {
       testing::make_row("drawlist.json op 41", CDATA_LABEL, 10.0F, {{0.0F, 0.03F}, {0.0F, 0.04F}}));
   input.rows.push_back(testing::make_row("VALVE op 42", "Valve 3", 14.0F, {{0.0F, 0.5F}, {}}));
   input.rows.back().fails = true;  // as the audit marks a row above the threshold
-  // The worst row, first: a label long enough that its picture is wider than any window.
-  input.rows.push_back(testing::make_row(
-      "drawlist.json op 43",
-      "Torque all M6 fasteners to 9 Nm and secure with thread locker, medium strength grade", 12.0F,
-      {{0.0F, 0.0F, 0.75F}, {0.0F, 0.25F}}));
-  input.rows.back().fails = true;
   input.readers[1].name = SCRIPT_LABEL;
   return input;
 }
@@ -516,7 +510,14 @@ TEST_F(ReportInBrowser, EveryChangeOfTheViewIsWrittenToTheFragmentThatRestoresIt
 // At a narrow and a wide window the page never scrolls sideways: the worst row's picture, wider
 // than either window as drawn, scales to its column and the exported element goes under it.
 TEST_F(ReportInBrowser, FitsTheWindowAtEveryWidth) {
-  const fs::path page = write_page("report.html", html_report(browser_input()));
+  ReportInput input = browser_input();
+  // The worst row, first: a label long enough that its picture is wider than any window.
+  input.rows.push_back(testing::make_row(
+      "drawlist.json op 43",
+      "Torque all M6 fasteners to 9 Nm and secure with thread locker, medium strength grade", 12.0F,
+      {{0.0F, 0.0F, 0.75F}, {0.0F, 0.25F}}));
+  input.rows.back().fails = true;
+  const fs::path page = write_page("report.html", html_report(input));
   for (const int width : {800, 1400}) {
     SCOPED_TRACE("window " + std::to_string(width) + " px");
     const std::optional<Visit> loaded = visit(page, "", width);
