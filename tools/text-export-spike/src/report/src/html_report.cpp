@@ -50,6 +50,11 @@ void append_header(Markup& page, const ReportInput& input) {
   page.text(input.date).raw("</dd></dl></header>");
 }
 
+// With one reader the deviation column is that reader's; each of several has a column.
+std::size_t reader_columns(const ReportInput& input) {
+  return input.readers.size() > 1 ? input.readers.size() : 0;
+}
+
 std::string reader_name(const ReportInput& input, std::size_t r) {
   return r < input.readers.size() ? input.readers[r].name : "reader " + std::to_string(r + 1);
 }
@@ -238,7 +243,7 @@ void append_controls(Markup& page, const ReportInput& input, std::size_t picture
   page.count(input.rows.size()).raw("</span> of ").count(input.rows.size());
   page.raw(" rows shown</span></div>");
   // The columns keep one width from row to row, since each row lays itself out alone.
-  const std::size_t readers = input.readers.size() > 1 ? input.readers.size() : 0;
+  const std::size_t readers = reader_columns(input);
   page.raw("<table id=\"row-table\" style=\"--reader-columns: ");
   page.raw(readers > 0 ? "repeat(" + std::to_string(readers) + ", 8.5em)" : "0").raw("\">");
   page.raw(
@@ -345,7 +350,7 @@ std::string html_report(const ReportInput& input, const ReportOptions& options) 
     append_deviation_cell(page, input, row, worst);
     page.raw("<td class=\"num\">").number(row.font_size).raw("</td><td class=\"source\">");
     page.text(row.source).raw("</td>");
-    append_reader_cells(page, row, input.readers.size() > 1 ? input.readers.size() : 0, worst);
+    append_reader_cells(page, row, reader_columns(input), worst);
     page.raw("<td class=\"content\"><div class=\"text\">").text(row.text).raw("</div>");
     for (const std::string& problem : row.problems) {
       page.raw("<div class=\"problem\">").text(problem).raw("</div>");
