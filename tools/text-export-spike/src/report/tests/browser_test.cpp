@@ -102,13 +102,22 @@ window.addEventListener('load', function () {
 </script>
 )";
 
-// Scrolls to the last row a moment after the page has loaded, as a reader would.
+// Scrolls to the last row once the page has loaded, as a reader would, and marks the page once
+// two frames have been drawn since: by then the browser has told the page which rows came into
+// view. A browser short of time may draw no frame within its budget; the mark says so.
 constexpr const char* SCROLL_TO_END = R"(<script>
 window.addEventListener('load', function () {
-  setTimeout(function () {
-    var rows = document.querySelectorAll('#rows-body > tr');
-    rows[rows.length - 1].scrollIntoView();
-  }, 200);
+  var rows = document.querySelectorAll('#rows-body > tr');
+  rows[rows.length - 1].scrollIntoView();
+  requestAnimationFrame(function () {
+    requestAnimationFrame(function () {
+      setTimeout(function () {
+        var out = document.createElement('pre');
+        out.id = 'framed';
+        document.body.appendChild(out);
+      }, 0);
+    });
+  });
 });
 </script>
 )";
@@ -549,9 +558,17 @@ TEST_F(ReportInBrowser, DrawsPicturesAsTheirRowsComeIntoView) {
   EXPECT_FALSE(at_top[input.rows.size() / 2]);
   EXPECT_FALSE(at_top.back());
 
-  const std::optional<Visit> end =
-      visit(write_page("end.html", html_report(input), SCROLL_TO_END), "");
-  ASSERT_TRUE(end);
+  const fs::path scrolled = write_page("end.html", html_report(input), SCROLL_TO_END);
+  std::optional<Visit> end;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    end = visit(scrolled, "");
+    ASSERT_TRUE(end);
+    if (end->dom.find("<pre id=\"framed\">") != std::string::npos) {
+      break;
+    }
+  }
+  ASSERT_NE(end->dom.find("<pre id=\"framed\">"), std::string::npos)
+      << "the browser drew no frame after the scroll in three loads";
   const std::vector<bool> at_end = pictures_drawn(end->dom);
   ASSERT_EQ(at_end.size(), input.rows.size());
   EXPECT_TRUE(at_end.front());
