@@ -230,22 +230,16 @@ Facts from_junit(const std::string& xml, std::size_t top) {
   return facts;
 }
 
-// The page lists each row in each form once, at its worst reader's deviation; the worst rows
-// of the other outputs are those rows, each at its worst.
+// The page lists each row in each form once, at its worst reader's deviation, which it names;
+// the worst rows of the other outputs are those rows, each at its worst.
 Facts from_html(const std::string& page) {
   Facts facts;
   static const std::regex row(
-      "<td class=\"num dev\">([^<]+)</td><td class=\"num\">[^<]*</td><td>(\\S+ operation \\d+)"
-      "(?: and \\d+ more)? row (\\d+), (\\S+)</td>((?:<td class=\"num readers\">.*?</td>)?)");
-  static const std::regex reader("<div>(\\S+) ([^<]+)</div>");
+      "<td class=\"num dev\">([^<]+)<div class=\"where\">([^,<]+)(?:, [^<]*)?</div></td>"
+      "<td class=\"num\">[^<]*</td><td class=\"source\">(\\S+ operation \\d+)"
+      "(?: and \\d+ more)? row (\\d+), (\\S+)</td>");
   for (const auto& m : matches(page, row)) {
-    std::string worst_reader;
-    for (const auto& r : matches(m[5], reader)) {
-      if (r[2] == m[1] && worst_reader.empty()) {
-        worst_reader = r[1];
-      }
-    }
-    facts.worst.push_back(m[2] + " row " + m[3] + " " + m[4] + " / " + worst_reader + " " + m[1]);
+    facts.worst.push_back(m[3] + " row " + m[4] + " " + m[5] + " / " + m[2] + " " + m[1]);
   }
   static const std::regex cell(
       "<tr><td>(\\S+ / \\S+)</td><td class=\"num\">\\d+</td>(?:(?:<td class=\"num\">[^<]*</td>){3}"
@@ -279,20 +273,6 @@ Facts from_html(const std::string& page) {
     }
   }
   return facts;
-}
-
-// With one reader the page has no column by reader: the worst reader is the only one.
-void name_the_only_reader(Facts& facts, const nlohmann::json& doc) {
-  if (doc.at("readers").size() != 1) {
-    return;
-  }
-  const std::string name = doc.at("readers").at(0).at("name");
-  for (std::string& row : facts.worst) {
-    const std::size_t slash = row.find(" /  ");
-    if (slash != std::string::npos) {
-      row.replace(slash, 4, " / " + name + " ");
-    }
-  }
 }
 
 // The JSON's worst rows, each (row, form) once at its worst reader, as the page lists them.
@@ -399,8 +379,7 @@ TEST_F(Audit, EveryOutputOfARunTellsTheSameTruth) {
     EXPECT_FALSE(json_facts.maxima.empty());
     const Facts text_facts = from_text(got.out);
     const Facts junit_facts = from_junit(slurp(junit), TOP);
-    Facts html_facts = from_html(slurp(page));
-    name_the_only_reader(html_facts, doc);
+    const Facts html_facts = from_html(slurp(page));
 
     EXPECT_EQ(text_facts.worst, json_facts.worst) << got.out;
     EXPECT_EQ(junit_facts.worst, json_facts.worst);

@@ -5,6 +5,7 @@
 #include <text_export_spike/output_text.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace text_export_audit {
 namespace {
@@ -104,6 +105,7 @@ TEST(ReportMapping, RowsCarryEveryReadersPlacementsInEveryForm) {
 
   const auto& first = input.rows[0];
   EXPECT_EQ(first.source, "a.json operation 4 row 0, text-length");
+  EXPECT_EQ(first.form, "text-length");
   EXPECT_TRUE(first.fails);  // 0.5 above 0.25
   EXPECT_EQ(first.text, "Ab");
   EXPECT_EQ(first.font_size, 10.0F);
@@ -234,6 +236,8 @@ TEST(ReportMapping, HeaderAndSummaryComeFromTheRun) {
   ASSERT_EQ(input.missing_characters.size(), 1u);
   EXPECT_EQ(input.missing_characters[0].character, "\xE2\x8C\x80");
   EXPECT_EQ(input.missing_characters[0].rows, 1u);
+  EXPECT_EQ(input.missing_characters[0].code_point, "U+2300");
+  EXPECT_EQ(input.missing_characters[0].name, "DIAMETER SIGN");
 
   // The skipped label, the refused row, the two failed rows and the row without a text node.
   ASSERT_EQ(input.skipped.size(), 5u);
@@ -241,13 +245,20 @@ TEST(ReportMapping, HeaderAndSummaryComeFromTheRun) {
   EXPECT_EQ(input.skipped[1].text, "Q");
   EXPECT_EQ(input.skipped[1].reason, "skipped: too large");
 
-  // Every bin of the verdict, the open last one closed so that it can be drawn.
+  // Every bin of the verdict, the open last one without an upper end, and each reader's share:
+  // builtin compared 0, 0.125 and 0.5 in text-length and 9 twice in x-list, the other 0, 0.25
+  // and 0.375; the missing characters take no part.
   ASSERT_EQ(input.histogram.size(), verdict.histogram.size());
+  const std::vector<std::vector<std::size_t>> by_reader{{1, 1}, {0, 0}, {0, 0}, {0, 0},
+                                                        {1, 0}, {0, 2}, {1, 0}, {2, 0}};
+  ASSERT_EQ(input.histogram.size(), by_reader.size());
   for (std::size_t i = 0; i < input.histogram.size(); ++i) {
     EXPECT_EQ(input.histogram[i].low, verdict.histogram[i].lower);
     EXPECT_EQ(input.histogram[i].count, verdict.histogram[i].count);
+    EXPECT_EQ(input.histogram[i].by_reader, by_reader[i]) << "bin " << i;
     EXPECT_GT(input.histogram[i].high, input.histogram[i].low);
   }
+  EXPECT_TRUE(std::isinf(input.histogram.back().high));
 }
 
 TEST(ReportMapping, LongTextsAreShortenedWithTheirLength) {

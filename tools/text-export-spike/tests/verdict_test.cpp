@@ -352,6 +352,11 @@ TEST(Reports, NumbersAndCodePoints) {
   EXPECT_EQ(number_text(std::numeric_limits<float>::quiet_NaN()), "nan");
   EXPECT_EQ(code_point_text(U'\u2300'), "U+2300");
   EXPECT_EQ(code_point_text(U'\U0001F469'), "U+1F469");
+  EXPECT_EQ(text_export_spike::character_name(U'\u202F'), "NARROW NO-BREAK SPACE");
+  EXPECT_EQ(text_export_spike::character_name(U'\U0001F469'), "WOMAN");
+  EXPECT_EQ(text_export_spike::character_name(U'\u4E2D'), "CJK UNIFIED IDEOGRAPH-4E2D");
+  EXPECT_EQ(text_export_spike::character_name(U'\t'), "<control-0009>");
+  EXPECT_EQ(text_export_spike::character_name(static_cast<char32_t>(0x110000)), "<U+110000>");
 }
 
 TEST(Reports, MeasuredFiguresToFixedDecimals) {

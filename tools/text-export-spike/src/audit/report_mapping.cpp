@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include <text_export_audit/reports.hpp>
@@ -46,12 +47,12 @@ std::vector<text_export_report::Setting> settings_shown(const RunSettings& setti
   return shown;
 }
 
-// The verdict's last bin has no upper end; the histogram draws it as wide as the one before.
+// The verdict's last bin has no upper end, which the report knows as an infinite one.
 std::vector<text_export_report::HistogramBin> histogram_shown(const Verdict& verdict) {
   std::vector<text_export_report::HistogramBin> bins;
   for (const HistogramBin& bin : verdict.histogram) {
-    const float width = bins.empty() ? 1.0F : bins.back().high - bins.back().low;
-    bins.push_back({bin.lower, bin.upper.value_or(bin.lower + width), bin.count});
+    bins.push_back({bin.lower, bin.upper.value_or(std::numeric_limits<float>::infinity()),
+                    bin.count, bin.by_reader});
   }
   return bins;
 }
@@ -142,6 +143,7 @@ ReportRow row_shown(const LabelVerdict& label, const std::vector<const RowVerdic
   const RowVerdict& first = *results.front();
   ReportRow shown;
   shown.source = row_source(label, first);
+  shown.form = std::string(form_name(first.form));
   shown.text = shortened(first.text);
   shown.font_size = label.label.size;
   std::vector<std::size_t> indices;
@@ -302,7 +304,8 @@ ReportInput report_input(const Verdict& verdict) {
   for (const MissingCharacter& missing : verdict.missing) {
     std::string character;
     utf8::append(character, missing.character);
-    input.missing_characters.push_back({character, missing.rows});
+    input.missing_characters.push_back({character, missing.rows, code_point_text(missing.character),
+                                        text_export_spike::character_name(missing.character)});
   }
   input.cells = cells_shown(verdict);
   for (const ReaderPair& pair : verdict.pairs) {

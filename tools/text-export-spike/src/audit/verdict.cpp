@@ -169,16 +169,20 @@ void count_rows_and_missing(Verdict& verdict) {
   }
 }
 
-void fill_histogram(Verdict& verdict, const std::vector<float>& deviations) {
+// `deviations` by reader.
+void fill_histogram(Verdict& verdict, const std::vector<std::vector<float>>& deviations) {
   for (std::size_t i = 0; i < HISTOGRAM_EDGES.size(); ++i) {
     HistogramBin bin{HISTOGRAM_EDGES[i], std::nullopt, 0};
     if (i + 1 < HISTOGRAM_EDGES.size()) {
       bin.upper = HISTOGRAM_EDGES[i + 1];
     }
-    for (const float deviation : deviations) {
-      if (deviation >= bin.lower && (!bin.upper || deviation < *bin.upper)) {
-        ++bin.count;
-      }
+    for (const std::vector<float>& reader : deviations) {
+      const auto count = static_cast<std::size_t>(
+          std::count_if(reader.begin(), reader.end(), [&](float deviation) {
+            return deviation >= bin.lower && (!bin.upper || deviation < *bin.upper);
+          }));
+      bin.by_reader.push_back(count);
+      bin.count += count;
     }
     verdict.histogram.push_back(bin);
   }
@@ -198,11 +202,12 @@ void fill_cells(Verdict& verdict) {
     }
   }
   std::vector<float> everything;
+  std::vector<std::vector<float>> by_reader(readers);
   for (std::size_t l = 0; l < verdict.labels.size(); ++l) {
     const LabelVerdict& label = verdict.labels[l];
     for (const RowVerdict& row : label.rows) {
       const std::size_t index = index_of(forms, row.form) * readers + row.reader;
-      if (index >= verdict.cells.size()) {
+      if (row.reader >= readers || index >= verdict.cells.size()) {
         continue;
       }
       Cell& cell = verdict.cells[index];
@@ -220,6 +225,7 @@ void fill_cells(Verdict& verdict) {
         if (text_export_spike::is_compared(cluster)) {
           deviations[index].push_back(cluster.deviation);
           everything.push_back(cluster.deviation);
+          by_reader[row.reader].push_back(cluster.deviation);
         }
       }
     }
@@ -239,7 +245,7 @@ void fill_cells(Verdict& verdict) {
       cell.passed = !std::isnan(max) && !(max > *cell.bound);
     }
   }
-  fill_histogram(verdict, everything);
+  fill_histogram(verdict, by_reader);
   if (!everything.empty()) {
     verdict.deviation = distribution_of(everything);
   }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include <unicode/uchar.h>
+
 #include <utf8/utf8.hpp>
 
 namespace text_export_spike {
@@ -67,6 +69,18 @@ std::string figure_text_at_least(float value) {
 std::string code_point_text(char32_t c) {
   char buffer[16];
   const int length = std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
+  return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+std::string character_name(char32_t c) {
+  // The longest name in Unicode is 88 characters; the buffer leaves room for growth.
+  char buffer[256];
+  UErrorCode error = U_ZERO_ERROR;
+  const int32_t length = u_charName(static_cast<UChar32>(c), U_EXTENDED_CHAR_NAME, buffer,
+                                    static_cast<int32_t>(sizeof buffer), &error);
+  if (U_FAILURE(error) || length <= 0 || length >= static_cast<int32_t>(sizeof buffer)) {
+    return "<" + code_point_text(c) + ">";
+  }
   return std::string(buffer, static_cast<std::size_t>(length));
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "baseline_section.hpp"
@@ -48,6 +49,11 @@ void append_header(Markup& page, const ReportInput& input) {
   page.raw("<div>SHA-256 <code>").text(input.font.sha256).raw("</code></div></dd>");
   append_fact(page, "Date");
   page.text(input.date).raw("</dd></dl></header>");
+}
+
+// With one reader the deviation column is that reader's; each of several has a column.
+std::size_t reader_columns(const ReportInput& input) {
+  return input.readers.size() > 1 ? input.readers.size() : 0;
 }
 
 std::string reader_name(const ReportInput& input, std::size_t r) {
@@ -98,24 +104,83 @@ void append_readers_apart(Markup& page, const ReportInput& input) {
   page.raw("</tbody></table>");
 }
 
-// Each reader's largest deviation in the row, and each pair's, one to a line.
-void append_row_readers(Markup& page, const ReportInput& input, const ReportRow& row) {
-  page.raw("<td class=\"num readers\">");
+// The reader that the row's deviation is named after: the first with the row's largest
+// deviation (a NaN above all), as the audit's other outputs name it; where the readers' own
+// figures are not given, the reader of the worst character.
+std::size_t deviation_reader(const ReportRow& row, const RowWorst& worst) {
+  std::optional<std::size_t> found;
   for (std::size_t r = 0; r < row.reader_deviations.size(); ++r) {
-    page.raw("<div>");
-    page.text(reader_name(input, r)).raw(" ");
-    if (row.reader_deviations[r]) {
+    if (!row.reader_deviations[r]) {
+      continue;
+    }
+    const float value = *row.reader_deviations[r];
+    if (!found) {
+      found = r;
+      continue;
+    }
+    const float best = *row.reader_deviations[*found];
+    if (!std::isnan(best) && (std::isnan(value) || value > best)) {
+      found = r;
+    }
+  }
+  return found.value_or(worst.reader);
+}
+
+// Each reader's largest deviation in the row, one column each, the one the deviation column
+// names marked.
+void append_reader_cells(Markup& page, const ReportRow& row, std::size_t readers,
+                         const RowWorst& worst) {
+  const std::size_t named = deviation_reader(row, worst);
+  for (std::size_t r = 0; r < readers; ++r) {
+    // Where every reader placed every character on screen, no reader is the worst.
+    const bool marked = worst.deviation && *worst.deviation != 0.0F && named == r;
+    page.raw(marked ? "<td class=\"num reader worst\" title=\"the row's worst\">"
+                    : "<td class=\"num reader\">");
+    if (r < row.reader_deviations.size() && row.reader_deviations[r]) {
       page.figure(*row.reader_deviations[r]);
     } else {
       page.raw("\xE2\x80\x94");
     }
-    page.raw("</div>");
+    page.raw("</td>");
   }
-  for (const ReadersApart& pair : row.readers_apart) {
-    page.raw("<div class=\"apart\">").text(pair_name(input, pair)).raw(" ").figure(pair.max);
-    page.raw("</div>");
+}
+
+// How far each pair of readers placed the row's characters apart, under the row's text.
+void append_row_apart(Markup& page, const ReportInput& input, const ReportRow& row) {
+  if (row.readers_apart.empty()) {
+    return;
   }
-  page.raw("</td>");
+  page.raw("<div class=\"apart\">apart: ");
+  for (std::size_t i = 0; i < row.readers_apart.size(); ++i) {
+    const ReadersApart& pair = row.readers_apart[i];
+    page.raw(i > 0 ? ", " : "").text(pair_name(input, pair)).raw(" ").figure(pair.max);
+    page.raw(" pt");
+  }
+  page.raw("</div>");
+}
+
+// The characters the font lacks, each with its code point and name, since many of them show as
+// a box or not at all; a long list starts folded so that the rows stay near the top.
+void append_missing(Markup& page, const ReportInput& input) {
+  page.raw("<h3>Characters missing from the font</h3>");
+  if (input.missing_characters.empty()) {
+    page.raw("<p>None.</p>");
+    return;
+  }
+  constexpr std::size_t SHOWN_OPEN = 8;
+  page.raw(
+      "<p class=\"note\">Drawn as the missing-glyph box on screen; readers take them from "
+      "other fonts, so they take no part in the deviations.</p><details id=\"missing-list\"");
+  page.raw(input.missing_characters.size() <= SHOWN_OPEN ? " open" : "").raw("><summary>");
+  page.count(input.missing_characters.size());
+  page.raw(input.missing_characters.size() == 1 ? " character" : " characters");
+  page.raw("</summary><ul id=\"missing\">");
+  for (const MissingCharacter& missing : input.missing_characters) {
+    page.raw("<li><span class=\"glyph\">").text(missing.character).raw("</span> <code>");
+    page.text(missing.code_point).raw("</code> ").text(missing.name).raw(", in ");
+    page.count(missing.rows).raw(missing.rows == 1 ? " row" : " rows").raw("</li>");
+  }
+  page.raw("</ul></details>");
 }
 
 void append_summary(Markup& page, const ReportInput& input, std::size_t failing) {
@@ -143,7 +208,7 @@ void append_summary(Markup& page, const ReportInput& input, std::size_t failing)
   append_cell_figures(page, input);
   append_readers_apart(page, input);
   page.raw("<h3>Deviations</h3>");
-  append_histogram(page, input.histogram, input.threshold);
+  append_histogram(page, input.histogram, input.readers, input.threshold);
 
   page.raw("<h3>Rows not measured</h3>");
   if (input.skipped.empty()) {
@@ -158,19 +223,7 @@ void append_summary(Markup& page, const ReportInput& input, std::size_t failing)
     }
     page.raw("</tbody></table>");
   }
-  page.raw("<h3>Characters missing from the font</h3>");
-  if (input.missing_characters.empty()) {
-    page.raw("<p>None.</p>");
-  } else {
-    page.raw(
-        "<p class=\"note\">Drawn as the missing-glyph box on screen; readers take them from "
-        "other fonts, so they take no part in the deviations.</p><ul id=\"missing\">");
-    for (const MissingCharacter& missing : input.missing_characters) {
-      page.raw("<li><span class=\"text\">").text(missing.character).raw("</span> in ");
-      page.count(missing.rows).raw(missing.rows == 1 ? " row" : " rows").raw("</li>");
-    }
-    page.raw("</ul>");
-  }
+  append_missing(page, input);
   page.raw("</section>");
 }
 
@@ -190,17 +243,55 @@ void append_controls(Markup& page, const ReportInput& input, std::size_t picture
       "<span><span id=\"shown\">");
   page.count(input.rows.size()).raw("</span> of ").count(input.rows.size());
   page.raw(" rows shown</span></div>");
+  // The columns keep one width from row to row, since each row lays itself out alone.
+  const std::size_t readers = reader_columns(input);
+  page.raw("<table id=\"row-table\" style=\"--reader-columns: ");
+  page.raw(readers > 0 ? "repeat(" + std::to_string(readers) + ", 8.5em)" : "0").raw("\">");
   page.raw(
-      "<table id=\"row-table\"><thead><tr><th class=\"num\">#</th>"
+      "<thead><tr><th class=\"num\">#</th>"
       "<th class=\"num\"><button class=\"sort\" data-key=\"deviation\" "
       "aria-sort=\"descending\">deviation</button></th>"
       "<th class=\"num\"><button class=\"sort\" data-key=\"size\" aria-sort=\"none\">font size"
       "</button></th>"
       "<th><button class=\"sort\" data-key=\"source\" aria-sort=\"none\">source</button></th>");
-  if (input.readers.size() > 1) {
-    page.raw("<th class=\"num\">by reader</th>");
+  for (std::size_t r = 0; r < readers; ++r) {
+    page.raw("<th class=\"num reader\">").text(input.readers[r].name).raw("</th>");
   }
-  page.raw("<th>text, picture and exported element</th></tr></thead><tbody id=\"rows-body\">");
+  page.raw(
+      "<th class=\"content\">text, picture and exported element</th></tr></thead>"
+      "<tbody id=\"rows-body\">");
+}
+
+// Where the row's deviation comes from: its reader and form.
+void append_deviation_cell(Markup& page, const ReportInput& input, const ReportRow& row,
+                           const RowWorst& worst) {
+  page.raw("<td class=\"num dev\">");
+  if (!worst.deviation) {
+    page.raw("\xE2\x80\x94</td>");
+    return;
+  }
+  page.figure(*worst.deviation).raw("<div class=\"where\">");
+  page.text(reader_name(input, deviation_reader(row, worst)));
+  if (!row.form.empty()) {
+    page.raw(", ").text(row.form);
+  }
+  page.raw("</div></td>");
+}
+
+// A picture is parsed but drawn only when its row comes into view: the page's script moves it
+// out of its template then. The slot keeps the picture's size so that the page does not jump.
+void append_picture_slot(Markup& page, GlyphOutlines& outlines, const ReportRow& row,
+                         const RowWorst& worst, const ReportInput& input,
+                         const PictureStyle& style) {
+  Markup picture;
+  const PictureSize size = append_row_picture(picture, outlines, row, worst, input.readers, style);
+  if (!(size.width > 0.0) || !(size.height > 0.0)) {
+    page.raw(picture.str());
+    return;
+  }
+  page.raw("<div class=\"slot\" style=\"width: ").coordinate(size.width).raw("px; ");
+  page.raw("aspect-ratio: ").coordinate(size.width).raw(" / ").coordinate(size.height);
+  page.raw("\"><template>").raw(picture.str()).raw("</template></div>");
 }
 
 void append_sort_number(Markup& page, double key) {
@@ -257,27 +348,22 @@ std::string html_report(const ReportInput& input, const ReportOptions& options) 
     page.raw("\" data-size=\"");
     append_sort_number(page, std::isnan(row.font_size) ? 0.0 : static_cast<double>(row.font_size));
     page.raw("\" data-fail=\"").raw(row_fails ? "1" : "0").raw("\">");
-    page.raw("<td class=\"num\">").count(rank + 1).raw("</td><td class=\"num dev\">");
-    if (worst.deviation) {
-      page.figure(*worst.deviation);
-    } else {
-      page.raw("\xE2\x80\x94");
-    }
-    page.raw("</td><td class=\"num\">").number(row.font_size).raw("</td><td>").text(row.source);
-    page.raw("</td>");
-    if (input.readers.size() > 1) {
-      append_row_readers(page, input, row);
-    }
-    page.raw("<td><div class=\"text\">").text(row.text).raw("</div>");
+    page.raw("<td class=\"num\">").count(rank + 1).raw("</td>");
+    append_deviation_cell(page, input, row, worst);
+    page.raw("<td class=\"num\">").number(row.font_size).raw("</td><td class=\"source\">");
+    page.text(row.source).raw("</td>");
+    append_reader_cells(page, row, reader_columns(input), worst);
+    page.raw("<td class=\"content\"><div class=\"text\">").text(row.text).raw("</div>");
     for (const std::string& problem : row.problems) {
       page.raw("<div class=\"problem\">").text(problem).raw("</div>");
     }
     for (const std::string& note : row.notes) {
       page.raw("<div class=\"note\">").text(note).raw("</div>");
     }
+    append_row_apart(page, input, row);
     page.raw("<div class=\"detail\">");
     if (rank < pictured) {
-      append_row_picture(page, outlines, row, worst, input.readers, style);
+      append_picture_slot(page, outlines, row, worst, input, style);
     }
     page.raw("<pre class=\"element\">").text(row.element).raw("</pre></div></td></tr>");
   }

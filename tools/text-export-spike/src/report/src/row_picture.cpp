@@ -243,12 +243,12 @@ void append_scale(Markup& markup, std::size_t reader_count, const Geometry& geom
 
 }  // namespace
 
-void append_row_picture(Markup& markup, GlyphOutlines& outlines, const ReportRow& row,
-                        const RowWorst& worst, std::span<const ReaderInfo> readers,
-                        const PictureStyle& style) {
+PictureSize append_row_picture(Markup& markup, GlyphOutlines& outlines, const ReportRow& row,
+                               const RowWorst& worst, std::span<const ReaderInfo> readers,
+                               const PictureStyle& style) {
   if (!(row.font_size > 0.0F) || !(row.font_size <= MAX_FONT_SIZE)) {
     markup.raw("<p class=\"note\">No picture: font size ").number(row.font_size).raw(".</p>");
-    return;
+    return {};
   }
   Geometry geometry;
   geometry.size = static_cast<double>(row.font_size);
@@ -266,10 +266,12 @@ void append_row_picture(Markup& markup, GlyphOutlines& outlines, const ReportRow
   geometry.height = geometry.tick_top(readers.size() + 1) + 0.4 * geometry.size;
 
   const double px_per_pt = std::min(GLYPH_HEIGHT_PX / geometry.size, MAX_WIDTH_PX / geometry.width);
+  const PictureSize size{std::ceil(geometry.width * px_per_pt),
+                         std::ceil(geometry.height * px_per_pt)};
   markup.raw("<svg class=\"picture\" width=\"")
-      .coordinate(std::ceil(geometry.width * px_per_pt))
+      .coordinate(size.width)
       .raw("\" height=\"")
-      .coordinate(std::ceil(geometry.height * px_per_pt))
+      .coordinate(size.height)
       .raw("\" viewBox=\"0 0 ")
       .coordinate(geometry.width)
       .raw(" ")
@@ -297,6 +299,7 @@ void append_row_picture(Markup& markup, GlyphOutlines& outlines, const ReportRow
   append_worst_marker(markup, row, worst, readers, geometry);
   append_scale(markup, readers.size(), geometry, style);
   markup.raw("</svg>");
+  return size;
 }
 
 }  // namespace text_export_report

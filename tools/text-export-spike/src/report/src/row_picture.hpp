@@ -18,12 +18,18 @@ struct PictureStyle {
   float colour_reference = 0.0F;
 };
 
+/// The size in pixels at which a picture is shown; zero for a row drawn without one.
+struct PictureSize {
+  double width = 0.0;
+  double height = 0.0;
+};
+
 /// The row as an inline SVG: its glyphs at the on-screen positions; under each character a tick
 /// at the on-screen x and one per reader at the exaggerated reader x, coloured by deviation;
 /// the worst character marked; a scale bar in points and the exaggeration stated. A row whose
 /// font size cannot be drawn gets a one-line note instead.
-void append_row_picture(Markup& markup, GlyphOutlines& outlines, const ReportRow& row,
-                        const RowWorst& worst, std::span<const ReaderInfo> readers,
-                        const PictureStyle& style);
+PictureSize append_row_picture(Markup& markup, GlyphOutlines& outlines, const ReportRow& row,
+                               const RowWorst& worst, std::span<const ReaderInfo> readers,
+                               const PictureStyle& style);
 
 }  // namespace text_export_report

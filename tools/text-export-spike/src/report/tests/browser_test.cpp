@@ -40,8 +40,9 @@ constexpr int WINDOW_WIDTH = 1280;
 constexpr int WINDOW_HEIGHT = 2400;
 
 // Records, once the page has loaded and its own script has run, what a page cannot hide from
-// itself: policy violations (blocked fetches), resources it loaded, calls of alert, and where the
-// first row's picture is. Goes first in <head> so that it sees everything.
+// itself: policy violations (blocked fetches), resources it loaded, calls of alert, where the
+// first row's picture and exported element are, and how wide the page is against its window.
+// Goes first in <head> so that it sees everything.
 constexpr const char* PROBE = R"(<script>
 (function () {
   var violations = [];
@@ -49,20 +50,89 @@ constexpr const char* PROBE = R"(<script>
   document.addEventListener('securitypolicyviolation', function (e) { violations.push(e.blockedURI); });
   window.alert = function () { alerts += 1; };
   window.addEventListener('load', function () {
-    var picture = document.querySelector('#rows-body tr svg.picture').getBoundingClientRect();
+    var box = function (selector) {
+      var found = document.querySelector(selector);
+      var r = found ? found.getBoundingClientRect() : { left: -1, top: -1, width: -1, height: -1 };
+      return [r.left, r.top, r.width, r.height];
+    };
     var out = document.createElement('pre');
     out.id = 'probe';
     out.textContent = JSON.stringify({
       violations: violations.length,
       resources: performance.getEntriesByType('resource').length,
       alerts: alerts,
-      picture: [picture.left, picture.top, picture.width, picture.height]
+      picture: box('#rows-body tr svg.picture'),
+      element: box('#rows-body tr pre.element'),
+      page: [document.documentElement.scrollWidth, window.innerWidth]
     });
     document.body.appendChild(out);
   });
 })();
 </script>
 )";
+
+// Does what a reader of the report would, once the page has loaded: sorts by font size, then
+// again for the ascending order, ticks "failing only", types a filter, and goes back to the
+// first view; it records the address's fragment after each step.
+constexpr const char* ACTIONS = R"(<script>
+window.addEventListener('load', function () {
+  var seen = [];
+  var size = document.querySelector('button.sort[data-key="size"]');
+  size.click();
+  size.click();
+  seen.push(location.hash);
+  var failing = document.getElementById('failing-only');
+  failing.checked = true;
+  failing.dispatchEvent(new Event('change'));
+  seen.push(location.hash);
+  var filter = document.getElementById('filter');
+  filter.value = 'Valve &';
+  filter.dispatchEvent(new Event('input'));
+  seen.push(location.hash);
+  document.querySelector('button.sort[data-key="deviation"]').click();
+  failing.click();
+  filter.value = '';
+  filter.dispatchEvent(new Event('input'));
+  seen.push(location.hash === '' ? '(none)' : location.hash);
+  var out = document.createElement('pre');
+  out.id = 'fragment';
+  out.textContent = seen.join(' ');
+  document.body.appendChild(out);
+});
+</script>
+)";
+
+// Scrolls to the last row once the page has loaded, as a reader would, and marks the page once
+// two frames have been drawn since: by then the browser has told the page which rows came into
+// view. A browser short of time may draw no frame within its budget; the mark says so.
+constexpr const char* SCROLL_TO_END = R"(<script>
+window.addEventListener('load', function () {
+  var rows = document.querySelectorAll('#rows-body > tr');
+  rows[rows.length - 1].scrollIntoView();
+  requestAnimationFrame(function () {
+    requestAnimationFrame(function () {
+      setTimeout(function () {
+        var out = document.createElement('pre');
+        out.id = 'framed';
+        document.body.appendChild(out);
+      }, 0);
+    });
+  });
+});
+</script>
+)";
+
+// Whether each row's picture has been drawn (true) or still waits in its template (false), in
+// the rows' order.
+std::vector<bool> pictures_drawn(const std::string& dom) {
+  std::vector<bool> drawn;
+  const std::regex slot("<div class=\"slot\" style=\"[^\"]*\"><(template|svg)");
+  for (auto it = std::sregex_iterator(dom.begin(), dom.end(), slot); it != std::sregex_iterator();
+       ++it) {
+    drawn.push_back((*it)[1] == "svg");
+  }
+  return drawn;
+}
 
 class TempDir {
  public:
@@ -157,6 +227,8 @@ struct DomRow {
   std::string dev;
   std::string size;
   bool hidden = false;
+  bool fails = false;
+  std::string source;
 };
 
 std::vector<DomRow> rows_of(const std::string& dom) {
@@ -166,9 +238,60 @@ std::vector<DomRow> rows_of(const std::string& dom) {
   for (auto it = std::sregex_iterator(dom.begin(), dom.end(), tr); it != std::sregex_iterator();
        ++it) {
     const std::string attributes = (*it)[1].str() + (*it)[4].str();
-    rows.push_back({(*it)[2], (*it)[3], attributes.find("hidden") != std::string::npos});
+    rows.push_back({(*it)[2], (*it)[3], attributes.find("hidden") != std::string::npos,
+                    attributes.find("data-fail=\"1\"") != std::string::npos, ""});
+  }
+  // Each row has one source cell, in the rows' order.
+  const std::string cell = "<td class=\"source\">";
+  std::size_t at = 0;
+  for (DomRow& row : rows) {
+    at = dom.find(cell, at);
+    if (at == std::string::npos) {
+      break;
+    }
+    at += cell.size();
+    row.source = dom.substr(at, dom.find('<', at) - at);
   }
   return rows;
+}
+
+// The number after "op " in a source such as "drawlist.json op 12"; nothing for another source.
+std::optional<int> operation_of(const std::string& source) {
+  const std::string prefix = "drawlist.json op ";
+  if (source.rfind(prefix, 0) != 0) {
+    return std::nullopt;
+  }
+  return std::stoi(source.substr(prefix.size()));
+}
+
+// Where the probe found the page's width and the first row's picture and element.
+struct Box {
+  double left = 0.0;
+  double top = 0.0;
+  double width = 0.0;
+  double height = 0.0;
+  [[nodiscard]] double right() const { return left + width; }
+  [[nodiscard]] double bottom() const { return top + height; }
+};
+
+struct Layout {
+  Box picture;
+  Box element;
+  double page_width = 0.0;
+  double window_width = 0.0;
+};
+
+std::optional<Layout> layout_of(const std::string& dom) {
+  const std::string number = "([-\\d.e]+)";
+  const std::string box = "\\[" + number + "," + number + "," + number + "," + number + "\\]";
+  const std::regex probe("\"picture\":" + box + ",\"element\":" + box + ",\"page\":\\[" + number +
+                         "," + number + "\\]");
+  std::smatch found;
+  if (!std::regex_search(dom, found, probe)) {
+    return std::nullopt;
+  }
+  const auto at = [&](int i) { return std::stod(found[i]); };
+  return Layout{{at(1), at(2), at(3), at(4)}, {at(5), at(6), at(7), at(8)}, at(9), at(10)};
 }
 
 std::size_t shown(const std::vector<DomRow>& rows) {
@@ -217,19 +340,20 @@ class ReportInBrowser : public ::testing::Test {
     ASSERT_FALSE(dir_.path().empty()) << "cannot make a temporary directory";
   }
 
-  // The report with the probe, written to the temporary directory.
-  fs::path write_page(const std::string& name, const std::string& page) {
+  // The report with the probe (and `actions`, if any), written to the temporary directory.
+  fs::path write_page(const std::string& name, const std::string& page,
+                      const std::string& actions = "") {
     std::string probed = page;
     const std::size_t head = probed.find("<head>");
     if (head != std::string::npos) {
-      probed.insert(head + 6, PROBE);
+      probed.insert(head + 6, PROBE + actions);
     }
     const fs::path path = dir_.path() / name;
     std::ofstream(path, std::ios::binary) << probed;
     return path;
   }
 
-  std::vector<std::string> arguments(const std::string& profile) const {
+  std::vector<std::string> arguments(const std::string& profile, int width = WINDOW_WIDTH) const {
     std::vector<std::string> args = {
         "--headless",
         "--disable-gpu",
@@ -241,7 +365,7 @@ class ReportInBrowser : public ::testing::Test {
         "--disable-extensions",
         "--hide-scrollbars",
         "--force-device-scale-factor=1",
-        "--window-size=" + std::to_string(WINDOW_WIDTH) + "," + std::to_string(WINDOW_HEIGHT),
+        "--window-size=" + std::to_string(width) + "," + std::to_string(WINDOW_HEIGHT),
         "--virtual-time-budget=10000",
     };
     if (geteuid() == 0) {
@@ -257,10 +381,11 @@ class ReportInBrowser : public ::testing::Test {
     std::vector<std::string> page_requests;
   };
 
-  std::optional<Visit> visit(const fs::path& page, const std::string& fragment) {
+  std::optional<Visit> visit(const fs::path& page, const std::string& fragment,
+                             int width = WINDOW_WIDTH) {
     const std::string run = "run" + std::to_string(++runs_);
     const fs::path net_log = dir_.path() / (run + "-net.json");
-    std::vector<std::string> args = arguments(run);
+    std::vector<std::string> args = arguments(run, width);
     args.push_back("--log-net-log=" + net_log.string());
     args.push_back("--dump-dom");
     args.push_back("file://" + page.string() + fragment);
@@ -333,6 +458,122 @@ TEST_F(ReportInBrowser, ShowsTheRowsWorstFirstAndSortsAndFiltersThem) {
   ASSERT_TRUE(filtered);
   ASSERT_GT(expected.matching_valve, 1U);
   EXPECT_EQ(shown(rows_of(filtered->dom)), expected.matching_valve);
+
+  // Numbers in sources sort as numbers: "op 9" before "op 10", "op 29" before "op 40".
+  const std::optional<Visit> by_source = visit(page, "#sort=source");
+  ASSERT_TRUE(by_source);
+  std::vector<int> operations;
+  for (const DomRow& row : rows_of(by_source->dom)) {
+    if (const std::optional<int> operation = operation_of(row.source)) {
+      operations.push_back(*operation);
+    }
+  }
+  ASSERT_GT(operations.size(), 30U);
+  EXPECT_TRUE(std::is_sorted(operations.begin(), operations.end()))
+      << ::testing::PrintToString(operations);
+  EXPECT_NE(by_source->dom.find("data-key=\"source\" aria-sort=\"ascending\""), std::string::npos);
+}
+
+TEST_F(ReportInBrowser, EveryChangeOfTheViewIsWrittenToTheFragmentThatRestoresIt) {
+  const ReportInput input = browser_input();
+  const fs::path page = write_page("report.html", html_report(input), ACTIONS);
+  const std::optional<Visit> changed = visit(page, "");
+  ASSERT_TRUE(changed);
+  const std::regex fragment("<pre id=\"fragment\">([^<]*)</pre>");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(changed->dom, found, fragment)) << "the actions did not run";
+  EXPECT_EQ(found[1].str(),
+            "#sort=size&amp;order=asc #sort=size&amp;order=asc&amp;failing=1 "
+            "#sort=size&amp;order=asc&amp;failing=1&amp;filter=Valve%20%26 (none)");
+
+  // The same view, from the fragment alone, on a fresh load of the page without the actions.
+  const fs::path plain = write_page("plain.html", html_report(input));
+  const std::optional<Visit> restored =
+      visit(plain, "#sort=size&order=asc&failing=1&filter=Valve%20%26");
+  ASSERT_TRUE(restored);
+  EXPECT_NE(restored->dom.find("data-key=\"size\" aria-sort=\"ascending\""), std::string::npos);
+  const std::vector<DomRow> rows = rows_of(restored->dom);
+  ASSERT_EQ(rows.size(), input.rows.size());
+  // No row of the fixture has "valve &" in it: the filter is the whole text typed.
+  EXPECT_EQ(shown(rows), 0U);
+  const std::optional<Visit> valve = visit(plain, "#sort=size&order=asc&failing=1&filter=Valve");
+  ASSERT_TRUE(valve);
+  const std::vector<DomRow> valve_rows = rows_of(valve->dom);
+  std::size_t failing_valves = 0;
+  for (const ReportRow& row : input.rows) {
+    std::string haystack = row.source + "\n" + row.text;
+    std::transform(haystack.begin(), haystack.end(), haystack.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    failing_valves += row.fails && haystack.find("valve") != std::string::npos ? 1 : 0;
+  }
+  ASSERT_GT(failing_valves, 0U);
+  EXPECT_EQ(shown(valve_rows), failing_valves);
+  for (const DomRow& row : valve_rows) {
+    EXPECT_TRUE(row.hidden || row.fails) << row.source;
+  }
+  for (std::size_t i = 1; i < valve_rows.size(); ++i) {
+    EXPECT_LE(std::stof(valve_rows[i - 1].size), std::stof(valve_rows[i].size)) << "row " << i;
+  }
+}
+
+// At a narrow and a wide window the page never scrolls sideways: the worst row's picture, wider
+// than either window as drawn, scales to its column and the exported element goes under it.
+TEST_F(ReportInBrowser, FitsTheWindowAtEveryWidth) {
+  ReportInput input = browser_input();
+  // The worst row, first: a label long enough that its picture is wider than any window.
+  input.rows.push_back(testing::make_row(
+      "drawlist.json op 43",
+      "Torque all M6 fasteners to 9 Nm and secure with thread locker, medium strength grade", 12.0F,
+      {{0.0F, 0.0F, 0.75F}, {0.0F, 0.25F}}));
+  input.rows.back().fails = true;
+  const fs::path page = write_page("report.html", html_report(input));
+  for (const int width : {800, 1400}) {
+    SCOPED_TRACE("window " + std::to_string(width) + " px");
+    const std::optional<Visit> loaded = visit(page, "", width);
+    ASSERT_TRUE(loaded);
+    const std::optional<Layout> layout = layout_of(loaded->dom);
+    ASSERT_TRUE(layout) << "the probe did not report";
+    EXPECT_EQ(layout->window_width, width);
+    EXPECT_LE(layout->page_width, layout->window_width) << "the page scrolls sideways";
+    EXPECT_GT(layout->picture.width, 300.0);
+    EXPECT_GE(layout->picture.left, 0.0);
+    EXPECT_LE(layout->picture.right(), width);
+    EXPECT_GT(layout->element.width, 100.0);
+    EXPECT_LE(layout->element.right(), width);
+    EXPECT_GE(layout->element.top, layout->picture.bottom())
+        << "the element is not under the picture";
+  }
+}
+
+// A picture is drawn when its row comes near the window, not before: at first only the rows at
+// the top have one; after a scroll to the end, the last rows too, and the rows between that
+// never came near still wait.
+TEST_F(ReportInBrowser, DrawsPicturesAsTheirRowsComeIntoView) {
+  const ReportInput input = testing::large_input(200, 14);
+  const std::optional<Visit> top = visit(write_page("top.html", html_report(input)), "");
+  ASSERT_TRUE(top);
+  const std::vector<bool> at_top = pictures_drawn(top->dom);
+  ASSERT_EQ(at_top.size(), input.rows.size());
+  EXPECT_TRUE(at_top.front());
+  EXPECT_FALSE(at_top[input.rows.size() / 2]);
+  EXPECT_FALSE(at_top.back());
+
+  const fs::path scrolled = write_page("end.html", html_report(input), SCROLL_TO_END);
+  std::optional<Visit> end;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    end = visit(scrolled, "");
+    ASSERT_TRUE(end);
+    if (end->dom.find("<pre id=\"framed\">") != std::string::npos) {
+      break;
+    }
+  }
+  ASSERT_NE(end->dom.find("<pre id=\"framed\">"), std::string::npos)
+      << "the browser drew no frame after the scroll in three loads";
+  const std::vector<bool> at_end = pictures_drawn(end->dom);
+  ASSERT_EQ(at_end.size(), input.rows.size());
+  EXPECT_TRUE(at_end.front());
+  EXPECT_FALSE(at_end[input.rows.size() / 2]);
+  EXPECT_TRUE(at_end.back());
 }
 
 TEST_F(ReportInBrowser, RunsNothingFromTheDrawListAndMakesNoRequest) {

@@ -66,6 +66,7 @@ ReportInput tiny_input(const std::string& date, const std::string& draw_list) {
   input.rows.back().fails = true;
   input.rows.back().notes = {"the same label at drawlist.json operation 8"};
   input.rows.back().readers_apart = {{0, 1, 8, 0.0F, 0.078125F}};
+  input.rows.back().form = "text-length";
   ReportRow missing = make_row("sample 2 @ 80 pt", "D x", 10.0F, {{0.0F, 0.0F, 0.0F}, {}});
   missing.text = "D \xE2\x8C\x80";
   missing.characters[2].text = "\xE2\x8C\x80";

@@ -18,6 +18,7 @@
 #include <text_export_report/html_report.hpp>
 
 #include "glyph_outlines.hpp"
+#include "histogram.hpp"
 #include "markup.hpp"
 #include "report_fixture.hpp"
 #include "row_figures.hpp"
@@ -405,6 +406,162 @@ TEST(ReportPage, SizesStayWithinTheirBounds) {
   EXPECT_LT(large.size(), 25U * 1000 * 1000);
   std::cout << "600 rows of 40 characters, all pictured: " << scene.size()
             << " bytes; 10,000 rows: " << large.size() << " bytes\n";
+}
+
+// --- the histogram ---
+
+std::string histogram_of(const std::vector<HistogramBin>& bins, std::size_t readers,
+                         std::optional<float> threshold) {
+  std::vector<ReaderInfo> infos;
+  for (std::size_t r = 0; r < readers; ++r) {
+    infos.push_back({"reader <" + std::to_string(r) + ">", "1"});
+  }
+  Markup markup;
+  append_histogram(markup, bins, infos, threshold);
+  return markup.str();
+}
+
+// The texts under the axis, in order.
+std::vector<std::string> axis_labels(const std::string& svg) {
+  std::vector<std::string> labels;
+  const std::regex label("<text x=\"[^\"]+\" y=\"184\" text-anchor=\"middle\">([^<]*)</text>");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label); it != std::sregex_iterator();
+       ++it) {
+    labels.push_back((*it)[1]);
+  }
+  return labels;
+}
+
+TEST(ReportHistogram, DrawsTheBinsThatHoldTheDataEachReaderASeries) {
+  const float inf = std::numeric_limits<float>::infinity();
+  // The audit's bins: most deviations in the first few, none from 0.25 on.
+  const std::vector<HistogramBin> audit_bins{{0.0F, 0.001F, 5, {3, 2}}, {0.001F, 0.01F, 9, {4, 5}},
+                                             {0.01F, 0.05F, 4, {4, 0}}, {0.05F, 0.1F, 0, {0, 0}},
+                                             {0.1F, 0.25F, 1, {0, 1}},  {0.25F, 0.5F, 0, {0, 0}},
+                                             {0.5F, 1.0F, 0, {0, 0}},   {1.0F, inf, 0, {0, 0}}};
+  struct Case {
+    const char* what;
+    std::vector<HistogramBin> bins;
+    std::size_t readers;
+    std::optional<float> threshold;
+    std::vector<std::string> labels;  // under the axis: each bin's low end, then the last's high
+    std::size_t bars;
+    bool legend;
+  };
+  const std::vector<Case> cases{
+      {"two readers, threshold inside the data",
+       audit_bins,
+       2,
+       0.05F,
+       {"0", "0.001", "0.01", "0.05", "0.1", "0.25"},
+       10,
+       true},
+      {"the threshold's bin joins the bins drawn",
+       audit_bins,
+       2,
+       0.6F,
+       {"0", "0.001", "0.01", "0.05", "0.1", "0.25", "0.5", "1"},
+       14,
+       true},
+      {"one reader: one series, no legend",
+       audit_bins,
+       1,
+       std::nullopt,
+       {"0", "0.001", "0.01", "0.05", "0.1", "0.25"},
+       5,
+       false},
+      {"counts not by reader: the totals",
+       {{0.0F, 1.0F, 2, {}}, {1.0F, inf, 3, {}}},
+       2,
+       std::nullopt,
+       {"0", "1"},
+       2,
+       false},
+      {"data only in the open last bin",
+       {{0.0F, 1.0F, 0, {0}}, {1.0F, inf, 3, {3}}},
+       1,
+       std::nullopt,
+       {"1"},
+       1,
+       false},
+  };
+  for (const Case& c : cases) {
+    const std::string svg = histogram_of(c.bins, c.readers, c.threshold);
+    EXPECT_EQ(axis_labels(svg), c.labels) << c.what;
+    EXPECT_EQ(occurrences(svg, "<rect class=\"bar\""), c.bars) << c.what;
+    EXPECT_EQ(svg.find("<ul class=\"legend\">") != std::string::npos, c.legend) << c.what;
+    EXPECT_EQ(occurrences(svg, "id=\"threshold\""), c.threshold ? 1U : 0U) << c.what;
+    EXPECT_EQ(occurrences(svg, "<text"), occurrences(svg, "</text>")) << c.what;
+  }
+  // Each reader's bar says whose it is, its name escaped; the tallest count tops the axis.
+  const std::string two = histogram_of(audit_bins, 2, std::nullopt);
+  EXPECT_NE(two.find("<title>reader &lt;1&gt; [0.001, 0.01) pt: 5</title>"), std::string::npos);
+  EXPECT_NE(two.find("<title>reader &lt;0&gt; [0.1, 0.25) pt: 0</title>"), std::string::npos);
+  EXPECT_NE(two.find("text-anchor=\"end\">5</text>"), std::string::npos);
+  EXPECT_EQ(two.find("<0>"), std::string::npos);
+}
+
+TEST(ReportHistogram, NothingCountedIsANoteNotAnEmptyChart) {
+  const std::string svg = histogram_of({{0.0F, 1.0F, 0, {0, 0}}, {1.0F, 2.0F, 0, {0, 0}}}, 2, 0.5F);
+  EXPECT_EQ(svg, "<p class=\"note\">No deviations to draw.</p>");
+}
+
+// --- what each row shows ---
+
+TEST(ReportPage, EachReaderHasAColumnAndTheRowsWorstIsMarked) {
+  const std::string page = html_report(tiny_input("d", "p"));
+  EXPECT_NE(
+      page.find("<th class=\"num reader\">builtin</th><th class=\"num reader\">chromium</th>"),
+      std::string::npos);
+  // "Valve 12": builtin 0.125, chromium 0.046875; the deviation names the reader and the form.
+  EXPECT_NE(page.find("0.1250<div class=\"where\">builtin, text-length</div></td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<td class=\"num reader worst\" title=\"the row's worst\">0.1250</td>"
+                      "<td class=\"num reader\">0.0469</td>"),
+            std::string::npos);
+  // A reader that compared nothing in the row has a dash, never a 0.
+  EXPECT_NE(page.find("<td class=\"num reader\">\xE2\x80\x94</td>"), std::string::npos);
+  // "Pin" and "Valve 12"; in "D â" every reader put every character on screen.
+  EXPECT_EQ(occurrences(page, "reader worst"), 2U);
+
+  ReportInput one = tiny_input("d", "p");
+  one.readers.resize(1);
+  const std::string single = html_report(one);
+  EXPECT_EQ(occurrences(single, "<th class=\"num reader\">"), 0U);
+  EXPECT_EQ(occurrences(single, "class=\"num reader"), 0U);
+}
+
+TEST(ReportPage, MissingCharactersShowTheirCodePointAndNameFoldedWhenMany) {
+  ReportInput input = tiny_input("d", "p");
+  input.missing_characters = {{"\xE2\x80\xAF", 2, "U+202F", "NARROW NO-BREAK SPACE"}};
+  const std::string few = html_report(input);
+  EXPECT_NE(few.find("<details id=\"missing-list\" open><summary>1 character</summary>"),
+            std::string::npos);
+  EXPECT_NE(few.find("<code>U+202F</code> NARROW NO-BREAK SPACE, in 2 rows"), std::string::npos);
+
+  for (char32_t c = U'\u4E00'; input.missing_characters.size() < 20; ++c) {
+    input.missing_characters.push_back({"x", 1, "U+" + std::to_string(c), "<b>"});
+  }
+  const std::string many = html_report(input);
+  EXPECT_NE(many.find("<details id=\"missing-list\"><summary>20 characters</summary>"),
+            std::string::npos);
+  EXPECT_EQ(occurrences(many, "&lt;b&gt;, in 1 row"), 19U);
+}
+
+TEST(ReportPage, PicturesWaitInTemplatesTheirSizeKept) {
+  const std::string page = html_report(tiny_input("d", "p"));
+  const std::regex slot(
+      "<div class=\"slot\" style=\"width: ([\\d.]+)px; aspect-ratio: ([\\d.]+) / ([\\d.]+)\">"
+      "<template><svg class=\"picture\" width=\"([\\d.]+)\" height=\"([\\d.]+)\"");
+  std::size_t slots = 0;
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), slot); it != std::sregex_iterator();
+       ++it, ++slots) {
+    EXPECT_EQ((*it)[1], (*it)[4]);
+    EXPECT_EQ((*it)[2], (*it)[4]);
+    EXPECT_EQ((*it)[3], (*it)[5]);
+  }
+  EXPECT_EQ(slots, 3U);
+  EXPECT_EQ(occurrences(page, "<svg class=\"picture\""), slots);
 }
 
 }  // namespace

@@ -145,6 +145,8 @@ struct HistogramBin {
   float lower = 0.0F;
   std::optional<float> upper;
   std::size_t count = 0;
+  /// The same count by reader, in the order of Verdict::readers; they add up to `count`.
+  std::vector<std::size_t> by_reader = {};
 };
 
 /// A character the embedded font lacks, and in how many rows (of a label, counted once

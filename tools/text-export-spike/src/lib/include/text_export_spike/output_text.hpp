@@ -31,6 +31,10 @@ inline constexpr int FIGURE_DECIMALS = 4;
 /// "U+2300".
 [[nodiscard]] std::string code_point_text(char32_t c);
 
+/// The character's Unicode name ("NARROW NO-BREAK SPACE"); for one without a name, such as a
+/// control or an unassigned code point, its label ("<control-0009>", "<unassigned-50005>").
+[[nodiscard]] std::string character_name(char32_t c);
+
 /// Appends `text` so that it is safe as element content and inside a quoted attribute value of
 /// both HTML and XML 1.0: & < > " ' are escaped, and every character XML 1.0 cannot carry (a
 /// control character but tab, line feed and carriage return, U+FFFE, U+FFFF) and every

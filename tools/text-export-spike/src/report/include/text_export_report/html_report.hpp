@@ -9,7 +9,10 @@
 // - Rows are listed worst first (ties keep the input order); the first `max_pictures` of them get
 //   a picture drawn from the embedded font's outlines, each outline written once and reused.
 //   Rows beyond that are listed with their figures and element but without a picture, and the
-//   page says so.
+//   page says so. A picture waits in a template, in a slot of its size, until the page's script
+//   draws it as its row comes near the window.
+// - With several readers each has a column of its largest deviation in each row; the row's
+//   deviation names the reader and the export form it comes from.
 // - The same input gives the same bytes. Never fails.
 
 #include <cstddef>

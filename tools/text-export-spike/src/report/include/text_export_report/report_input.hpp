@@ -44,6 +44,10 @@ struct SkippedRow {
 struct MissingCharacter {
   std::string character;
   std::size_t rows = 0;
+  /// How the character is written and named, shown beside it ("U+202F", "NARROW NO-BREAK
+  /// SPACE"), since many such characters show as a box or not at all.
+  std::string code_point = {};
+  std::string name = {};
 };
 
 /// A distribution of deviations over every measured character.
@@ -83,11 +87,13 @@ struct ReadersApart {
   std::string form = {};
 };
 
-/// `count` deviations in [low, high).
+/// `count` deviations in [low, high); the last bin may have an infinite `high`, no upper end.
 struct HistogramBin {
   float low = 0.0F;
   float high = 0.0F;
   std::size_t count = 0;
+  /// The same count by reader of ReportInput::readers, in that order; empty when not known.
+  std::vector<std::size_t> by_reader = {};
 };
 
 /// Where one reader put one character.
@@ -115,6 +121,8 @@ struct ReportCharacter {
 struct ReportRow {
   /// Where the row came from and its form, e.g. "drawlist.json operation 12 row 0, x-list".
   std::string source;
+  /// The row's export form, e.g. "x-list".
+  std::string form;
   std::string text;
   float font_size = 0.0F;
   /// The exported SVG element, shown as text beside the picture.
