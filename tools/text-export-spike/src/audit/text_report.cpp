@@ -390,6 +390,9 @@ std::string text_report(const Verdict& verdict) {
   }
   append_missing(out, verdict);
   append_cells(out, verdict);
+  if (verdict.comparison) {
+    out += export_matrix_text(verdict, *verdict.comparison);
+  }
   append_differences(out, verdict);
   append_pairs(out, verdict);
   append_worst(out, verdict);

@@ -430,6 +430,10 @@ Verdict build_verdict(AuditResult result, const AuditSettings& settings, Thresho
   fill_pairs(verdict);
   fill_worst(verdict, top);
   verdict.outcome = outcome_of(verdict);
+  if (verdict.settings.forms.size() > 1) {
+    verdict.comparison = compare_exports(verdict, settings.round_trip.document_width,
+                                         settings.round_trip.document_height);
+  }
   return verdict;
 }
 

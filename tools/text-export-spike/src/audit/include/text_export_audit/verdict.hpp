@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <text_export_audit/audit.hpp>
+#include <text_export_audit/export_comparison.hpp>
 #include <text_export_audit/reader_comparison.hpp>
 #include <text_export_audit/run_facts.hpp>
 
@@ -231,6 +232,8 @@ struct Verdict {
   /// when nothing was measured.
   std::optional<float> smallest_passing_threshold;
   Outcome outcome = Outcome::Passed;
+  /// The forms side by side and the one to write text in; only when the run has several forms.
+  std::optional<ExportComparison> comparison;
 
   /// The cell of that form and reader.
   [[nodiscard]] const Cell& cell(text_export_spike::ExportForm form, std::size_t reader) const;
