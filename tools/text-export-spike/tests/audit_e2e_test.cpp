@@ -400,7 +400,9 @@ TEST_F(Audit, CompareExportsGivesEveryForm) {
 TEST_F(Audit, CompareExportsRecommendsTheFormThatHoldsInTextAndJson) {
   const std::string file = draw_list("mixed.json", mixed_draw_list());
   const std::string json = (dir_ / "report.json").string();
-  const Outcome got = run({"--compare-exports", "--threshold", "0.05", "--json", json, file});
+  const std::string page = (dir_ / "report.html").string();
+  const Outcome got =
+      run({"--compare-exports", "--threshold", "0.05", "--json", json, "--report", page, file});
   EXPECT_EQ(got.status, 1) << got.err;
   const std::string recommendation =
       "recommendation: x-list (worst 0 pt over builtin); runner-up clusters (worst 0 pt); it "
@@ -427,6 +429,10 @@ TEST_F(Audit, CompareExportsRecommendsTheFormThatHoldsInTextAndJson) {
   EXPECT_EQ(outlines_form.at("readers").at(0).at("unmeasured"), "ink only");
   EXPECT_TRUE(outlines_form.at("readers").at(0).at("max").is_null());
   EXPECT_EQ(comparison.at("forms").at(1).at("breaking"), nlohmann::json({"builtin"}));
+
+  const std::string html = slurp(page);
+  EXPECT_NE(html.find("<p id=\"recommendation\">" + recommendation + "</p>"), std::string::npos);
+  EXPECT_NE(html.find("<tr><td>outlines</td><td class=\"num\">ink only</td>"), std::string::npos);
 }
 
 TEST_F(Audit, OutputsAreWrittenWholeOrNotAtAll) {

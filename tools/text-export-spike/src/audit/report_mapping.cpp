@@ -232,6 +232,28 @@ std::string verdict_text(const Verdict& verdict) {
          number_text(*verdict.smallest_passing_threshold) + " pt.";
 }
 
+text_export_report::FormComparisonTable export_forms_shown(const Verdict& verdict,
+                                                           const ExportComparison& comparison) {
+  text_export_report::FormComparisonTable table;
+  for (const FormComparison& form : comparison.forms) {
+    text_export_report::FormComparisonRow row;
+    row.form = form_name(form.form);
+    row.document_bytes = form.document_bytes;
+    row.keeps_text = form.keeps_text;
+    for (std::size_t r = 0; r < verdict.readers.size(); ++r) {
+      const Cell& cell = verdict.cell(form.form, r);
+      if (cell.deviation) {
+        row.readers.push_back({cell.deviation->max, cell.deviation->p95, {}});
+      } else {
+        row.readers.push_back({std::nullopt, std::nullopt, unmeasured_cell_text(form)});
+      }
+    }
+    table.forms.push_back(std::move(row));
+  }
+  table.recommendation = recommendation_text(verdict, comparison);
+  return table;
+}
+
 }  // namespace
 
 ReportInput report_input(const Verdict& verdict) {
@@ -278,6 +300,9 @@ ReportInput report_input(const Verdict& verdict) {
   input.threshold = verdict.threshold.all;
   input.threshold_text = threshold_text(verdict.threshold);
   input.verdict = verdict_text(verdict);
+  if (verdict.comparison) {
+    input.export_forms = export_forms_shown(verdict, *verdict.comparison);
+  }
   input.rows = rows_shown(verdict);
   return input;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "export_forms_section.hpp"
 #include "glyph_outlines.hpp"
 #include "histogram.hpp"
 #include "markup.hpp"
@@ -241,6 +242,7 @@ std::string html_report(const ReportInput& input, const ReportOptions& options) 
   page.raw("<title>Text export audit</title>\n<style>").raw(STYLE).raw("</style></head>\n<body>\n");
   append_header(page, input);
   append_summary(page, input, failing);
+  append_export_forms(page, input, style.colour_reference);
   append_controls(page, input, pictured);
 
   GlyphOutlines outlines;
