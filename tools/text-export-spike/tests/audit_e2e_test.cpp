@@ -415,6 +415,13 @@ TEST_F(Audit, CompareExportsRecommendsTheFormThatHoldsInTextAndJson) {
       got.out.substr(outlines + 1, got.out.find('\n', outlines + 1) - outlines - 1);
   EXPECT_NE(outlines_line.find("ink only"), std::string::npos) << outlines_line;
   EXPECT_NE(outlines_line.find("no (outlines)"), std::string::npos) << outlines_line;
+  // Among the rows not measured the outlines are told once, not once a row.
+  EXPECT_NE(got.out.find("\n  outlines / builtin: 5 rows skipped: the form draws the row as "
+                         "outlines, with no characters for a reader to place; only its ink can be "
+                         "measured\n"),
+            std::string::npos)
+      << got.out;
+  EXPECT_EQ(got.out.find(", outlines / builtin: skipped"), std::string::npos) << got.out;
 
   const nlohmann::json comparison =
       nlohmann::json::parse(slurp(json)).at("summary").at("export_comparison");
@@ -433,6 +440,8 @@ TEST_F(Audit, CompareExportsRecommendsTheFormThatHoldsInTextAndJson) {
   const std::string html = slurp(page);
   EXPECT_NE(html.find("<p id=\"recommendation\">" + recommendation + "</p>"), std::string::npos);
   EXPECT_NE(html.find("<tr><td>outlines</td><td class=\"num\">ink only</td>"), std::string::npos);
+  EXPECT_NE(html.find("<tr><td>outlines / builtin</td><td class=\"text\">5 rows</td>"),
+            std::string::npos);
 }
 
 TEST_F(Audit, OutputsAreWrittenWholeOrNotAtAll) {

@@ -89,11 +89,23 @@ std::vector<text_export_report::SkippedRow> unmeasured_shown(const Verdict& verd
           {origins_text(label), shortened(label.label.text), "skipped: " + *label.skipped});
     }
     for (const RowVerdict& row : label.rows) {
-      if (row.status != RowStatus::Measured) {
+      if (row.status != RowStatus::Measured && !has_no_characters(row)) {
         shown.push_back({row_source(label, row) + " / " + verdict.readers[row.reader].name,
                          shortened(row.text),
                          std::string(status_name(row.status)) + ": " + row.reason});
       }
+    }
+  }
+  // Every row of a form without characters has the same reason: it is told once per cell.
+  const std::vector<std::size_t> without_characters = rows_without_characters(verdict);
+  for (std::size_t i = 0; i < verdict.cells.size(); ++i) {
+    if (without_characters[i] > 0) {
+      const Cell& cell = verdict.cells[i];
+      shown.push_back(
+          {std::string(form_name(cell.form)) + " / " + verdict.readers[cell.reader].name,
+           std::to_string(without_characters[i]) + (without_characters[i] == 1 ? " row" : " rows"),
+           std::string(status_name(RowStatus::Skipped)) + ": " +
+               std::string(text_export_spike::NO_CHARACTERS_REASON)});
     }
   }
   return shown;

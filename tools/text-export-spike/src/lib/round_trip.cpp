@@ -63,10 +63,7 @@ RowMeasurement not_exportable(std::u32string_view characters) {
 RowMeasurement without_characters(std::string element) {
   RowMeasurement measurement;
   measurement.element = std::move(element);
-  measurement.problems.push_back(
-      {RowProblemKind::NoCharacters,
-       "the form draws the row as outlines, with no characters for a reader to place; only its "
-       "ink can be measured"});
+  measurement.problems.push_back({RowProblemKind::NoCharacters, std::string(NO_CHARACTERS_REASON)});
   return measurement;
 }
 

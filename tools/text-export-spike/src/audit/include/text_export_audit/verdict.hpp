@@ -243,6 +243,13 @@ struct Verdict {
   [[nodiscard]] StatusCounts status_counts() const;
 };
 
+/// Whether the row was not given to its reader because its form has no characters (outlines):
+/// the same for every row of the form, so that the outputs for people tell it once per cell.
+[[nodiscard]] bool has_no_characters(const RowVerdict& row);
+
+/// The rows of each cell that has_no_characters, by the cell's index in Verdict::cells.
+[[nodiscard]] std::vector<std::size_t> rows_without_characters(const Verdict& verdict);
+
 /// Builds the verdict; `top` bounds the worst rows.
 [[nodiscard]] Verdict build_verdict(AuditResult result, const AuditSettings& settings,
                                     Threshold threshold, std::size_t top, RunFacts facts);

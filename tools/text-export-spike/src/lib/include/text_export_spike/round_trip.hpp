@@ -96,6 +96,11 @@ enum class RowProblemKind {
   NoCharacters,
 };
 
+/// The message of a NoCharacters problem.
+inline constexpr std::string_view NO_CHARACTERS_REASON =
+    "the form draws the row as outlines, with no characters for a reader to place; only its ink "
+    "can be measured";
+
 struct RowProblem {
   RowProblemKind kind = RowProblemKind::Reader;
   std::string message;
