@@ -1,9 +1,11 @@
-// One label through the tool's round trip: laid out on screen into rows, each row exported as a
-// text element and read back by the SVG reader. The first SETTINGS_SIZE bytes choose the label's
-// size, its wrap width and the tool's switches; the rest is the text. Aborts when the layout does
-// not give one x per character, or when the reader gives a glyph the index of a character that
-// the row does not have (the comparison looks each index up in the row's positions).
+// One label through the tool's round trip: laid out on screen into rows, each row exported in
+// one of the export forms and read back by the SVG reader. The first SETTINGS_SIZE bytes choose
+// the label's size, its wrap width, the hinting and the export form; the rest is the text.
+// Aborts when the layout does not give one x per character, when the reader gives a glyph the
+// index of a character that the row does not have (the comparison looks each index up in the
+// row's positions), or when the outlines leave a text node behind.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +41,18 @@ text_export_spike::Layouter& shared_layouter(bool no_hinting) {
   return no_hinting ? unhinted : hinted;
 }
 
+// Bits 2 to 4 of the flags choose the form; the first two keep the meaning that bit 2 alone had
+// when it chose between the textLength and the plain text, so that the corpus still does.
+constexpr std::array<text_export_spike::ExportForm, 7> FORMS{
+    text_export_spike::ExportForm::TextLength,
+    text_export_spike::ExportForm::Plain,
+    text_export_spike::ExportForm::SpacingAndGlyphs,
+    text_export_spike::ExportForm::XList,
+    text_export_spike::ExportForm::Words,
+    text_export_spike::ExportForm::Clusters,
+    text_export_spike::ExportForm::Outlines};
+static_assert(FORMS.size() == text_export_spike::EXPORT_FORMS.size());
+
 const svg_reader::Options& shared_svg_options() {
   static const svg_reader::Options options = text_export_spike::svg_options();
   return options;
@@ -72,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     label.wrap_width = wrap_width;
   }
   const bool no_hinting = (flags & 2U) != 0;
-  const bool no_text_length = (flags & 4U) != 0;
+  const text_export_spike::ExportForm form = FORMS[((flags >> 2U) & 7U) % FORMS.size()];
   label.text.assign(reinterpret_cast<const char*>(data + SETTINGS_SIZE), size - SETTINGS_SIZE);
 
   const std::vector<text_export_spike::Row> rows =
@@ -96,15 +110,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   for (const text_export_spike::Row& row : rows) {
-    const std::string element = text_export_spike::text_element(row, no_text_length, ELEMENT_X,
-                                                                ELEMENT_Y, label.size * SCALE);
+    const std::string element =
+        text_export_spike::text_element(row, form, ELEMENT_X, ELEMENT_Y, label.size * SCALE);
     const auto parsed = svg_reader::parse(document_of(element), shared_svg_options());
     // A refused document is a defined outcome (debug_row reports it and stops), not a fault.
     if (std::holds_alternative<svg_reader::Error>(parsed)) {
       continue;
     }
-    for (const text_export_spike::GlyphRow& glyphs :
-         text_export_spike::svg_rows(std::get<svg_reader::Tree>(parsed))) {
+    const auto text_nodes = text_export_spike::svg_rows(std::get<svg_reader::Tree>(parsed));
+    if (!text_export_spike::keeps_text(form) && !text_nodes.empty()) {
+      fuzz_check::fail(HARNESS, "outlines that leave a text node behind");
+    }
+    for (const text_export_spike::GlyphRow& glyphs : text_nodes) {
       for (const text_export_spike::GlyphEntry& glyph : glyphs) {
         if (glyph.char_index >= row.xs.size()) {
           fuzz_check::fail(HARNESS, "a glyph whose character index lies past the row's characters");

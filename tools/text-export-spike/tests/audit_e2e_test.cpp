@@ -405,13 +405,66 @@ TEST_F(Audit, CompareExportsGivesEveryForm) {
   const std::string file = draw_list("mixed.json", mixed_draw_list());
   const Outcome got = run({"--compare-exports", "--export", "x-list", file});
   EXPECT_EQ(got.status, 0) << got.err;
-  for (const char* form : {"  x-list / builtin", "  text-length / builtin",
-                           "  spacing-and-glyphs / builtin", "  none / builtin"}) {
+  for (const char* form :
+       {"  x-list / builtin", "  text-length / builtin", "  spacing-and-glyphs / builtin",
+        "  none / builtin", "  words / builtin", "  clusters / builtin", "  outlines / builtin"}) {
     EXPECT_NE(got.out.find(form), std::string::npos) << form << "\n" << got.out;
   }
-  EXPECT_NE(got.out.find(": export x-list, text-length, spacing-and-glyphs, none; reader builtin"),
+  EXPECT_NE(got.out.find(": export x-list, text-length, spacing-and-glyphs, none, words, "
+                         "clusters, outlines; reader builtin"),
             std::string::npos)
       << got.out;
+}
+
+// The matrix and the recommendation: the built-in reader honours every x, so that the x list
+// and a tspan per cluster place every character exactly; x-list comes first in the run, so it
+// leads among equals. The outlines are never ranked, nor shown as 0: nothing asked a reader
+// about characters they do not have.
+TEST_F(Audit, CompareExportsRecommendsTheFormThatHoldsInTextAndJson) {
+  const std::string file = draw_list("mixed.json", mixed_draw_list());
+  const std::string json = (dir_ / "report.json").string();
+  const std::string page = (dir_ / "report.html").string();
+  const Outcome got =
+      run({"--compare-exports", "--threshold", "0.05", "--json", json, "--report", page, file});
+  EXPECT_EQ(got.status, 1) << got.err;
+  const std::string recommendation =
+      "recommendation: x-list (worst 0.0000 pt over builtin); runner-up clusters (worst 0.0000 "
+      "pt); it holds every reader within the threshold";
+  EXPECT_NE(got.out.find("export forms compared"), std::string::npos) << got.out;
+  EXPECT_NE(got.out.find("\n" + recommendation + "\n"), std::string::npos) << got.out;
+  const std::size_t outlines = got.out.find("\n  outlines ", got.out.find("export forms compared"));
+  ASSERT_NE(outlines, std::string::npos) << got.out;
+  const std::string outlines_line =
+      got.out.substr(outlines + 1, got.out.find('\n', outlines + 1) - outlines - 1);
+  EXPECT_NE(outlines_line.find("ink only"), std::string::npos) << outlines_line;
+  EXPECT_NE(outlines_line.find("no (outlines)"), std::string::npos) << outlines_line;
+  // Among the rows not measured the outlines are told once, not once a row.
+  EXPECT_NE(got.out.find("\n  outlines / builtin: 5 rows skipped: the form draws the row as "
+                         "outlines, with no characters for a reader to place; only its ink can be "
+                         "measured\n"),
+            std::string::npos)
+      << got.out;
+  EXPECT_EQ(got.out.find(", outlines / builtin: skipped"), std::string::npos) << got.out;
+
+  const nlohmann::json comparison =
+      nlohmann::json::parse(slurp(json)).at("summary").at("export_comparison");
+  EXPECT_EQ(comparison.at("recommendation"), recommendation);
+  EXPECT_EQ(comparison.at("ranking"), nlohmann::json({"x-list", "clusters", "none", "words",
+                                                      "spacing-and-glyphs", "text-length"}));
+  ASSERT_EQ(comparison.at("forms").size(), 7U);
+  const nlohmann::json& outlines_form = comparison.at("forms").at(6);
+  EXPECT_EQ(outlines_form.at("export"), "outlines");
+  EXPECT_EQ(outlines_form.at("keeps_text"), false);
+  EXPECT_TRUE(outlines_form.at("worst").is_null());
+  EXPECT_EQ(outlines_form.at("readers").at(0).at("unmeasured"), "ink only");
+  EXPECT_TRUE(outlines_form.at("readers").at(0).at("max").is_null());
+  EXPECT_EQ(comparison.at("forms").at(1).at("breaking"), nlohmann::json({"builtin"}));
+
+  const std::string html = slurp(page);
+  EXPECT_NE(html.find("<p id=\"recommendation\">" + recommendation + "</p>"), std::string::npos);
+  EXPECT_NE(html.find("<tr><td>outlines</td><td class=\"num\">ink only</td>"), std::string::npos);
+  EXPECT_NE(html.find("<tr><td>outlines / builtin</td><td class=\"text\">5 rows</td>"),
+            std::string::npos);
 }
 
 TEST_F(Audit, OutputsAreWrittenWholeOrNotAtAll) {
@@ -593,7 +646,9 @@ TEST_F(Audit, FiguresToFourDecimalsEverywhereButTheJson) {
         "on screen at 82.0000, reader at 82.1153", "exceeded by text-length / builtin (0.1153 pt)",
         "threshold 0.1 pt: "}},
       {"JUnit", slurp(junit), {"deviation 0.1153 pt (text-length / builtin, row 0)"}},
-      {"HTML report", slurp(page), {"<td class=\"num dev\">0.1153</td>", "82.0000 pt"}},
+      {"HTML report",
+       slurp(page),
+       {"<td class=\"num dev\">0.1153<div class=\"where\">", "82.0000 pt"}},
   };
   for (const Shown& shown : outputs) {
     for (const std::string& figure : shown.figures) {

@@ -12,6 +12,7 @@
 #include <text_export_spike/font_coverage.hpp>
 #include <text_export_spike/layouter.hpp>
 #include <text_export_spike/reordering.hpp>
+#include <text_export_spike/row_pieces.hpp>
 #include <utf8/utf8.hpp>
 
 namespace text_export_spike {
@@ -349,19 +350,50 @@ TEST(RoundTrip, ARunOfEachScriptAsTheBrowsersShapeIt) {
   }
 }
 
-TEST(RoundTrip, AnXListLeavesTheReaderNothingToDriftOn) {
+// An x list and a tspan per cluster place every character where the screen does, and the
+// built-in reader honours every x. A tspan per word pins the first character of each word and
+// leaves the reader the others.
+TEST(RoundTrip, PinnedFormsLeaveTheReaderNothingToDriftOnWhereTheyPin) {
   Layouter layouter(true);
   BuiltinReader reader;
-  RoundTripSettings settings;
-  settings.export_form = ExportForm::XList;
   const auto rows = layouter.lay(Label{"Connector J2 (4-pin)", 10.0F, std::nullopt}, 1.0F, 8.0F);
-  auto got = measure_rows(rows, 10.0F, settings, reader);
+  const std::vector<std::size_t> words = word_starts(rows[0].text);
+  for (const ExportForm form : {ExportForm::XList, ExportForm::Clusters, ExportForm::Words}) {
+    RoundTripSettings settings;
+    settings.export_form = form;
+    auto got = measure_rows(rows, 10.0F, settings, reader);
+    ASSERT_TRUE(std::holds_alternative<std::vector<RowMeasurement>>(got));
+    const RowMeasurement& m = std::get<std::vector<RowMeasurement>>(got).front();
+    ASSERT_TRUE(m.problems.empty()) << static_cast<int>(form);
+    EXPECT_EQ(m.clusters.size(), rows[0].xs.size()) << static_cast<int>(form);
+    EXPECT_EQ(m.element.find("textLength"), std::string::npos);
+    std::size_t pinned = 0;
+    for (const ClusterMeasurement& cluster : m.clusters) {
+      if (form != ExportForm::Words ||
+          std::find(words.begin(), words.end(), cluster.char_index) != words.end()) {
+        EXPECT_LT(cluster.deviation, 0.001F) << static_cast<int>(form) << " " << cluster.text;
+        ++pinned;
+      }
+    }
+    EXPECT_EQ(pinned, form == ExportForm::Words ? words.size() : rows[0].xs.size());
+  }
+}
+
+// Outlines have no characters to ask a reader about: the reader is never given the document,
+// and the row says why it has no figure, never a deviation of 0.
+TEST(RoundTrip, OutlinesAreNotGivenToAReaderOfCharacters) {
+  const std::vector<Row> rows{{"fit", {0.0F, 3.0F, 6.0F}, 0.0F, 10.0F, 9.0F}};
+  ScriptedReader reader(ReaderFailure{"the reader was asked"});
+  const std::vector<RowToMeasure> batch{{&rows[0], 10.0F, ExportForm::Outlines}};
+  auto got = measure_batch(batch, RoundTripSettings{}, reader);
   ASSERT_TRUE(std::holds_alternative<std::vector<RowMeasurement>>(got));
+  EXPECT_EQ(reader.last_batch_, 0U);
   const RowMeasurement& m = std::get<std::vector<RowMeasurement>>(got).front();
-  ASSERT_TRUE(m.problems.empty());
-  EXPECT_EQ(m.clusters.size(), rows[0].xs.size());
-  EXPECT_LT(max_deviation(m), 0.001F);
-  EXPECT_EQ(m.element.find("textLength"), std::string::npos);
+  ASSERT_EQ(m.problems.size(), 1U);
+  EXPECT_EQ(m.problems[0].kind, RowProblemKind::NoCharacters);
+  EXPECT_TRUE(m.clusters.empty());
+  EXPECT_NE(m.element.find("<path"), std::string::npos);
+  EXPECT_FALSE(row_document_clusters(batch[0], RoundTripSettings{}, BuiltinReader{}));
 }
 
 // A reader that draws a character the font lacks from another font moves, with that font's
@@ -382,6 +414,9 @@ TEST(LeaveOutMissing, WhatAMissingCharacterMovesInEachForm) {
       {"an x list pins every other character", "ab\u2300cd", ExportForm::XList, {2}},
       {"a mark of its grapheme goes with it", "a\u2300\u0301b", ExportForm::XList, {1, 2}},
       {"a row the font draws whole keeps everything", "abcde", ExportForm::TextLength, {}},
+      {"words move what follows in the word", "ab\u2300c de", ExportForm::Words, {2, 3, 4}},
+      {"and nothing in the next word", "a\u2300 b\u2300", ExportForm::Words, {1, 2, 4}},
+      {"clusters pin every other one", "ab\u2300cd", ExportForm::Clusters, {2}},
   };
   for (const Case& c : cases) {
     const std::vector<char32_t> characters = utf8::decode_all(c.text);

@@ -9,7 +9,13 @@
 
 #include <gtest/gtest.h>
 #include <korvane_paint/font.hpp>
+#include <svg_reader/svg_reader.hpp>
 #include <text_export_spike/base64.hpp>
+#include <text_export_spike/builtin_reader.hpp>
+#include <text_export_spike/embedded_glyphs.hpp>
+#include <text_export_spike/row_pieces.hpp>
+#include <text_export_spike/svg_measure.hpp>
+#include <utf8/utf8.hpp>
 
 namespace text_export_spike {
 namespace {
@@ -208,6 +214,182 @@ TEST(CharactersXmlCannotCarry, ControlsAndTheTwoNoncharactersEachOnceInOrder) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(characters_xml_cannot_carry(c.text), c.expected) << c.text;
+  }
+}
+
+// Each word and each cluster in a tspan of its own, at the element's x plus its on-screen offset
+// from the row's first character; the text element keeps its own x and y.
+TEST(TextElement, WordsAndClustersEachAtTheirOnScreenX) {
+  struct Case {
+    std::string_view name;
+    Row row;
+    ExportForm form;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"words keep the spaces after them", worked_example_row(), ExportForm::Words,
+       R"(<text x="10" y="20" font-size="13.5" xml:space="preserve"><tspan x="10">a&lt;b&gt; </tspan><tspan x="39.5">&amp; </tspan><tspan x="51.25">c</tspan></text>)"},
+      {"spaces before the first word belong to it",
+       {.text = "  ab c", .xs = {0.0F, 3.0F, 6.0F, 12.0F, 15.0F, 18.0F}, .width = 24.0F},
+       ExportForm::Words,
+       R"(<text x="10" y="20" font-size="13.5" xml:space="preserve"><tspan x="10">  ab </tspan><tspan x="28">c</tspan></text>)"},
+      {"a mark stays in its letter's cluster",
+       {.text = "Ae\u0301 b", .xs = {2.0F, 9.5F, 15.0F, 15.0F, 18.5F}, .width = 25.0F},
+       ExportForm::Clusters,
+       "<text x=\"10\" y=\"20\" font-size=\"13.5\" xml:space=\"preserve\"><tspan "
+       "x=\"10\">A</tspan><tspan x=\"17.5\">e\u0301</tspan><tspan x=\"23\"> </tspan><tspan "
+       "x=\"26.5\">b</tspan></text>"},
+      {"markup escaped in each cluster",
+       {.text = "<&", .xs = {0.0F, 6.0F}, .width = 12.0F},
+       ExportForm::Clusters,
+       R"(<text x="10" y="20" font-size="13.5" xml:space="preserve"><tspan x="10">&lt;</tspan><tspan x="16">&amp;</tspan></text>)"},
+      {"a piece past the row's xs has no x of its own",
+       {.text = "ab cd", .xs = {0.0F, 5.0F}, .width = 30.0F},
+       ExportForm::Words,
+       R"(<text x="10" y="20" font-size="13.5" xml:space="preserve"><tspan x="10">ab </tspan><tspan>cd</tspan></text>)"},
+      {"spaces only: no tspan",
+       {.text = "   ", .xs = {0.0F, 3.0F, 6.0F}, .width = 9.0F},
+       ExportForm::Clusters,
+       R"(<text x="10" y="20" font-size="13.5" xml:space="preserve"></text>)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text_element(c.row, c.form, 10.0F, 20.0F, 13.5F), c.expected) << c.name;
+  }
+}
+
+TEST(RowPieces, WordStarts) {
+  struct Case {
+    std::string_view text;
+    std::vector<std::size_t> starts;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a", {0}},
+      {"  a b", {0, 4}},
+      {"a  b ", {0, 3}},
+      {"\u00E9t\u00E9 ok", {0, 4}},
+      {"a\u00A0b c", {0, 4}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(word_starts(c.text), c.starts) << c.text;
+  }
+}
+
+TEST(RowPieces, GraphemeStarts) {
+  struct Case {
+    std::string_view text;
+    std::vector<std::size_t> starts;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"ab", {0, 1}},
+      {"e\u0301x", {0, 2}},
+      // A flag of two regional indicators and a family joined by zero-width joiners.
+      {"\U0001F1EB\U0001F1F7!", {0, 2}},
+      {"\U0001F468\u200D\U0001F469\u200D\U0001F467.", {0, 5}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(grapheme_starts(c.text), c.starts) << c.text;
+  }
+}
+
+// Every path of the tree, in the root's coordinates.
+void collect_paths(const svg_reader::Group& group, const svg_reader::Transform& outer,
+                   std::vector<std::vector<svg_reader::Point>>& paths) {
+  const svg_reader::Transform transform = outer * group.transform();
+  for (const svg_reader::Node& child : group.children()) {
+    if (const auto* inner = child.group()) {
+      collect_paths(*inner, transform, paths);
+    } else if (const auto* path = child.path()) {
+      std::vector<svg_reader::Point> points;
+      for (const auto& segment : path->data().segments) {
+        if (segment.verb != svg_reader::PathVerb::Close) {
+          points.push_back(transform.apply(segment.end));
+        }
+      }
+      paths.push_back(points);
+    }
+  }
+}
+
+// The glyphs of the embedded font as paths, each where the screen put its cluster: the
+// document is well formed, holds no text node, and every outline's ink lies about its place.
+TEST(TextElement, OutlinesDrawEachGlyphAtItsOnScreenPlace) {
+  const Row row{.text = "Hi \"x\" & <y>\t ",
+                .xs = {0.0F, 7.25F, 10.0F, 13.0F, 16.0F, 22.5F, 25.5F, 29.0F, 35.5F, 39.0F, 44.5F,
+                       51.0F, 56.0F},
+                .width = 58.0F};
+  const std::string element = text_element(row, ExportForm::Outlines, 10.0F, 20.0F, 13.5F);
+  EXPECT_EQ(element.rfind(R"(<g aria-label="Hi &quot;x&quot; &amp; &lt;y&gt;&#9;" role="img">)", 0),
+            0U)
+      << element;
+  EXPECT_EQ(element.find("<text"), std::string::npos);
+
+  const std::vector<RowGlyph> glyphs = placed_glyphs(row, 13.5, 10.0, 20.0);
+  std::vector<const RowGlyph*> inked;
+  for (const RowGlyph& glyph : glyphs) {
+    if (!glyph_outline(glyph.glyph).empty()) {
+      inked.push_back(&glyph);
+    }
+  }
+  // H, i, the quotes, x, &, <, y, >: ten glyphs with ink; the spaces and the tab draw none.
+  ASSERT_EQ(inked.size(), 10U);
+  EXPECT_EQ(inked[0]->character, 0U);
+  EXPECT_EQ(inked[0]->x, 10.0);
+  EXPECT_EQ(inked[1]->x, 17.25);
+  EXPECT_EQ(inked[0]->y, 20.0);
+
+  const BuiltinReader reader;
+  const std::string document = svg(element, 400.0F, 40.0F);
+  const DocumentReading reading = reader.read_one(document);
+  EXPECT_TRUE(reading.problems.empty());
+  EXPECT_TRUE(reading.text_nodes.empty());
+  const auto parsed = svg_reader::parse(document, svg_options());
+  ASSERT_TRUE(std::holds_alternative<svg_reader::Tree>(parsed));
+  std::vector<std::vector<svg_reader::Point>> paths;
+  collect_paths(std::get<svg_reader::Tree>(parsed).root(), svg_reader::Transform{}, paths);
+  // The white background comes first.
+  ASSERT_EQ(paths.size(), inked.size() + 1);
+  paths.erase(paths.begin());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    ASSERT_FALSE(paths[i].empty());
+    double left = paths[i].front().x;
+    double top = paths[i].front().y;
+    double bottom = top;
+    for (const svg_reader::Point& point : paths[i]) {
+      left = std::min(left, point.x);
+      top = std::min(top, point.y);
+      bottom = std::max(bottom, point.y);
+    }
+    // A glyph's ink starts within a fraction of an em of its origin and spans the baseline's
+    // neighbourhood, never the place of another glyph.
+    EXPECT_NEAR(left, inked[i]->x, 0.25 * 13.5) << i;
+    EXPECT_LT(top, 20.0) << i;
+    EXPECT_GT(bottom, 20.0 - 13.5) << i;
+  }
+}
+
+// Every form writes one element that the reader takes whole; the text forms keep every
+// character, as one text node.
+TEST(TextElement, EveryFormGivesAWellFormedDocument) {
+  const Row row{
+      .text = "fi ab\u0301", .xs = {0.0F, 3.0F, 6.0F, 9.0F, 15.0F, 15.0F}, .width = 21.0F};
+  const BuiltinReader reader;
+  for (const ExportForm form : EXPORT_FORMS) {
+    const std::string element = text_element(row, form, 10.0F, 20.0F, 12.0F);
+    const std::string document = svg(element, 400.0F, 40.0F);
+    EXPECT_EQ(svg_size(element.size(), 400.0F, 40.0F), document.size());
+    const DocumentReading reading = reader.read_one(document);
+    EXPECT_TRUE(reading.problems.empty()) << static_cast<int>(form);
+    if (!keeps_text(form)) {
+      EXPECT_TRUE(reading.text_nodes.empty());
+      continue;
+    }
+    ASSERT_EQ(reading.text_nodes.size(), 1U) << static_cast<int>(form);
+    ASSERT_FALSE(reading.text_nodes[0].empty());
+    // The last cluster ends with the row's sixth character.
+    const GlyphEntry& last = reading.text_nodes[0].back();
+    EXPECT_EQ(last.char_index + utf8::count_characters(last.text), 6U) << static_cast<int>(form);
   }
 }
 

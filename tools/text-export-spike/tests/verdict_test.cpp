@@ -429,5 +429,82 @@ TEST(Reports, JsonAndJunitEscapeWhatLabelsHold) {
       << junit;
 }
 
+// Forms side by side: ranked by their worst deviation over every reader, a NaN last; a form that
+// a reader did not measure, or that has no text, is never ranked; with a threshold that no form
+// holds, the reader that breaks each.
+TEST(ExportComparison, RanksTheFormsThatKeepTheTextAndSaysWhichReaderBreaksEach) {
+  const std::vector<ExportForm> forms{ExportForm::TextLength, ExportForm::XList, ExportForm::Words,
+                                      ExportForm::Clusters, ExportForm::Outlines};
+  const auto result = [&forms] {
+    AuditResult made;
+    made.readers = {{"builtin", "0"}, {"chromium", "1"}, {"firefox", "2"}};
+    LabelResult label = label_with("Acceleration limits", {{0.1F}, {0.11F}, {0.147F}});
+    const std::vector<std::vector<float>> deviations{
+        {0.0F, 0.0F, 2.5F}, {0.02F, 0.03F, 0.0F}, {0.0F, std::nanf(""), 0.0F}};
+    for (std::size_t f = 1; f < forms.size(); ++f) {
+      for (std::size_t k = 0; k < 3; ++k) {
+        RowResult row = row_of(k, {}, forms[f]);
+        if (forms[f] == ExportForm::Outlines) {
+          row.measurement.element = "<g aria-label=\"Acceleration limits\"></g>";
+          row.measurement.problems.push_back({RowProblemKind::NoCharacters, "outlines"});
+        } else if (forms[f] == ExportForm::Words && k == 2) {
+          row.reader_failure = "firefox crashed";
+        } else {
+          row = row_of(k, {deviations[f - 1][k]}, forms[f]);
+          row.measurement.element = "<text>Acceleration limits</text>";
+        }
+        label.rows.push_back(row);
+      }
+    }
+    made.labels.push_back(label);
+    return made;
+  };
+  const AuditSettings settings = settings_of({"builtin", "chromium", "firefox"}, forms);
+
+  const Verdict verdict = verdict_of(result(), settings, Threshold{0.12F, {}});
+  ASSERT_TRUE(verdict.comparison);
+  const ExportComparison& comparison = *verdict.comparison;
+  ASSERT_EQ(comparison.forms.size(), 5U);
+  EXPECT_EQ(comparison.ranking, (std::vector<std::size_t>{0, 1, 3}));
+  EXPECT_EQ(comparison.forms[0].worst, 0.147F);
+  EXPECT_FALSE(comparison.forms[2].ranked);
+  EXPECT_EQ(comparison.forms[2].worst, 0.03F);
+  EXPECT_TRUE(std::isnan(*comparison.forms[3].worst));
+  EXPECT_FALSE(comparison.forms[4].ranked);
+  EXPECT_FALSE(comparison.forms[4].keeps_text);
+  EXPECT_FALSE(comparison.forms[4].worst);
+  EXPECT_EQ(comparison.forms[4].breaking, std::vector<std::size_t>{});
+  EXPECT_FALSE(comparison.forms[4].holds);
+  EXPECT_EQ(comparison.forms[3].breaking, std::vector<std::size_t>{1});
+  // The text form's rows have no element: no document size says more than was written.
+  EXPECT_FALSE(comparison.forms[0].document_bytes);
+  EXPECT_EQ(comparison.forms[1].document_bytes,
+            text_export_spike::svg_size(std::string_view("<text>Acceleration limits</text>").size(),
+                                        400.0F, 40.0F));
+  EXPECT_EQ(recommendation_text(verdict, comparison),
+            "recommendation: text-length (worst 0.1470 pt over builtin, chromium and firefox); "
+            "runner-up x-list (worst 2.5000 pt); no form holds every reader within the threshold: "
+            "text-length breaks in firefox; x-list breaks in firefox; clusters breaks in chromium");
+  const std::string matrix = export_matrix_text(verdict, comparison);
+  // Each cell without figures says why: the outlines have no text, firefox failed on words.
+  const std::size_t outlines = matrix.find("\n  outlines ");
+  ASSERT_NE(outlines, std::string::npos) << matrix;
+  EXPECT_NE(matrix.find("ink only", outlines), std::string::npos) << matrix;
+  const std::size_t words = matrix.find("\n  words ");
+  ASSERT_NE(words, std::string::npos) << matrix;
+  EXPECT_LT(matrix.find("not measured", words), matrix.find('\n', words + 1)) << matrix;
+
+  const Verdict own = verdict_of(result(), settings, Threshold{0.12F, {{"firefox", 3.0F}}});
+  EXPECT_EQ(recommendation_text(own, *own.comparison),
+            "recommendation: text-length (worst 0.1470 pt over builtin, chromium and firefox); "
+            "runner-up x-list (worst 2.5000 pt); it holds every reader within the threshold");
+  const Verdict unbounded = verdict_of(result(), settings);
+  EXPECT_EQ(recommendation_text(unbounded, *unbounded.comparison),
+            "recommendation: text-length (worst 0.1470 pt over builtin, chromium and firefox); "
+            "runner-up x-list (worst 2.5000 pt)");
+  // With one form there is nothing to compare.
+  EXPECT_FALSE(verdict_of(result(), settings_of({"builtin", "chromium", "firefox"})).comparison);
+}
+
 }  // namespace
 }  // namespace text_export_audit

@@ -287,7 +287,7 @@ void define_options(CLI::App& app, CommandLine& line) {
       ->check(CLI::IsMember({"on", "off"}));
   app.add_option("--export", line.export_form, "How each row is written")
       ->default_val("text-length")
-      ->check(CLI::IsMember({"text-length", "spacing-and-glyphs", "x-list", "none"}));
+      ->check(CLI::IsMember(text_export_audit::form_names()));
   app.add_flag("--compare-exports", line.compare_exports,
                "Measure every export form and compare their deviations");
   app.add_option("--reader", line.readers,
@@ -429,8 +429,7 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
   settings.round_trip.hinting = line.hinting == "on";
   settings.forms = {*text_export_audit::form_named(line.export_form)};
   if (line.compare_exports) {
-    for (const char* name : {"text-length", "spacing-and-glyphs", "x-list", "none"}) {
-      const auto form = *text_export_audit::form_named(name);
+    for (const auto form : text_export_spike::EXPORT_FORMS) {
       if (form != settings.forms.front()) {
         settings.forms.push_back(form);
       }

@@ -21,12 +21,16 @@ namespace {
 
 using text_export_spike::ExportForm;
 
-constexpr std::array<std::pair<ExportForm, std::string_view>, 4> FORM_NAMES{{
+constexpr std::array<std::pair<ExportForm, std::string_view>, 7> FORM_NAMES{{
     {ExportForm::TextLength, "text-length"},
     {ExportForm::SpacingAndGlyphs, "spacing-and-glyphs"},
     {ExportForm::XList, "x-list"},
     {ExportForm::Plain, "none"},
+    {ExportForm::Words, "words"},
+    {ExportForm::Clusters, "clusters"},
+    {ExportForm::Outlines, "outlines"},
 }};
+static_assert(FORM_NAMES.size() == text_export_spike::EXPORT_FORMS.size());
 
 using text_export_spike::Reader;
 using text_export_spike::ReaderFailure;
@@ -473,6 +477,14 @@ std::string_view form_name(ExportForm form) {
     }
   }
   return {};
+}
+
+std::vector<std::string> form_names() {
+  std::vector<std::string> names;
+  for (const ExportForm form : text_export_spike::EXPORT_FORMS) {
+    names.emplace_back(form_name(form));
+  }
+  return names;
 }
 
 std::optional<ExportForm> form_named(std::string_view name) {

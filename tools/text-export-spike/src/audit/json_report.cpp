@@ -389,6 +389,62 @@ std::string_view outcome_name(Outcome outcome) {
   return "nothing compared";
 }
 
+void append_export_comparison(std::string& out, const Verdict& verdict,
+                              const ExportComparison& comparison) {
+  out += "{\"forms\":";
+  append_array(out, comparison.forms, [&verdict](std::string& o, const FormComparison& form) {
+    o += "{\"export\":";
+    append_string(o, form_name(form.form));
+    o += ",\"keeps_text\":";
+    append_bool(o, form.keeps_text);
+    o += ",\"document_bytes\":";
+    append_optional(o, form.document_bytes, append_count);
+    o += ",\"worst\":";
+    append_optional(o, form.worst, append_number);
+    o += ",\"readers\":[";
+    for (std::size_t r = 0; r < verdict.readers.size(); ++r) {
+      const Cell& cell = verdict.cell(form.form, r);
+      o += r > 0 ? "," : "";
+      o += "{\"reader\":";
+      append_string(o, verdict.readers[r].name);
+      const auto figure = [&o, &cell](float Distribution::*member) {
+        if (cell.deviation) {
+          append_number(o, (*cell.deviation).*member);
+        } else {
+          o += "null";
+        }
+      };
+      o += ",\"max\":";
+      figure(&Distribution::max);
+      o += ",\"p95\":";
+      figure(&Distribution::p95);
+      o += ",\"unmeasured\":";
+      if (cell.deviation) {
+        o += "null";
+      } else {
+        append_string(o, unmeasured_cell_text(form));
+      }
+      o += '}';
+    }
+    o += "],\"ranked\":";
+    append_bool(o, form.ranked);
+    o += ",\"breaking\":";
+    append_array(o, form.breaking, [&verdict](std::string& b, std::size_t reader) {
+      append_string(b, verdict.readers[reader].name);
+    });
+    o += ",\"holds\":";
+    append_optional(o, form.holds, append_bool);
+    o += '}';
+  });
+  out += ",\"ranking\":";
+  append_array(out, comparison.ranking, [&comparison](std::string& o, std::size_t f) {
+    append_string(o, form_name(comparison.forms[f].form));
+  });
+  out += ",\"recommendation\":";
+  append_string(out, recommendation_text(verdict, comparison));
+  out += '}';
+}
+
 void append_summary(std::string& out, const Verdict& verdict) {
   out += "{\"labels\":";
   append_count(out, verdict.labels.size());
@@ -496,6 +552,12 @@ void append_summary(std::string& out, const Verdict& verdict) {
   append_string(out, outcome_name(verdict.outcome));
   out += ",\"passed\":";
   append_bool(out, verdict.outcome == Outcome::Passed);
+  out += ",\"export_comparison\":";
+  if (verdict.comparison) {
+    append_export_comparison(out, verdict, *verdict.comparison);
+  } else {
+    out += "null";
+  }
   out += '}';
 }
 

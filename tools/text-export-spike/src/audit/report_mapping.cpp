@@ -92,11 +92,23 @@ std::vector<text_export_report::SkippedRow> unmeasured_shown(const Verdict& verd
           {origins_text(label), shortened(label.label.text), "skipped: " + *label.skipped});
     }
     for (const RowVerdict& row : label.rows) {
-      if (row.status != RowStatus::Measured) {
+      if (row.status != RowStatus::Measured && !has_no_characters(row)) {
         shown.push_back({row_source(label, row) + " / " + verdict.readers[row.reader].name,
                          shortened(row.text),
                          std::string(status_name(row.status)) + ": " + row.reason});
       }
+    }
+  }
+  // Every row of a form without characters has the same reason: it is told once per cell.
+  const std::vector<std::size_t> without_characters = rows_without_characters(verdict);
+  for (std::size_t i = 0; i < verdict.cells.size(); ++i) {
+    if (without_characters[i] > 0) {
+      const Cell& cell = verdict.cells[i];
+      shown.push_back(
+          {std::string(form_name(cell.form)) + " / " + verdict.readers[cell.reader].name,
+           std::to_string(without_characters[i]) + (without_characters[i] == 1 ? " row" : " rows"),
+           std::string(status_name(RowStatus::Skipped)) + ": " +
+               std::string(text_export_spike::NO_CHARACTERS_REASON)});
     }
   }
   return shown;
@@ -272,6 +284,28 @@ std::string verdict_text(const Verdict& verdict) {
          figure_text_at_least(*verdict.smallest_passing_threshold) + " pt.";
 }
 
+text_export_report::FormComparisonTable export_forms_shown(const Verdict& verdict,
+                                                           const ExportComparison& comparison) {
+  text_export_report::FormComparisonTable table;
+  for (const FormComparison& form : comparison.forms) {
+    text_export_report::FormComparisonRow row;
+    row.form = form_name(form.form);
+    row.document_bytes = form.document_bytes;
+    row.keeps_text = form.keeps_text;
+    for (std::size_t r = 0; r < verdict.readers.size(); ++r) {
+      const Cell& cell = verdict.cell(form.form, r);
+      if (cell.deviation) {
+        row.readers.push_back({cell.deviation->max, cell.deviation->p95, {}});
+      } else {
+        row.readers.push_back({std::nullopt, std::nullopt, unmeasured_cell_text(form)});
+      }
+    }
+    table.forms.push_back(std::move(row));
+  }
+  table.recommendation = recommendation_text(verdict, comparison);
+  return table;
+}
+
 }  // namespace
 
 ReportInput report_input(const Verdict& verdict) {
@@ -321,6 +355,9 @@ ReportInput report_input(const Verdict& verdict) {
   input.verdict = verdict_text(verdict);
   if (verdict.baseline) {
     input.baseline = baseline_shown(verdict);
+  }
+  if (verdict.comparison) {
+    input.export_forms = export_forms_shown(verdict, *verdict.comparison);
   }
   input.rows = rows_shown(verdict);
   return input;

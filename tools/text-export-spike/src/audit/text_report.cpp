@@ -134,7 +134,7 @@ void append_unmeasured(std::string& out, const Verdict& verdict) {
       out += '\n';
     }
     for (const RowVerdict& row : label.rows) {
-      if (row.status == RowStatus::Measured) {
+      if (row.status == RowStatus::Measured || has_no_characters(row)) {
         continue;
       }
       out += "  ";
@@ -148,6 +148,22 @@ void append_unmeasured(std::string& out, const Verdict& verdict) {
       append_reordering(out, row);
       out += '\n';
     }
+  }
+  // Every row of a form without characters has the same reason: it is told once per cell.
+  const std::vector<std::size_t> without_characters = rows_without_characters(verdict);
+  for (std::size_t i = 0; i < verdict.cells.size(); ++i) {
+    if (without_characters[i] == 0) {
+      continue;
+    }
+    out += "  ";
+    out += cell_name(verdict, verdict.cells[i].form, verdict.cells[i].reader);
+    out += ": ";
+    out += std::to_string(without_characters[i]);
+    out += without_characters[i] == 1 ? " row " : " rows ";
+    out += status_name(RowStatus::Skipped);
+    out += ": ";
+    out += text_export_spike::NO_CHARACTERS_REASON;
+    out += '\n';
   }
 }
 
@@ -516,6 +532,9 @@ std::string text_report(const Verdict& verdict, SummaryStyle style) {
   }
   append_missing(out, verdict);
   append_cells(out, verdict, style);
+  if (verdict.comparison) {
+    out += export_matrix_text(verdict, *verdict.comparison);
+  }
   append_differences(out, verdict);
   append_pairs(out, verdict);
   append_worst(out, verdict);

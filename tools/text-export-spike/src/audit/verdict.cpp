@@ -445,7 +445,30 @@ Verdict build_verdict(AuditResult result, const AuditSettings& settings, Thresho
     verdict.baseline->listed = top;
   }
   verdict.outcome = outcome_of(verdict);
+  if (verdict.settings.forms.size() > 1) {
+    verdict.comparison = compare_exports(verdict, settings.round_trip.document_width,
+                                         settings.round_trip.document_height);
+  }
   return verdict;
+}
+
+bool has_no_characters(const RowVerdict& row) {
+  return row.status == RowStatus::Skipped &&
+         has_problem(row.measurement, RowProblemKind::NoCharacters);
+}
+
+std::vector<std::size_t> rows_without_characters(const Verdict& verdict) {
+  std::vector<std::size_t> counts(verdict.cells.size(), 0);
+  for (const LabelVerdict& label : verdict.labels) {
+    for (const RowVerdict& row : label.rows) {
+      const std::size_t index =
+          index_of(verdict.settings.forms, row.form) * verdict.readers.size() + row.reader;
+      if (has_no_characters(row) && index < counts.size()) {
+        ++counts[index];
+      }
+    }
+  }
+  return counts;
 }
 
 std::string origins_text(const LabelVerdict& label) {

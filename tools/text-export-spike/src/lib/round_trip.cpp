@@ -1,8 +1,5 @@
 #include <text_export_spike/round_trip.hpp>
 
-#include <unicode/brkiter.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -14,6 +11,7 @@
 #include <text_export_spike/number_format.hpp>
 #include <text_export_spike/output_text.hpp>
 #include <text_export_spike/reordering.hpp>
+#include <text_export_spike/row_pieces.hpp>
 #include <text_layout/engine.hpp>
 #include <utf8/utf8.hpp>
 
@@ -25,33 +23,14 @@ namespace {
 // variation selector, a letter with its marks) from the other font.
 std::vector<bool> in_missing_grapheme(const std::vector<char32_t>& characters) {
   std::vector<bool> missing(characters.size(), false);
-  std::vector<bool> starts(characters.size() + 1, false);
-  const icu::UnicodeString text = icu::UnicodeString::fromUTF32(
-      reinterpret_cast<const UChar32*>(characters.data()), static_cast<int32_t>(characters.size()));
-  UErrorCode status = U_ZERO_ERROR;
-  const std::unique_ptr<icu::BreakIterator> graphemes(
-      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status)) {
-    // Without the break rules, every character is a grapheme of its own.
-    std::fill(starts.begin(), starts.end(), true);
-  } else {
-    graphemes->setText(text);
-    for (int32_t unit = graphemes->first(); unit != icu::BreakIterator::DONE;
-         unit = graphemes->next()) {
-      starts[static_cast<std::size_t>(text.countChar32(0, unit))] = true;
-    }
-  }
-  std::size_t grapheme_start = 0;
-  bool grapheme_missing = false;
-  for (std::size_t i = 0; i <= characters.size(); ++i) {
-    if (i == characters.size() || (i > 0 && starts[i])) {
-      std::fill(missing.begin() + static_cast<std::ptrdiff_t>(grapheme_start),
-                missing.begin() + static_cast<std::ptrdiff_t>(i), grapheme_missing);
-      grapheme_start = i;
-      grapheme_missing = false;
-    }
-    if (i < characters.size() && !embedded_font_covers(characters[i])) {
-      grapheme_missing = true;
+  std::vector<std::size_t> starts = grapheme_starts(characters);
+  starts.push_back(characters.size());
+  for (std::size_t g = 0; g + 1 < starts.size(); ++g) {
+    const auto first = characters.begin() + static_cast<std::ptrdiff_t>(starts[g]);
+    const auto last = characters.begin() + static_cast<std::ptrdiff_t>(starts[g + 1]);
+    if (std::any_of(first, last, [](char32_t c) { return !embedded_font_covers(c); })) {
+      std::fill(missing.begin() + static_cast<std::ptrdiff_t>(starts[g]),
+                missing.begin() + static_cast<std::ptrdiff_t>(starts[g + 1]), true);
     }
   }
   return missing;
@@ -76,6 +55,15 @@ RowMeasurement not_exportable(std::u32string_view characters) {
       {RowProblemKind::NotExportable,
        "the row holds " + code_point_list(characters) +
            ", which an XML 1.0 document cannot carry; no document was written"});
+  return measurement;
+}
+
+// The measurement of a row whose form writes no characters: nothing a reader could tell about
+// its characters, and why.
+RowMeasurement without_characters(std::string element) {
+  RowMeasurement measurement;
+  measurement.element = std::move(element);
+  measurement.problems.push_back({RowProblemKind::NoCharacters, std::string(NO_CHARACTERS_REASON)});
   return measurement;
 }
 
@@ -195,6 +183,22 @@ void leave_out_missing(RowMeasurement& measurement, const Row& row, ExportForm f
   const std::vector<bool> missing = in_missing_grapheme(characters);
   const auto first_missing =
       static_cast<std::size_t>(std::find(missing.begin(), missing.end(), true) - missing.begin());
+  // With words, only a missing character earlier in the same word moves a cluster.
+  std::vector<bool> moved_in_word;
+  if (form == ExportForm::Words) {
+    moved_in_word.assign(missing.size(), false);
+    const std::vector<std::size_t> words = word_starts(row.text);
+    std::size_t word = 0;
+    bool missing_before = false;
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+      if (word < words.size() && words[word] == i) {
+        ++word;
+        missing_before = false;
+      }
+      moved_in_word[i] = missing_before;
+      missing_before = missing_before || missing[i];
+    }
+  }
   for (ClusterMeasurement& cluster : measurement.clusters) {
     const bool own = cluster.missing_glyph ||
                      (cluster.char_index < missing.size() && missing[cluster.char_index]);
@@ -207,7 +211,12 @@ void leave_out_missing(RowMeasurement& measurement, const Row& row, ExportForm f
       case ExportForm::Plain:
         moved = cluster.char_index > first_missing;
         break;
+      case ExportForm::Words:
+        moved = cluster.char_index < moved_in_word.size() && moved_in_word[cluster.char_index];
+        break;
       case ExportForm::XList:
+      case ExportForm::Clusters:
+      case ExportForm::Outlines:
         break;
     }
     cluster.left_out = cluster.left_out || own || moved;
@@ -281,7 +290,7 @@ void keep_document_clusters(RowMeasurement& measurement, std::span<const std::si
 std::optional<std::vector<std::size_t>> row_document_clusters(const RowToMeasure& row,
                                                               const RoundTripSettings& settings,
                                                               const BuiltinReader& builtin) {
-  if (!characters_xml_cannot_carry(row.row->text).empty()) {
+  if (!keeps_text(row.form) || !characters_xml_cannot_carry(row.row->text).empty()) {
     return std::nullopt;
   }
   RoundTripSettings form_settings = settings;
@@ -309,6 +318,9 @@ MeasureResult measure_batch(std::span<const RowToMeasure> rows, const RoundTripS
       continue;
     }
     elements.push_back(row_element(*rows[i].row, rows[i].font_size, form_settings));
+    if (!keeps_text(rows[i].form)) {
+      continue;
+    }
     read_at[i] = documents.size();
     documents.push_back(row_document(elements.back(), form_settings));
   }
@@ -333,7 +345,8 @@ MeasureResult measure_batch(std::span<const RowToMeasure> rows, const RoundTripS
   measurements.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (!read_at[i]) {
-      measurements.push_back(not_exportable(not_carried[i]));
+      measurements.push_back(not_carried[i].empty() ? without_characters(std::move(elements[i]))
+                                                    : not_exportable(not_carried[i]));
       continue;
     }
     form_settings.export_form = rows[i].form;

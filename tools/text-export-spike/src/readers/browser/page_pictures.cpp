@@ -34,7 +34,8 @@ constexpr int GAP = 8;
 
 // Lays documents out one under the other from the page's top, until the next one would pass
 // `height`, and tells for each its root's user space (its screen matrix) and the box of its
-// text in CSS pixels; a document the browser refuses takes no room.
+// text (or of the outlines drawn for it) in CSS pixels; a document the browser refuses takes no
+// room.
 constexpr std::string_view LAY_OUT_SCRIPT = R"JS(async (documents, height, gap) => {
   const SVG = 'http://www.w3.org/2000/svg';
   document.documentElement.style.margin = '0';
@@ -77,7 +78,8 @@ constexpr std::string_view LAY_OUT_SCRIPT = R"JS(async (documents, height, gap) 
     const m = root.getScreenCTM();
     const box = root.getBoundingClientRect();
     let text = null;
-    for (const element of root.getElementsByTagNameNS(SVG, 'text')) {
+    // The row is a text element, or the group of outlines that an aria-label names.
+    for (const element of root.querySelectorAll('text, g[aria-label]')) {
       const r = element.getBoundingClientRect();
       if (r.width === 0 || r.height === 0) continue;
       text = text ? [Math.min(text[0], r.left), Math.min(text[1], r.top),

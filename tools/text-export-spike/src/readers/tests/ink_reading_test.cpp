@@ -1,6 +1,7 @@
 // What the browsers draw: a picture of each document, or the reason there is none; and, measured
 // by its ink, that Chromium and Firefox both draw the embedded font's
-// "fi" ligature, at the same place to within the browsers' own rounding of positions.
+// "fi" ligature, at the same place to within the browsers' own rounding of positions, and draw
+// the outlines form where the screen puts its glyphs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,7 +60,8 @@ TEST(InkReading, FirefoxDrawsLigaturesWhereChromiumDoes) {
   std::vector<RowToMeasure> rows;
   for (const auto& label_rows : laid_out) {
     for (const Row& row : label_rows) {
-      for (const ExportForm form : {ExportForm::TextLength, ExportForm::Plain}) {
+      for (const ExportForm form :
+           {ExportForm::TextLength, ExportForm::Plain, ExportForm::Outlines}) {
         rows.push_back(RowToMeasure{&row, 12.0F, form});
       }
     }
@@ -110,6 +112,37 @@ TEST(InkReading, FirefoxDrawsLigaturesWhereChromiumDoes) {
   std::cout << "ink x of Firefox against Chromium at most " << worst << " pt over " << rows.size()
             << " rows, at most " << worst_ligature << " pt on their " << ligatures
             << " \"fi\" ligatures\n";
+
+  // The outlines leave a browser nothing to lay out: each glyph's ink is where the screen put its
+  // cluster, to within the ink measurement's precision on a browser's pixels (as the ink and the
+  // DOM of Chromium agree).
+  float worst_outline = 0.0F;
+  std::size_t outlines = 0;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (rows[r].form != ExportForm::Outlines) {
+      continue;
+    }
+    const Row& row = *rows[r].row;
+    for (const std::vector<RowInk>* inks : {&by_chromium, &by_firefox}) {
+      for (const ClusterInkPosition& cluster : (*inks)[r].clusters) {
+        if (cluster.status != InkStatus::Measured) {
+          continue;
+        }
+        const float off = std::abs(cluster.x - (row.xs[cluster.char_index] - row.xs.front()));
+        EXPECT_LE(off, 0.02F) << "\"" << row.text << "\" character " << cluster.char_index
+                              << (inks == &by_chromium ? " in chromium" : " in firefox");
+        // The measurer's model hints otherwise than a path is drawn, which moves the baseline
+        // it finds by up to a device pixel.
+        EXPECT_LE(std::abs(cluster.baseline), static_cast<float>(1.0 / DEFAULT_INK_SCALE))
+            << row.text;
+        worst_outline = std::max(worst_outline, off);
+        ++outlines;
+      }
+    }
+  }
+  EXPECT_GT(outlines, 0U);
+  std::cout << "outlines' ink at most " << worst_outline << " pt from the screen over " << outlines
+            << " clusters in both browsers\n";
 }
 
 class BrowserPictureTest : public ::testing::TestWithParam<BrowserCase> {};

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "baseline_section.hpp"
+#include "export_forms_section.hpp"
 #include "glyph_outlines.hpp"
 #include "histogram.hpp"
 #include "markup.hpp"
@@ -334,6 +335,7 @@ std::string html_report(const ReportInput& input, const ReportOptions& options) 
   append_header(page, input);
   append_baseline(page, input);
   append_summary(page, input, failing);
+  append_export_forms(page, input, style.colour_reference);
   append_controls(page, input, pictured);
 
   GlyphOutlines outlines;

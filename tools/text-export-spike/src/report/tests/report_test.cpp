@@ -138,6 +138,16 @@ const std::vector<Field>& every_text_field() {
       {"threshold", [](ReportInput& in, const std::string& s) { in.threshold_text = s; }},
       {"verdict", [](ReportInput& in, const std::string& s) { in.verdict = s; }},
       {"pair form", [](ReportInput& in, const std::string& s) { in.readers_apart[0].form = s; }},
+      {"compared form",
+       [](ReportInput& in, const std::string& s) {
+         in.export_forms = FormComparisonTable{{{s, {{0.5F, 0.25F, {}}}, 100, true}}, "best"};
+       }},
+      {"form unmeasured",
+       [](ReportInput& in, const std::string& s) {
+         in.export_forms = FormComparisonTable{{{"outlines", {{{}, {}, s}}, 100, false}}, "best"};
+       }},
+      {"recommendation",
+       [](ReportInput& in, const std::string& s) { in.export_forms = FormComparisonTable{{}, s}; }},
       // The worst character's text goes into the picture's <title>.
       {"worst character",
        [](ReportInput& in, const std::string& s) { in.rows[1].characters[3].text = s; }},
@@ -562,6 +572,37 @@ TEST(ReportPage, PicturesWaitInTemplatesTheirSizeKept) {
   }
   EXPECT_EQ(slots, 3U);
   EXPECT_EQ(occurrences(page, "<svg class=\"picture\""), slots);
+}
+
+// The forms side by side: each reader's figures on a background that the largest deviation
+// colours against the threshold, why a cell has none, the size, and the recommendation; and no
+// such section for a run of one form.
+TEST(ReportPage, ComparesTheExportFormsInATableColouredByDeviation) {
+  ReportInput input = tiny_input("2026-12-15T12:00:00Z", "drawlist.json");
+  ASSERT_EQ(input.readers.size(), 2U);
+  EXPECT_EQ(html_report(input).find("id=\"export-forms\""), std::string::npos);
+  input.export_forms = FormComparisonTable{
+      {{"clusters", {{0.0F, 0.0F, {}}, {0.5F, 0.0625F, {}}}, 212934, true},
+       {"outlines", {{{}, {}, "ink only"}, {{}, {}, "ink only"}}, std::nullopt, false}},
+      "recommendation: clusters (worst 0.5 pt over builtin and chromium)"};
+  const std::string page = html_report(input);
+  const std::size_t section = page.find("<section id=\"export-forms\">");
+  ASSERT_NE(section, std::string::npos);
+  const std::string table = page.substr(section, page.find("</section>", section) - section);
+  // 0 is green; 0.5 is above the 0.1 pt threshold, red.
+  EXPECT_NE(table.find("<td class=\"num\" style=\"background:#1a9850\">0.0000 / 0.0000</td>"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(table.find("<td class=\"num\" style=\"background:#d73027\">0.5000 / 0.0625</td>"),
+            std::string::npos)
+      << table;
+  EXPECT_EQ(occurrences(table, "<td class=\"num\">ink only</td>"), 2U) << table;
+  EXPECT_NE(table.find("<td class=\"num\">212934</td><td>yes</td>"), std::string::npos) << table;
+  EXPECT_NE(table.find("<td>no</td>"), std::string::npos) << table;
+  EXPECT_NE(table.find("<p id=\"recommendation\">recommendation: clusters (worst 0.5 pt over "
+                       "builtin and chromium)</p>"),
+            std::string::npos)
+      << table;
 }
 
 }  // namespace

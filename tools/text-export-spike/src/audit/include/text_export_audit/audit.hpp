@@ -146,8 +146,11 @@ using Progress = std::function<void(const RunProgress&)>;
 [[nodiscard]] std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,
                                                                 const Progress& progress);
 
-/// "text-length", "spacing-and-glyphs", "x-list" or "none".
+/// "text-length", "spacing-and-glyphs", "x-list", "none", "words", "clusters" or "outlines".
 [[nodiscard]] std::string_view form_name(text_export_spike::ExportForm form);
+
+/// The name of every export form, in the order of EXPORT_FORMS.
+[[nodiscard]] std::vector<std::string> form_names();
 
 /// The export form of that name, or nothing.
 [[nodiscard]] std::optional<text_export_spike::ExportForm> form_named(std::string_view name);

@@ -23,6 +23,7 @@
 
 #include <text_export_audit/audit.hpp>
 #include <text_export_audit/baseline.hpp>
+#include <text_export_audit/export_comparison.hpp>
 #include <text_export_audit/reader_comparison.hpp>
 #include <text_export_audit/run_facts.hpp>
 
@@ -238,6 +239,8 @@ struct Verdict {
   /// This run against an earlier one's report, when one was given.
   std::optional<BaselineComparison> baseline;
   Outcome outcome = Outcome::Passed;
+  /// The forms side by side and the one to write text in; only when the run has several forms.
+  std::optional<ExportComparison> comparison;
 
   /// The cell of that form and reader.
   [[nodiscard]] const Cell& cell(text_export_spike::ExportForm form, std::size_t reader) const;
@@ -252,6 +255,12 @@ struct BaselineCheck {
   Baseline baseline;
   float tolerance = DEFAULT_BASELINE_TOLERANCE;
 };
+/// Whether the row was not given to its reader because its form has no characters (outlines):
+/// the same for every row of the form, so that the outputs for people tell it once per cell.
+[[nodiscard]] bool has_no_characters(const RowVerdict& row);
+
+/// The rows of each cell that has_no_characters, by the cell's index in Verdict::cells.
+[[nodiscard]] std::vector<std::size_t> rows_without_characters(const Verdict& verdict);
 
 /// Builds the verdict; `top` bounds the worst rows.
 [[nodiscard]] Verdict build_verdict(AuditResult result, const AuditSettings& settings,

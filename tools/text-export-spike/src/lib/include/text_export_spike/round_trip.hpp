@@ -95,7 +95,15 @@ enum class RowProblemKind {
   /// The row holds characters that an XML 1.0 document cannot carry, so no document was
   /// written for it; the message names them.
   NotExportable,
+  /// The row's form writes no characters (ExportForm::Outlines), so that no reader was asked
+  /// where it put them; only the drawing's ink can tell.
+  NoCharacters,
 };
+
+/// The message of a NoCharacters problem.
+inline constexpr std::string_view NO_CHARACTERS_REASON =
+    "the form draws the row as outlines, with no characters for a reader to place; only its ink "
+    "can be measured";
 
 struct RowProblem {
   RowProblemKind kind = RowProblemKind::Reader;
@@ -141,7 +149,8 @@ void compare_row(RowMeasurement& measurement, const Row& row, const GlyphRow& gl
 /// the clusters of the character's grapheme in every form; with the plain text also every
 /// cluster after it; with textLength every cluster of the row, since the reader spreads the
 /// difference from the row's whole advance. An x list pins every other character. Every
-/// reader's clusters of a row are marked alike, whatever the reader draws itself.
+/// reader's clusters of a row are marked alike, whatever the reader draws itself. With words, a
+/// missing character moves the clusters after it in its word; clusters pin every one.
 void leave_out_missing(RowMeasurement& measurement, const Row& row, ExportForm form);
 
 /// The row's text element at the settings' place and form; the font size is scaled as the
@@ -195,8 +204,9 @@ struct RowToMeasure {
 /// row carries for another reader, or else those of a built-in reading of the document made
 /// here. The settings' own export form is not used. A document's own problem stays with its row;
 /// only a failure of the reader ends the batch. A row holding characters that XML cannot carry
-/// (characters_xml_cannot_carry) gets no document and a NotExportable problem; a batch of such rows
-/// only never calls the reader.
+/// (characters_xml_cannot_carry) gets no document and a NotExportable problem; a row in a form
+/// that writes no characters (keeps_text) is not given to the reader and gets a NoCharacters
+/// problem; a batch of such rows only never calls the reader.
 [[nodiscard]] MeasureResult measure_batch(std::span<const RowToMeasure> rows,
                                           const RoundTripSettings& settings, Reader& reader);
 

@@ -167,6 +167,33 @@ struct BaselineShown {
   std::vector<BaselineChange> gone;
 };
 
+/// One reader's figures for one export form in the comparison of forms.
+struct FormReaderFigures {
+  /// The largest and the 95th-percentile deviation; nothing when the reader measured nothing.
+  std::optional<float> max;
+  std::optional<float> p95;
+  /// Why there are no figures, ready to show ("ink only", "not measured"); empty with figures.
+  std::string unmeasured;
+};
+
+/// One export form over every reader.
+struct FormComparisonRow {
+  std::string form;
+  /// One entry per reader of ReportInput::readers, in that order.
+  std::vector<FormReaderFigures> readers;
+  /// The mean size of the form's documents in bytes; nothing when none was written.
+  std::optional<std::size_t> document_bytes;
+  /// Whether the form keeps the text as text.
+  bool keeps_text = true;
+};
+
+/// The export forms side by side and the form to write text in.
+struct FormComparisonTable {
+  std::vector<FormComparisonRow> forms;
+  /// The recommendation line, as every output gives it.
+  std::string recommendation;
+};
+
 struct ReportInput {
   // What was audited.
   std::string command_line;
@@ -204,6 +231,8 @@ struct ReportInput {
   std::string verdict;
   /// Nothing when the run was not compared with a baseline.
   std::optional<BaselineShown> baseline;
+  /// With several export forms, the forms compared; nothing with one.
+  std::optional<FormComparisonTable> export_forms;
 
   // The rows, in any order.
   std::vector<ReportRow> rows;
