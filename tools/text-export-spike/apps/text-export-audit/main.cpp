@@ -49,12 +49,16 @@ struct CommandLine {
   std::string readers = "builtin";
   std::optional<std::string> chromium_executable;
   std::optional<std::string> firefox_executable;
+  std::string measure = "dom";
+  double ink_scale = text_export_spike::DEFAULT_INK_SCALE;
   std::size_t top = 10;
   std::optional<std::string> json;
   std::optional<std::string> junit;
   std::optional<std::string> report;
   /// Each "PT" or "READER=PT".
   std::vector<std::string> thresholds;
+  /// The same for the baseline deviation.
+  std::vector<std::string> thresholds_y;
   unsigned jobs = std::max(1U, std::thread::hardware_concurrency());
   std::uint64_t max_input_size = text_export_spike::DEFAULT_MAX_INPUT_SIZE;
   bool quiet = false;
@@ -208,6 +212,16 @@ void define_options(CLI::App& app, CommandLine& line) {
   app.add_option("--firefox-executable", line.firefox_executable,
                  "The browser program the firefox reader runs (default: Debian's)")
       ->type_name("PATH");
+  app.add_option("--measure", line.measure,
+                 "How the browser readers are measured: by the positions their DOM reports, by "
+                 "where their own pixels put each glyph, or both side by side")
+      ->default_val("dom")
+      ->check(CLI::IsMember({"dom", "ink", "both"}));
+  app.add_option("--ink-scale", line.ink_scale,
+                 "Device pixels per point at which the browsers draw rows for --measure ink or "
+                 "both")
+      ->default_val(text_export_spike::DEFAULT_INK_SCALE)
+      ->check(CLI::Range(1.0, 64.0));
   app.add_option("--top", line.top, "How many of the worst rows to list")->default_val(10);
   for (const OutputOption& output : OUTPUTS) {
     app.add_option(output.option, line.*output.path, output.help)->type_name(output.type_name);
@@ -215,6 +229,12 @@ void define_options(CLI::App& app, CommandLine& line) {
   app.add_option("--threshold", line.thresholds,
                  "Exit with status 1 when a deviation of any export form and reader is above PT "
                  "points; READER=PT sets that reader's own bound (repeatable)")
+      ->type_name("[READER=]PT")
+      ->allow_extra_args(false);
+  app.add_option("--threshold-y", line.thresholds_y,
+                 "Exit with status 1 when a baseline of any export form and reader measured by "
+                 "ink is further than PT points from where the document puts it; READER=PT sets "
+                 "that reader's own bound (repeatable)")
       ->type_name("[READER=]PT")
       ->allow_extra_args(false);
   app.add_option("--jobs", line.jobs,
@@ -284,6 +304,8 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
   }
   settings.readers = std::move(std::get<std::vector<text_export_audit::KnownReader>>(readers));
   settings.jobs = line.jobs;
+  settings.measure = *text_export_audit::measure_named(line.measure);
+  settings.ink_scale = line.ink_scale;
   std::vector<std::string> reader_names;
   for (const auto& reader : settings.readers) {
     reader_names.push_back(reader.name);
@@ -293,6 +315,11 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
     return fail(BAD_USAGE, *problem);
   }
   auto threshold = std::get<text_export_audit::Threshold>(std::move(parsed));
+  auto parsed_y =
+      text_export_audit::parse_threshold(line.thresholds_y, reader_names, "--threshold-y");
+  if (auto* problem = std::get_if<std::string>(&parsed_y)) {
+    return fail(BAD_USAGE, *problem);
+  }
   if (auto problem = output_problem(line)) {
     return fail(INPUT_OUTPUT_FAILURE, *problem);
   }
@@ -314,7 +341,8 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
   const text_export_audit::Verdict verdict = text_export_audit::build_verdict(
       std::get<text_export_audit::AuditResult>(std::move(outcome)), settings, std::move(threshold),
       line.top,
-      {TEXT_EXPORT_AUDIT_VERSION, text_export_audit::command_line_text(line.arguments), now_utc()});
+      {TEXT_EXPORT_AUDIT_VERSION, text_export_audit::command_line_text(line.arguments), now_utc()},
+      std::get<text_export_audit::Threshold>(std::move(parsed_y)));
 
   // The outputs first: a failure to write one is reported before the summary claims success.
   bool stdout_taken = false;

@@ -65,7 +65,15 @@ void append_header(std::string& out, const Verdict& verdict) {
     out += r > 0 ? ", " : "";
     out += reader_text(verdict.readers[r]);
   }
-  out += verdict.readers.empty() ? "none\n" : "\n";
+  out += verdict.readers.empty() ? "none" : "";
+  if (verdict.settings.measure != MeasureBy::Dom) {
+    out += "; browsers measured by ";
+    out += verdict.settings.measure == MeasureBy::Ink ? "their ink" : "their DOM and their ink";
+    out += " at ";
+    out += number_text(static_cast<float>(verdict.settings.ink_scale));
+    out += " px/pt";
+  }
+  out += '\n';
   out += "audited: ";
   out += std::to_string(verdict.labels.size());
   out += " labels from ";
@@ -183,6 +191,68 @@ void append_missing(std::string& out, const Verdict& verdict) {
   }
 }
 
+// What the reader's own pixels showed: where it drew the baselines, what it did not draw in the
+// embedded font, and, with its DOM measured beside, whether the DOM tells where it draws.
+void append_ink_cell(std::string& out, const Verdict& verdict, const Cell& cell) {
+  out += padded("", NAME_COLUMN);
+  out += " baseline by ink: ";
+  if (!cell.baseline) {
+    out += "nothing measured";
+  } else {
+    out += "max ";
+    out += number_text(cell.baseline->max);
+    out += ", 95th percentile ";
+    out += number_text(cell.baseline->p95);
+    out += " over ";
+    out += std::to_string(cell.baseline->count);
+    out += " clusters";
+  }
+  out += "; ";
+  out += std::to_string(cell.other_font);
+  out += " drawn in another font, ";
+  out += std::to_string(cell.not_drawn);
+  out += " not drawn";
+  if (cell.worst_baseline) {
+    out += "; largest in ";
+    append_row_place(out, verdict.labels[cell.worst_baseline->label],
+                     verdict.row(*cell.worst_baseline));
+  }
+  if (cell.bound_y) {
+    out += "; threshold-y ";
+    out += number_text(*cell.bound_y);
+    out += !cell.passed_y ? ": not measured" : *cell.passed_y ? ": passed" : ": EXCEEDED";
+  }
+  out += '\n';
+  if (!cell.dom_vs_ink) {
+    return;
+  }
+  out += padded("", NAME_COLUMN);
+  out += " DOM against ink: max ";
+  out += number_text(cell.dom_vs_ink->max);
+  out += ", 95th percentile ";
+  out += number_text(cell.dom_vs_ink->p95);
+  out += " over ";
+  out += std::to_string(cell.dom_vs_ink->count);
+  out += " clusters; ";
+  if (cell.disagreeing == 0) {
+    out += "they agree within ";
+    out += number_text(DOM_INK_PRECISION);
+    out += " pt on every one\n";
+    return;
+  }
+  out += "its DOM reports ";
+  out += std::to_string(cell.disagreeing);
+  out += cell.disagreeing == 1 ? " cluster" : " clusters";
+  out += " more than ";
+  out += number_text(DOM_INK_PRECISION);
+  out += " pt from where it draws them";
+  if (cell.worst_apart) {
+    out += ", furthest in ";
+    append_row_place(out, verdict.labels[cell.worst_apart->label], verdict.row(*cell.worst_apart));
+  }
+  out += '\n';
+}
+
 void append_cells(std::string& out, const Verdict& verdict) {
   out += "by export form and reader (pt):\n";
   for (const Cell& cell : verdict.cells) {
@@ -225,6 +295,9 @@ void append_cells(std::string& out, const Verdict& verdict) {
       out += !cell.passed ? ": not measured" : *cell.passed ? ": passed" : ": EXCEEDED";
     }
     out += '\n';
+    if (cell.by_ink) {
+      append_ink_cell(out, verdict, cell);
+    }
   }
 }
 
@@ -318,6 +391,19 @@ void append_worst(std::string& out, const Verdict& verdict) {
       out += number_text(cluster.reader_x);
       out += '\n';
     }
+    if (row.worst_baseline) {
+      const ClusterInk& ink = row.ink[*row.worst_baseline];
+      out += "     baseline drawn at most ";
+      out += number_text(*row.baseline_deviation);
+      out += " pt off, at character ";
+      out += std::to_string(ink.char_index);
+      if (row.dom_ink_apart) {
+        out += "; DOM and ink at most ";
+        out += number_text(*row.dom_ink_apart);
+        out += " pt apart";
+      }
+      out += '\n';
+    }
   }
 }
 
@@ -354,6 +440,30 @@ void append_outcome(std::string& out, const Verdict& verdict) {
   out += "; the smallest threshold that passes every export form and reader is ";
   out += number_text(*verdict.smallest_passing_threshold);
   out += " pt\n";
+  if (!verdict.threshold_y.empty()) {
+    out += "threshold-y ";
+    out += threshold_text(verdict.threshold_y);
+    const char* separator = ": exceeded by ";
+    bool exceeded = false;
+    for (const Cell& cell : verdict.cells) {
+      if (cell.passed_y == false) {
+        exceeded = true;
+        out += separator;
+        separator = ", ";
+        out += cell_name(verdict, cell.form, cell.reader);
+        out += " (";
+        out += number_text(cell.baseline->max);
+        out += " pt)";
+      }
+    }
+    out += exceeded ? "" : verdict.baseline ? ": passed" : ": no baseline measured";
+    out += '\n';
+  }
+  if (verdict.smallest_passing_threshold_y) {
+    out += "the smallest threshold-y that passes every export form and reader measured by ink is ";
+    out += number_text(*verdict.smallest_passing_threshold_y);
+    out += " pt\n";
+  }
 }
 
 }  // namespace
@@ -387,6 +497,11 @@ std::string text_report(const Verdict& verdict) {
   out += '\n';
   if (verdict.deviation) {
     append_histogram(out, verdict);
+  }
+  if (verdict.baseline) {
+    out += "baseline deviation by ink (pt, over every export form and reader measured by ink): ";
+    append_distribution(out, *verdict.baseline);
+    out += '\n';
   }
   append_missing(out, verdict);
   append_cells(out, verdict);

@@ -70,14 +70,6 @@ std::string code_point_list(std::u32string_view characters) {
 }
 
 // The measurement of a row for which no document was written: nothing placed, and why.
-RowMeasurement not_exportable(std::u32string_view characters) {
-  RowMeasurement measurement;
-  measurement.problems.push_back(
-      {RowProblemKind::NotExportable,
-       "the row holds " + code_point_list(characters) +
-           ", which an XML 1.0 document cannot carry; no document was written"});
-  return measurement;
-}
 
 // A failure whose documents are counted among those the reader was given, recounted among the
 // batch's rows, of which those not exported were never given.
@@ -247,6 +239,15 @@ RowMeasurement measurement_from(const Row& row, std::string element, const Docum
   }
   compare_row(measurement, row, reading.text_nodes.front(), settings.element_x);
   leave_out_missing(measurement, row, settings.export_form);
+  return measurement;
+}
+
+RowMeasurement not_exportable(std::u32string_view characters) {
+  RowMeasurement measurement;
+  measurement.problems.push_back(
+      {RowProblemKind::NotExportable,
+       "the row holds " + code_point_list(characters) +
+           ", which an XML 1.0 document cannot carry; no document was written"});
   return measurement;
 }
 

@@ -26,6 +26,7 @@
 #include <text_export_spike/labels.hpp>
 #include <text_export_spike/reader.hpp>
 #include <text_export_spike/round_trip.hpp>
+#include <text_export_spike/row_ink.hpp>
 
 namespace text_export_audit {
 
@@ -41,6 +42,17 @@ struct KnownReader {
   /// document per read.
   bool one_per_run = false;
 };
+
+/// How a reader that draws (a browser) is measured: by the positions its DOM reports, by where
+/// its own pixels put each glyph, or by both side by side. A reader that does not draw is
+/// measured by its own reading whatever is asked.
+enum class MeasureBy { Dom, Ink, Both };
+
+/// "dom", "ink" or "both".
+[[nodiscard]] std::string_view measure_name(MeasureBy measure);
+
+/// The way of measuring of that name, or nothing.
+[[nodiscard]] std::optional<MeasureBy> measure_named(std::string_view name);
 
 /// Where the browser readers find their programs (each absent one is the reader's default), and
 /// how many pages each lays out at once.
@@ -74,6 +86,11 @@ struct AuditSettings {
   /// Documents given to a reader made once per run in one read; 0 counts as 1. Every document
   /// carries the font, so this also bounds the memory a read takes.
   std::size_t documents_per_read = 64;
+  /// How the readers that draw are measured. With ink, each batch such a reader has drawn is
+  /// measured on up to `jobs` threads of its own while the reader draws the next one.
+  MeasureBy measure = MeasureBy::Dom;
+  /// Device pixels per point at which the readers draw their rows for the ink measurement.
+  double ink_scale = text_export_spike::DEFAULT_INK_SCALE;
 };
 
 /// One row in one export form through one reader.
@@ -86,7 +103,11 @@ struct RowResult {
   std::size_t reader = 0;
   /// Set when the reader had failed, so that the row was not measured.
   std::optional<std::string> reader_failure;
+  /// The row as measured: by the reader's reading, or, when its reader was measured by ink
+  /// alone, by its ink (each cluster the ink found drawn in the embedded font, at its ink x).
   text_export_spike::RowMeasurement measurement;
+  /// Where the reader's own pixels put each cluster, when its reader was measured by ink.
+  std::optional<text_export_spike::RowInk> ink;
 };
 
 struct LabelResult {

@@ -63,6 +63,30 @@ inline constexpr std::array<RowStatus, 5> ROW_STATUSES{
 /// How many rows have each status, in the order of ROW_STATUSES.
 using StatusCounts = std::array<std::size_t, ROW_STATUSES.size()>;
 
+/// How far a reader's DOM and its ink may lie apart and still agree, in points: the DOM's own
+/// rounding (a browser reports positions to 1/64 unit) plus the ink fit's error on a browser's
+/// pixels at the default scale (within 0.02 pt where the DOM is right).
+inline constexpr float DOM_INK_PRECISION = 0.03F;
+
+/// One cluster with ink as the reader's own pixels showed it.
+struct ClusterInk {
+  std::size_t char_index = 0;
+  ink_measure::InkStatus status = ink_measure::InkStatus::Measured;
+  /// Where its glyph origin was drawn, relative to the element's x, and how far from the
+  /// screen's x; only when drawn in the embedded font (and the deviation only where the row's
+  /// measurement places the cluster on screen).
+  std::optional<float> x;
+  std::optional<float> deviation;
+  /// How far below the element's baseline its baseline was drawn (negative: above); only when
+  /// drawn in the embedded font.
+  std::optional<float> baseline;
+  /// How well the ink matches the embedded font's glyph, 0 to 1.
+  double score = 0.0;
+  /// With the DOM measured beside: the x the DOM reports, and |DOM x - ink x|.
+  std::optional<float> dom_x;
+  std::optional<float> apart;
+};
+
 /// One row of a label in one export form through one reader.
 struct RowVerdict {
   /// The row's index within its label, top to bottom.
@@ -82,6 +106,22 @@ struct RowVerdict {
   std::size_t compared = 0;
   std::size_t left_out = 0;
   text_export_spike::RowMeasurement measurement;
+  /// Measured by ink: every cluster with ink, in order (none for a space); empty otherwise.
+  std::vector<ClusterInk> ink;
+  /// Why the row's ink was not measured, ready to show; empty when it was or was not asked.
+  std::string ink_reason;
+  /// The largest |baseline| over the clusters drawn in the embedded font, and the cluster (an
+  /// index into `ink`); nothing when none was.
+  std::optional<float> baseline_deviation;
+  std::optional<std::size_t> worst_baseline;
+  /// Clusters whose ink is another font's (or the missing-glyph box), and clusters with no ink
+  /// where the font has some: neither has a position.
+  std::size_t other_font = 0;
+  std::size_t not_drawn = 0;
+  /// With the DOM measured beside: the largest |DOM x - ink x| and the clusters where it is
+  /// above DOM_INK_PRECISION.
+  std::optional<float> dom_ink_apart;
+  std::size_t disagreeing = 0;
 };
 
 /// One label, with every origin that produced it (a repeat merged into it keeps its own).
@@ -123,6 +163,23 @@ struct Cell {
   /// Whether the cell's largest deviation is within its bound; nothing without a bound or
   /// without a measurement.
   std::optional<bool> passed;
+  /// Whether the reader was measured by its ink.
+  bool by_ink = false;
+  /// Over every cluster drawn in the embedded font: |baseline|; nothing when there is none.
+  std::optional<Distribution> baseline;
+  std::optional<RowRef> worst_baseline;
+  std::size_t other_font = 0;
+  std::size_t not_drawn = 0;
+  /// With the DOM measured beside: |DOM x - ink x| over every cluster both placed, and how many
+  /// of them lie apart by more than DOM_INK_PRECISION; the measured row where they lie furthest
+  /// apart.
+  std::optional<Distribution> dom_vs_ink;
+  std::size_t disagreeing = 0;
+  std::optional<RowRef> worst_apart;
+  /// The bound --threshold-y sets for the cell's reader, and whether the cell's largest
+  /// baseline deviation is within it (nothing without a bound or without a baseline).
+  std::optional<float> bound_y;
+  std::optional<bool> passed_y;
 };
 
 /// How far two readers placed the same clusters apart in one export form, over every row both
@@ -165,9 +222,11 @@ struct Threshold {
 };
 
 /// The threshold from its command-line values, each "PT" or "READER=PT" with a reader of
-/// `reader_names`; the message says what is wrong with the first bad one.
+/// `reader_names`; the message, which starts with `option`, says what is wrong with the first
+/// bad one.
 [[nodiscard]] std::variant<Threshold, std::string> parse_threshold(
-    const std::vector<std::string>& values, const std::vector<std::string>& reader_names);
+    const std::vector<std::string>& values, const std::vector<std::string>& reader_names,
+    std::string_view option = "--threshold");
 
 /// The run's settings as every output shows them.
 struct RunSettings {
@@ -181,13 +240,15 @@ struct RunSettings {
   float element_x = 0.0F;
   float element_y = 0.0F;
   std::vector<text_export_spike::ExportForm> forms;
+  MeasureBy measure = MeasureBy::Dom;
+  double ink_scale = text_export_spike::DEFAULT_INK_SCALE;
 };
 
 /// The overall outcome of the run.
 enum class Outcome {
   /// Within the threshold, or no threshold given.
   Passed,
-  /// A cell's deviation is above its bound.
+  /// A cell's deviation, or its baseline deviation, is above its bound.
   Exceeded,
   /// No cluster was compared at all: the run says nothing about the export.
   NothingCompared,
@@ -230,6 +291,11 @@ struct Verdict {
   /// The smallest threshold every cell passes: the largest deviation over every cell; nothing
   /// when nothing was measured.
   std::optional<float> smallest_passing_threshold;
+  /// The bounds of the baseline deviation, the distribution of it over every cell (nothing when
+  /// no reader was measured by ink) and the smallest bound every cell passes.
+  Threshold threshold_y;
+  std::optional<Distribution> baseline;
+  std::optional<float> smallest_passing_threshold_y;
   Outcome outcome = Outcome::Passed;
 
   /// The cell of that form and reader.
@@ -242,7 +308,8 @@ struct Verdict {
 
 /// Builds the verdict; `top` bounds the worst rows.
 [[nodiscard]] Verdict build_verdict(AuditResult result, const AuditSettings& settings,
-                                    Threshold threshold, std::size_t top, RunFacts facts);
+                                    Threshold threshold, std::size_t top, RunFacts facts,
+                                    Threshold threshold_y = {});
 
 /// "FILE operation N", "sample row R", ...; with repeats, the first then "and N more".
 [[nodiscard]] std::string origins_text(const LabelVerdict& label);
