@@ -169,6 +169,7 @@ RowVerdict row_verdict(RowResult&& row, MeasureBy measure) {
     verdict.compared = 0;
   }
   if (row.ink && !row.reader_failure) {
+    verdict.by_ink = true;
     add_ink(verdict, *row.ink, measure == MeasureBy::Both);
     // Measured by its ink alone, a row whose every cluster was drawn in another font placed none.
     if (verdict.status == RowStatus::NothingToCompare && verdict.measurement.clusters.empty() &&
@@ -328,7 +329,7 @@ void fill_ink(Verdict& verdict) {
     for (std::size_t r = 0; r < label.rows.size(); ++r) {
       const RowVerdict& row = label.rows[r];
       const std::size_t index = index_of(forms, row.form) * readers + row.reader;
-      if (index >= verdict.cells.size() || (row.ink.empty() && row.ink_reason.empty())) {
+      if (index >= verdict.cells.size() || !row.by_ink) {
         continue;
       }
       Cell& cell = verdict.cells[index];
@@ -460,6 +461,20 @@ Distribution distribution_of(std::vector<float>& deviations) {
   result.p99 = nearest_rank(deviations, 0.99);
   result.max = deviations.back();
   return result;
+}
+
+std::string_view ink_status_name(ink_measure::InkStatus status) {
+  switch (status) {
+    case ink_measure::InkStatus::Measured:
+      return "measured";
+    case ink_measure::InkStatus::NoInkExpected:
+      return "no ink expected";
+    case ink_measure::InkStatus::NoInkDrawn:
+      return "not drawn";
+    case ink_measure::InkStatus::OtherFont:
+      return "other font";
+  }
+  return "other font";
 }
 
 std::string_view status_name(RowStatus status) {

@@ -68,6 +68,9 @@ using StatusCounts = std::array<std::size_t, ROW_STATUSES.size()>;
 /// pixels at the default scale (within 0.02 pt where the DOM is right).
 inline constexpr float DOM_INK_PRECISION = 0.03F;
 
+/// "measured", "no ink expected", "not drawn" or "other font".
+[[nodiscard]] std::string_view ink_status_name(ink_measure::InkStatus status);
+
 /// One cluster with ink as the reader's own pixels showed it.
 struct ClusterInk {
   std::size_t char_index = 0;
@@ -106,7 +109,9 @@ struct RowVerdict {
   std::size_t compared = 0;
   std::size_t left_out = 0;
   text_export_spike::RowMeasurement measurement;
-  /// Measured by ink: every cluster with ink, in order (none for a space); empty otherwise.
+  /// Whether the reader's pixels of the row were measured (its reader was measured by ink).
+  bool by_ink = false;
+  /// Every cluster with ink, in order (none for a space); empty unless by ink.
   std::vector<ClusterInk> ink;
   /// Why the row's ink was not measured, ready to show; empty when it was or was not asked.
   std::string ink_reason;
