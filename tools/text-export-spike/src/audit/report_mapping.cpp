@@ -37,6 +37,11 @@ std::vector<text_export_report::Setting> settings_shown(const RunSettings& setti
       {"hinting", on_off(settings.hinting)},
       {"samples", on_off(settings.samples)},
   };
+  if (settings.measure != MeasureBy::Dom) {
+    shown.push_back({"browsers measured by",
+                     std::string(measure_name(settings.measure)) + " at " +
+                         number_text(static_cast<float>(settings.ink_scale)) + " px/pt"});
+  }
   if (!settings.filter.empty()) {
     shown.push_back({settings.filter_exact_case ? "filter (exact case)" : "filter (any case)",
                      settings.filter});
@@ -116,8 +121,26 @@ bool above_bound(const RowVerdict& row, const Verdict& verdict) {
   return row.deviation && bound && (std::isnan(*row.deviation) || *row.deviation > *bound);
 }
 
+// What a reader's pixels showed of the row.
+std::string ink_note(const RowVerdict& row, const Verdict& verdict) {
+  std::string note = verdict.readers[row.reader].name + " by ink: ";
+  if (!row.ink_reason.empty()) {
+    return note + "not measured: " + row.ink_reason;
+  }
+  note += row.baseline_deviation ? "baseline " + number_text(*row.baseline_deviation) + " pt off"
+                                 : std::string("no baseline measured");
+  if (row.other_font + row.not_drawn > 0) {
+    note += ", " + std::to_string(row.other_font) + " clusters drawn in another font, " +
+            std::to_string(row.not_drawn) + " not drawn";
+  }
+  if (row.dom_ink_apart) {
+    note += ", DOM and ink " + number_text(*row.dom_ink_apart) + " pt apart at most";
+  }
+  return note;
+}
+
 void add_notes(ReportRow& shown, const LabelVerdict& label,
-               const std::vector<const RowVerdict*>& results) {
+               const std::vector<const RowVerdict*>& results, const Verdict& verdict) {
   if (label.origins.size() > 1) {
     std::string origins = "the same label at";
     for (std::size_t i = 1; i < label.origins.size(); ++i) {
@@ -130,6 +153,11 @@ void add_notes(ReportRow& shown, const LabelVerdict& label,
     if (row->measurement.reordering) {
       shown.notes.push_back("may be reordered: " + *row->measurement.reordering);
       break;
+    }
+  }
+  for (const RowVerdict* row : results) {
+    if (row->by_ink) {
+      shown.notes.push_back(ink_note(*row, verdict));
     }
   }
 }
@@ -167,7 +195,7 @@ ReportRow row_shown(const LabelVerdict& label, const std::vector<const RowVerdic
       }
     }
   }
-  add_notes(shown, label, results);
+  add_notes(shown, label, results, verdict);
   if (verdict.readers.size() > 1) {
     shown.reader_deviations.resize(verdict.readers.size());
     for (const RowVerdict* row : results) {
@@ -278,6 +306,17 @@ ReportInput report_input(const Verdict& verdict) {
   input.threshold = verdict.threshold.all;
   input.threshold_text = threshold_text(verdict.threshold);
   input.verdict = verdict_text(verdict);
+  for (const Cell& cell : verdict.cells) {
+    if (cell.by_ink) {
+      const InkFindings findings = ink_findings(cell);
+      const std::string name =
+          std::string(form_name(cell.form)) + " / " + verdict.readers[cell.reader].name + ": ";
+      input.ink_findings.push_back(name + findings.baseline);
+      if (findings.dom) {
+        input.ink_findings.push_back(name + *findings.dom);
+      }
+    }
+  }
   input.rows = rows_shown(verdict);
   return input;
 }

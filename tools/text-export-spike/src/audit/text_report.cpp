@@ -194,63 +194,27 @@ void append_missing(std::string& out, const Verdict& verdict) {
 // What the reader's own pixels showed: where it drew the baselines, what it did not draw in the
 // embedded font, and, with its DOM measured beside, whether the DOM tells where it draws.
 void append_ink_cell(std::string& out, const Verdict& verdict, const Cell& cell) {
+  const InkFindings findings = ink_findings(cell);
   out += padded("", NAME_COLUMN);
-  out += " baseline by ink: ";
-  if (!cell.baseline) {
-    out += "nothing measured";
-  } else {
-    out += "max ";
-    out += number_text(cell.baseline->max);
-    out += ", 95th percentile ";
-    out += number_text(cell.baseline->p95);
-    out += " over ";
-    out += std::to_string(cell.baseline->count);
-    out += " clusters";
-  }
-  out += "; ";
-  out += std::to_string(cell.other_font);
-  out += " drawn in another font, ";
-  out += std::to_string(cell.not_drawn);
-  out += " not drawn";
+  out += ' ';
+  out += findings.baseline;
   if (cell.worst_baseline) {
     out += "; largest in ";
     append_row_place(out, verdict.labels[cell.worst_baseline->label],
                      verdict.row(*cell.worst_baseline));
   }
-  if (cell.bound_y) {
-    out += "; threshold-y ";
-    out += number_text(*cell.bound_y);
-    out += !cell.passed_y ? ": not measured" : *cell.passed_y ? ": passed" : ": EXCEEDED";
-  }
   out += '\n';
-  if (!cell.dom_vs_ink) {
-    return;
+  if (findings.dom) {
+    out += padded("", NAME_COLUMN);
+    out += ' ';
+    out += *findings.dom;
+    if (cell.disagreeing > 0 && cell.worst_apart) {
+      out += ", furthest in ";
+      append_row_place(out, verdict.labels[cell.worst_apart->label],
+                       verdict.row(*cell.worst_apart));
+    }
+    out += '\n';
   }
-  out += padded("", NAME_COLUMN);
-  out += " DOM against ink: max ";
-  out += number_text(cell.dom_vs_ink->max);
-  out += ", 95th percentile ";
-  out += number_text(cell.dom_vs_ink->p95);
-  out += " over ";
-  out += std::to_string(cell.dom_vs_ink->count);
-  out += " clusters; ";
-  if (cell.disagreeing == 0) {
-    out += "they agree within ";
-    out += number_text(DOM_INK_PRECISION);
-    out += " pt on every one\n";
-    return;
-  }
-  out += "its DOM reports ";
-  out += std::to_string(cell.disagreeing);
-  out += cell.disagreeing == 1 ? " cluster" : " clusters";
-  out += " more than ";
-  out += number_text(DOM_INK_PRECISION);
-  out += " pt from where it draws them";
-  if (cell.worst_apart) {
-    out += ", furthest in ";
-    append_row_place(out, verdict.labels[cell.worst_apart->label], verdict.row(*cell.worst_apart));
-  }
-  out += '\n';
 }
 
 void append_cells(std::string& out, const Verdict& verdict) {

@@ -117,6 +117,17 @@ void append_row_readers(Markup& page, const ReportInput& input, const ReportRow&
   page.raw("</td>");
 }
 
+void append_ink_findings(Markup& page, const ReportInput& input) {
+  if (input.ink_findings.empty()) {
+    return;
+  }
+  page.raw("<h3>What the readers drew</h3><ul id=\"ink-findings\">");
+  for (const std::string& finding : input.ink_findings) {
+    page.raw("<li>").text(finding).raw("</li>");
+  }
+  page.raw("</ul>");
+}
+
 void append_summary(Markup& page, const ReportInput& input, std::size_t failing) {
   page.raw("<section id=\"summary\"><h2>Summary</h2><p>");
   page.count(input.label_count).raw(" labels from ").count(input.text_operations);
@@ -141,6 +152,7 @@ void append_summary(Markup& page, const ReportInput& input, std::size_t failing)
   page.raw("</p>");
   append_cell_figures(page, input);
   append_readers_apart(page, input);
+  append_ink_findings(page, input);
   page.raw("<h3>Deviations</h3>");
   append_histogram(page, input.histogram, input.threshold);
 

@@ -169,6 +169,9 @@ struct ReportInput {
   std::string threshold_text;
   /// The run's verdict, ready to show.
   std::string verdict;
+  /// What the readers measured by their own pixels showed, one finding per export form and
+  /// reader, each ready to show; empty when no reader was.
+  std::vector<std::string> ink_findings;
 
   // The rows, in any order.
   std::vector<ReportRow> rows;
