@@ -249,6 +249,12 @@ std::string verdict_text(const Verdict& verdict) {
                   " pt)";
           separator = ", ";
         }
+        if (cell.passed_y == false) {
+          text += separator + std::string(form_name(cell.form)) + " / " +
+                  verdict.readers[cell.reader].name + " (baseline " +
+                  number_text(cell.baseline->max) + " pt)";
+          separator = ", ";
+        }
       }
       return text + ".";
     }
