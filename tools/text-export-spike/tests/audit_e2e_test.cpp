@@ -823,10 +823,11 @@ TEST_F(Audit, ChromiumMeasuredByItsInkAgreesWithItsDom) {
   const std::string list = draw_list("ink.json", "[" + text_op("AV Wave office fi", "10") + ",\n" +
                                                      text_op("Connector J2 (4-pin)", "9") + ",\n" +
                                                      text_op("\u2300 12 bore", "11") + "]");
+  const std::string page = (dir_ / "ink.html").string();
   const auto audit = [&](const std::string& measure) {
     const std::string json = (dir_ / (measure + ".json")).string();
     const Outcome got = run({"--reader", "chromium", "--measure", measure, "--json", json, "-q",
-                             "--threshold-y", "0.02", list});
+                             "--threshold-y", "0.02", "--top", "2", "--report", page, list});
     EXPECT_EQ(got.status, 0) << got.err << got.out;
     EXPECT_EQ(schema_problems(json), "");
     return nlohmann::json::parse(slurp(json));
@@ -865,6 +866,33 @@ TEST_F(Audit, ChromiumMeasuredByItsInkAgreesWithItsDom) {
   EXPECT_EQ(cell.at("other_font"), 1);
   EXPECT_EQ(cell.at("baseline").at("count"), clusters);
   EXPECT_EQ(cell.at("passed_y"), true);
+  // The page shows what Chromium drew of the two worst rows, the font's picture first.
+  const std::string html = slurp(page);
+  const std::size_t strips = html.find("<section id=\"ink-strips\">");
+  ASSERT_NE(strips, std::string::npos);
+  const std::string section = html.substr(strips, html.find("</section>", strips) - strips);
+  std::vector<std::string> captions;
+  static const std::regex caption("<figcaption>(\\S+ operation \\d+) row (\\d+), ");
+  for (auto it = std::sregex_iterator(section.begin(), section.end(), caption);
+       it != std::sregex_iterator(); ++it) {
+    captions.push_back((*it)[1].str() + " row " + (*it)[2].str());
+  }
+  std::vector<std::string> worst;
+  for (const auto& ref : both.at("summary").at("worst")) {
+    const auto& origin =
+        both.at("labels").at(ref.at("label").get<std::size_t>()).at("origins").at(0);
+    worst.push_back(origin.at("file").get<std::string>() + " operation " +
+                    origin.at("operation").dump() + " row " + ref.at("row").dump());
+  }
+  EXPECT_EQ(captions, worst);
+  std::size_t images = 0;
+  for (std::size_t at = section.find("src=\"data:image/png;base64,iVBORw0KGgo");
+       at != std::string::npos;
+       at = section.find("src=\"data:image/png;base64,iVBORw0KGgo", at + 1)) {
+    ++images;
+  }
+  EXPECT_EQ(images, 2 * worst.size());
+  EXPECT_LT(section.find("alt=\"the embedded font\""), section.find("alt=\"the reader's pixels\""));
 
   const nlohmann::json ink = audit("ink");
   std::size_t placed = 0;

@@ -306,6 +306,8 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
   settings.jobs = line.jobs;
   settings.measure = *text_export_audit::measure_named(line.measure);
   settings.ink_scale = line.ink_scale;
+  // Only the page shows what the readers drew, for its worst rows.
+  settings.rows_pictured = line.report ? line.top : 0;
   std::vector<std::string> reader_names;
   for (const auto& reader : settings.readers) {
     reader_names.push_back(reader.name);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -248,9 +249,75 @@ void read_batch(std::span<const RowToMeasure> batch, std::span<RowResult* const>
   }
 }
 
+// The pixels of the rows of one reader with the largest deviations, the first of equal ones (a
+// NaN deviation the largest of all), as the batches' rows are fitted on many threads.
+class PixelKeeper {
+ public:
+  explicit PixelKeeper(std::size_t capacity) : capacity_(capacity) {}
+
+  // Whether a row of that deviation, at that place among the reader's rows, is kept as things
+  // stand.
+  bool wants(float deviation, std::size_t place) {
+    const std::lock_guard lock(mutex_);
+    return capacity_ > 0 && (kept_.size() < capacity_ || before(deviation, place, kept_.back()));
+  }
+
+  void keep(float deviation, std::size_t place, RowResult* target, RowPixels pixels) {
+    const std::lock_guard lock(mutex_);
+    const auto at = std::find_if(kept_.begin(), kept_.end(),
+                                 [&](const Kept& kept) { return before(deviation, place, kept); });
+    kept_.insert(at, Kept{deviation, place, target, std::move(pixels)});
+    if (kept_.size() > capacity_) {
+      kept_.pop_back();
+    }
+  }
+
+  // Gives each kept row its pixels; once every batch is fitted.
+  void hand_out() {
+    for (Kept& kept : kept_) {
+      kept.target->pixels = std::move(kept.pixels);
+    }
+    kept_.clear();
+  }
+
+ private:
+  struct Kept {
+    float deviation;
+    std::size_t place;
+    RowResult* target;
+    RowPixels pixels;
+  };
+
+  static bool before(float deviation, std::size_t place, const Kept& kept) {
+    if (std::isnan(deviation) != std::isnan(kept.deviation)) {
+      return std::isnan(deviation);
+    }
+    if (!std::isnan(deviation) && deviation != kept.deviation) {
+      return deviation > kept.deviation;
+    }
+    return place < kept.place;
+  }
+
+  std::mutex mutex_;
+  std::size_t capacity_;
+  std::vector<Kept> kept_;
+};
+
+// Ink coverage as 8-bit values.
+std::vector<std::uint8_t> coverage_bytes(const ink_measure::Raster& raster) {
+  std::vector<std::uint8_t> bytes(raster.coverage.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] =
+        static_cast<std::uint8_t>(std::lround(std::clamp(raster.coverage[i], 0.0F, 1.0F) * 255.0F));
+  }
+  return bytes;
+}
+
 // A batch a reader drew, to be measured by its ink: a picture per row, none for a row that got
 // no document (it holds characters that XML cannot carry) or whose reader failed.
 struct DrawnBatch {
+  // The place of the batch's first row among its reader's rows.
+  std::size_t first_in_run = 0;
   std::vector<RowToMeasure> rows;
   std::vector<RowResult*> targets;
   std::vector<std::size_t> labels;
@@ -328,12 +395,16 @@ struct InkFitter {
 // told done once its ink is in.
 class InkFitting {
  public:
-  InkFitting(const Plan& plan, Shared& shared) : plan_(plan), shared_(shared) {}
+  InkFitting(const Plan& plan, Shared& shared, PixelKeeper& keeper)
+      : plan_(plan), shared_(shared), keeper_(keeper) {}
 
   // Waits for the batch before, then measures this one.
   void start(DrawnBatch batch) {
     thread_ = std::jthread([this, drawn = std::move(batch)] { fit(drawn); });
   }
+
+  // Waits for the last batch.
+  void finish() { thread_ = std::jthread(); }
 
  private:
   void fit(const DrawnBatch& batch) {
@@ -360,6 +431,22 @@ class InkFitting {
           if (replaces_dom) {
             target.measurement = measurement_from_ink(row, *target.ink, settings.round_trip);
           }
+          const auto worst = text_export_spike::worst_cluster(target.measurement);
+          if (!fitter.measurer || !worst) {
+            return;
+          }
+          const float deviation = target.measurement.clusters[*worst].deviation;
+          const std::size_t place = batch.first_in_run + i;
+          if (keeper_.wants(deviation, place)) {
+            const auto& picture = *batch.pictures[i];
+            const ink_measure::Raster font = fitter.measurer->draw(
+                text_export_spike::row_glyphs(*row.row, row.font_size, settings.round_trip),
+                picture.raster.width, picture.raster.height, picture.placement);
+            keeper_.keep(
+                deviation, place, &target,
+                RowPixels{picture.placement.scale, picture.raster.width, picture.raster.height,
+                          coverage_bytes(picture.raster), coverage_bytes(font)});
+          }
         });
     for (const std::size_t l : batch.labels) {
       shared_.measured(l, 1);
@@ -368,6 +455,7 @@ class InkFitting {
 
   const Plan& plan_;
   Shared& shared_;
+  PixelKeeper& keeper_;
   // Declared last: it is joined before what it uses goes.
   std::jthread thread_;
 };
@@ -394,8 +482,8 @@ void read_all_with(std::size_t k, const Plan& plan, Shared& shared) {
   std::vector<RowResult*> targets;
   std::vector<std::size_t> target_labels;
   std::size_t documents_before = 0;
-  // Destroyed before the batch it may still be fitting leaves: it holds its own copy.
-  InkFitting fitting(plan, shared);
+  PixelKeeper keeper(settings.rows_pictured);
+  InkFitting fitting(plan, shared, keeper);
   const auto flush = [&] {
     const BatchPlace place{target_labels, documents_before};
     if (by_reading) {
@@ -403,7 +491,8 @@ void read_all_with(std::size_t k, const Plan& plan, Shared& shared) {
     }
     if (drawer != nullptr) {
       auto pictures = draw_batch(batch, targets, place, *drawer, failure, plan);
-      fitting.start(DrawnBatch{batch, targets, target_labels, std::move(pictures)});
+      fitting.start(
+          DrawnBatch{documents_before, batch, targets, target_labels, std::move(pictures)});
     } else {
       for (const std::size_t l : target_labels) {
         shared.measured(l, 1);
@@ -429,6 +518,8 @@ void read_all_with(std::size_t k, const Plan& plan, Shared& shared) {
   if (!batch.empty()) {
     flush();
   }
+  fitting.finish();
+  keeper.hand_out();
   if (failure) {
     shared.note_failure(k, *failure);
   }
@@ -556,8 +647,8 @@ std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,
     for (std::size_t r = 0; r < plan.rows[l].size(); ++r) {
       for (const ExportForm form : settings.forms) {
         for (std::size_t k = 0; k < settings.readers.size(); ++k) {
-          result.labels[l].rows.push_back(
-              RowResult{r, plan.rows[l][r].text, form, k, std::nullopt, {}, std::nullopt});
+          result.labels[l].rows.push_back(RowResult{
+              r, plan.rows[l][r].text, form, k, std::nullopt, {}, std::nullopt, std::nullopt});
         }
       }
     }

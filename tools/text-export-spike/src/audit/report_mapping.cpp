@@ -324,6 +324,15 @@ ReportInput report_input(const Verdict& verdict) {
     }
   }
   input.rows = rows_shown(verdict);
+  for (const RowRef& ref : verdict.worst) {
+    const RowVerdict& row = verdict.row(ref);
+    if (row.pixels) {
+      input.ink_strips.push_back(
+          {row_source(verdict.labels[ref.label], row) + " / " + verdict.readers[row.reader].name,
+           shortened(row.text), row.pixels->scale, row.pixels->width, row.pixels->height,
+           row.pixels->reader, row.pixels->font});
+    }
+  }
   return input;
 }
 

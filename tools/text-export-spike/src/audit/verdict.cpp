@@ -139,6 +139,7 @@ RowVerdict row_verdict(RowResult&& row, MeasureBy measure) {
   verdict.form = row.form;
   verdict.reader = row.reader;
   verdict.measurement = std::move(row.measurement);
+  verdict.pixels = std::move(row.pixels);
   const auto& measurement = verdict.measurement;
   for (const auto& cluster : measurement.clusters) {
     ++(text_export_spike::is_compared(cluster) ? verdict.compared : verdict.left_out);

@@ -6,6 +6,7 @@
 
 #include "glyph_outlines.hpp"
 #include "histogram.hpp"
+#include "ink_strips.hpp"
 #include "markup.hpp"
 #include "page_assets.hpp"
 #include "row_figures.hpp"
@@ -292,6 +293,7 @@ std::string html_report(const ReportInput& input, const ReportOptions& options) 
     page.raw("<pre class=\"element\">").text(row.element).raw("</pre></div></td></tr>");
   }
   page.raw("\n</tbody></table></section>\n");
+  append_ink_strips(page, input);
 
   // Every glyph outline that the pictures use, once; each picture refers to them by id.
   page.raw(

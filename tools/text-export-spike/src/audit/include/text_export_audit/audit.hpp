@@ -14,6 +14,7 @@
 // - Only an input that cannot be read makes the audit fail; it prints nothing and never exits.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -65,6 +66,17 @@ struct BrowserPrograms {
 /// Every reader the audit knows, the built-in one first.
 [[nodiscard]] std::vector<KnownReader> known_readers(const BrowserPrograms& programs = {});
 
+/// A reader's own pixels of a row and the picture the embedded font gives of it at the same scale
+/// (device pixels per point), each `width` x `height` 8-bit ink coverage (0 bare paper, 255 full
+/// ink), row-major from the top: what a report shows of the worst rows.
+struct RowPixels {
+  double scale = 0.0;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> reader;
+  std::vector<std::uint8_t> font;
+};
+
 /// What to audit and how.
 struct AuditSettings {
   /// The draw lists, in order.
@@ -91,6 +103,9 @@ struct AuditSettings {
   MeasureBy measure = MeasureBy::Dom;
   /// Device pixels per point at which the readers draw their rows for the ink measurement.
   double ink_scale = text_export_spike::DEFAULT_INK_SCALE;
+  /// How many rows of each reader measured by ink keep their pixels (RowResult::pixels): those
+  /// of the largest deviation, the first of equal ones.
+  std::size_t rows_pictured = 0;
 };
 
 /// One row in one export form through one reader.
@@ -108,6 +123,8 @@ struct RowResult {
   text_export_spike::RowMeasurement measurement;
   /// Where the reader's own pixels put each cluster, when its reader was measured by ink.
   std::optional<text_export_spike::RowInk> ink;
+  /// Among the rows of its reader that AuditSettings::rows_pictured keeps, what it drew.
+  std::optional<RowPixels> pixels;
 };
 
 struct LabelResult {

@@ -127,6 +127,8 @@ struct RowVerdict {
   /// above DOM_INK_PRECISION.
   std::optional<float> dom_ink_apart;
   std::size_t disagreeing = 0;
+  /// What the reader drew, for a row among its worst (AuditSettings::rows_pictured).
+  std::optional<RowPixels> pixels;
 };
 
 /// One label, with every origin that produced it (a repeat merged into it keeps its own).
