@@ -6,11 +6,14 @@
 //   cpu_per_row  CPU time of the whole process per row, in seconds (flat as the scene grows)
 //   faults_per_row page faults of the process per row, while the audit runs
 //   peak_rss_MiB the process's peak resident memory so far
+// Chromium measured by its DOM, by its ink and by both on the scene with the samples, side by
+// side, with 4 jobs: cpu_per_row is this process's (the ink fit runs here), not the browser's.
 // Then the harvest of the large scene (reading the file, its text operations and the labels)
 // beside korvane_paint's read_draw_list alone on the same bytes, already in memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -45,12 +48,25 @@ long page_faults() {
   return usage.ru_minflt + usage.ru_majflt;
 }
 
-void run(benchmark::State& state, const std::string& scene, bool samples) {
+// `reader` names one of known_readers (the built-in one by default), measured as `measure`.
+void run(benchmark::State& state, const std::string& scene, bool samples,
+         const std::string& reader = "builtin",
+         text_export_audit::MeasureBy measure = text_export_audit::MeasureBy::Dom) {
   text_export_audit::AuditSettings settings;
   settings.files = {scene};
   settings.harvest.samples = samples;
-  settings.readers = {text_export_audit::known_readers().front()};  // the built-in reader
   settings.jobs = static_cast<unsigned>(state.range(0));
+  text_export_audit::ReaderPrograms programs;
+  if (const char* path = std::getenv("PATH")) {
+    programs.path_variable = path;
+  }
+  programs.pages = settings.jobs;
+  for (auto& known : text_export_audit::known_readers(programs)) {
+    if (known.name == reader) {
+      settings.readers.push_back(std::move(known));
+    }
+  }
+  settings.measure = measure;
   std::size_t rows = 0;
   double cpu = 0.0;
   long faults = 0;
@@ -62,6 +78,11 @@ void run(benchmark::State& state, const std::string& scene, bool samples) {
     faults += page_faults() - faults_before;
     if (auto* failure = std::get_if<text_export_audit::AuditFailure>(&result)) {
       state.SkipWithError(failure->message.c_str());
+      return;
+    }
+    if (const auto& failures = std::get<text_export_audit::AuditResult>(result).reader_failures;
+        !failures.empty()) {
+      state.SkipWithError(failures.front().c_str());
       return;
     }
     rows += rows_of(std::get<text_export_audit::AuditResult>(result));
@@ -87,6 +108,36 @@ void BM_AuditSceneAndSamples(benchmark::State& state) {
   run(state, std::string(text_export_spike::DRAW_LIST_PATH), true);
 }
 BENCHMARK(BM_AuditSceneAndSamples)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Chromium on the scene with the samples, measured by its DOM, by its ink and by both, side by
+// side: what drawing every row and fitting its glyphs costs beside reading the DOM (the
+// browser's start counted in each).
+void BM_AuditChromiumByDom(benchmark::State& state) {
+  run(state, std::string(text_export_spike::DRAW_LIST_PATH), true, "chromium");
+}
+void BM_AuditChromiumByInk(benchmark::State& state) {
+  run(state, std::string(text_export_spike::DRAW_LIST_PATH), true, "chromium",
+      text_export_audit::MeasureBy::Ink);
+}
+void BM_AuditChromiumByBoth(benchmark::State& state) {
+  run(state, std::string(text_export_spike::DRAW_LIST_PATH), true, "chromium",
+      text_export_audit::MeasureBy::Both);
+}
+BENCHMARK(BM_AuditChromiumByDom)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_AuditChromiumByInk)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_AuditChromiumByBoth)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 void BM_AuditScene100(benchmark::State& state) {
   run(state, AUDIT_BENCH_SCENE_X100, false);

@@ -146,7 +146,7 @@ void ink_of_rows(benchmark::State& state, bool measure) {
   }
   auto& reader = *std::get<std::unique_ptr<text_export_spike::BrowserReader>>(made);
   auto measurer = std::get<ink_measure::InkMeasurer>(
-      ink_measure::InkMeasurer::make(korvane_paint::ROBOTO, text_export_spike::CHROMIUM_INK_MODEL));
+      ink_measure::InkMeasurer::make(korvane_paint::ROBOTO, text_export_spike::BROWSER_INK_MODEL));
   for (auto _ : state) {
     if (measure) {
       auto result = text_export_spike::measure_ink(scene.to_measure, settings, reader, measurer);

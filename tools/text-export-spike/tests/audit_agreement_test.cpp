@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,15 @@ struct Facts {
   std::vector<std::string> regressions;
   /// "passed", "exceeded", "regressed" or "nothing compared".
   std::string verdict;
+  /// For every "FORM / READER" measured by ink: "baseline MAX, other font N, disagreeing D"
+  /// (D "-" without the DOM measured beside).
+  std::map<std::string, std::string> ink;
 };
+
+std::string ink_fact(const std::string& baseline, const std::string& other_font,
+                     const std::string& disagreeing) {
+  return "baseline " + baseline + ", other font " + other_font + ", disagreeing " + disagreeing;
+}
 
 // Every match of `pattern` in `text`, each as its groups (an empty string for a group that did
 // not take part), copied out so that they outlive `text`.
@@ -55,6 +64,22 @@ std::vector<std::vector<std::string>> matches(const std::string& text, const std
     found.push_back(std::move(groups));
   }
   return found;
+}
+
+// One finding of the ink about `cell`, as the summary and the page word it alike.
+void ink_from_finding(Facts& facts, const std::string& cell, const std::string& finding) {
+  static const std::regex baseline(
+      "baseline by ink: (?:max ([^,]+),[^;]*|(nothing) measured); (\\d+) drawn in another font");
+  static const std::regex dom(
+      "DOM against ink: [^;]*; (?:they (agree) within|its DOM reports "
+      "(\\d+) cluster)");
+  std::smatch m;
+  if (std::regex_search(finding, m, baseline)) {
+    facts.ink[cell] = ink_fact(m[1].matched ? m[1].str() : m[2].str(), m[3], "-");
+  } else if (std::regex_search(finding, m, dom) && facts.ink.count(cell) > 0) {
+    std::string& fact = facts.ink[cell];
+    fact.replace(fact.size() - 1, 1, m[1].matched ? "0" : m[2].str());
+  }
 }
 
 std::map<std::string, std::size_t> statuses_of(const std::string& list) {
@@ -136,6 +161,16 @@ Facts from_json(const nlohmann::json& doc, std::size_t top) {
     }
   }
   facts.verdict = summary.at("outcome").get<std::string>();
+  for (const auto& cell : summary.at("cells")) {
+    const auto& ink = cell.at("ink");
+    if (ink.is_null()) {
+      continue;
+    }
+    facts.ink[cell.at("export").get<std::string>() + " / " + cell.at("reader").get<std::string>()] =
+        ink_fact(ink.at("baseline").is_null() ? "nothing" : shown(ink.at("baseline").at("max")),
+                 ink.at("other_font").dump(),
+                 ink.at("dom_vs_ink").is_null() ? "-" : ink.at("disagreeing").dump());
+  }
   return facts;
 }
 
@@ -152,6 +187,18 @@ Facts from_text(const std::string& text) {
       "row (\\d+) |(nothing) compared)");
   for (const auto& m : matches(section(text, "by export form and reader (pt):"), cell)) {
     facts.maxima[m[1]] = !m[2].empty() ? m[2] + " in " + m[3] + " row " + m[4] : m[5];
+  }
+  // A cell's findings by ink follow its line, indented further.
+  static const std::regex cell_line("^  (\\S+ / \\S+) ");
+  std::string cell_name;
+  std::istringstream cells(section(text, "by export form and reader (pt):"));
+  for (std::string line; std::getline(cells, line);) {
+    std::smatch named;
+    if (std::regex_search(line, named, cell_line)) {
+      cell_name = named[1];
+    } else if (!cell_name.empty()) {
+      ink_from_finding(facts, cell_name, line);
+    }
   }
   static const std::regex statuses("rows by status, over every export form and reader: ([^\n]*)");
   std::smatch m;
@@ -186,9 +233,38 @@ Facts from_junit(const std::string& xml, std::size_t top) {
       "[^\"]*\">((?:.|\n)*?)</testcase>");
   static const std::regex row(
       "(?:^|\n)row (\\d+) (\\S+ / \\S+): (?:deviation (\\S+) pt|([a-z ]+): )");
+  static const std::regex row_ink(
+      "(?:^|\n)row \\d+ (\\S+ / \\S+): [^\n]*?(?:; baseline (\\S+) pt off)?(?:; (\\d+) clusters "
+      "drawn in another font, \\d+ not drawn)?(?:; DOM and ink \\S+ pt apart at most(?:, (\\d+) "
+      "clusters beyond)?)?(?=\n)");
+  // Per cell: the largest baseline, clusters in another font, clusters where DOM and ink
+  // disagree, and whether a DOM was measured beside.
+  struct Ink {
+    std::optional<float> baseline;
+    std::string baseline_text = "nothing";
+    std::size_t other_font = 0;
+    std::size_t disagreeing = 0;
+    bool dom = false;
+  };
+  std::map<std::string, Ink> inks;
   std::vector<std::pair<float, std::string>> measured;
   for (const auto& c : matches(xml, label_case)) {
     const std::string body = c[2];
+    for (const auto& r : matches(body, row_ink)) {
+      // A row of a reader not measured by ink tells none of these.
+      if (r[2].empty() && r[3].empty() && r[0].find("; DOM and ink ") == std::string::npos &&
+          r[0].find("; ink not measured") == std::string::npos) {
+        continue;
+      }
+      Ink& ink = inks[r[1]];
+      if (!r[2].empty() && (!ink.baseline || std::stof(r[2]) > *ink.baseline)) {
+        ink.baseline = std::stof(r[2]);
+        ink.baseline_text = r[2];
+      }
+      ink.other_font += r[3].empty() ? 0 : std::stoul(r[3]);
+      ink.disagreeing += r[4].empty() ? 0 : std::stoul(r[4]);
+      ink.dom = ink.dom || r[0].find("; DOM and ink ") != std::string::npos;
+    }
     for (const auto& r : matches(body, row)) {
       const std::string cell = r[2];
       facts.maxima.try_emplace(cell, "nothing");
@@ -220,9 +296,14 @@ Facts from_junit(const std::string& xml, std::size_t top) {
   for (const auto& r : matches(xml, regression)) {
     facts.regressions.push_back(r[1] + " row " + r[3] + " " + r[2] + ": " + r[4]);
   }
+  for (const auto& [cell, ink] : inks) {
+    facts.ink[cell] = ink_fact(ink.baseline_text, std::to_string(ink.other_font),
+                               ink.dom ? std::to_string(ink.disagreeing) : "-");
+  }
   if (xml.find("<error message=\"nothing was compared") != std::string::npos) {
     facts.verdict = "nothing compared";
-  } else if (xml.find("<failure message=\"deviation ") != std::string::npos) {
+  } else if (xml.find("<failure message=\"deviation ") != std::string::npos ||
+             xml.find("<failure message=\"baseline deviation ") != std::string::npos) {
     facts.verdict = "exceeded";
   } else {
     facts.verdict = facts.regressions.empty() ? "passed" : "regressed";
@@ -248,6 +329,13 @@ Facts from_html(const std::string& page) {
       "|<td colspan=\"4\">(nothing) compared</td>)");
   for (const auto& m : matches(page, cell)) {
     facts.maxima[m[1]] = !m[2].empty() ? m[2] + " in " + m[3] + " row " + m[4] : m[5];
+  }
+  static const std::regex finding("<li>(\\S+ / \\S+): ([^<]*)</li>");
+  std::smatch list;
+  if (std::regex_search(page, list, std::regex("<ul id=\"ink-findings\">(.*?)</ul>"))) {
+    for (const auto& f : matches(list[1], finding)) {
+      ink_from_finding(facts, f[1], f[2]);
+    }
   }
   std::smatch m;
   if (std::regex_search(page, m, std::regex("<p id=\"statuses\">Rows by status: ([^<]*)</p>"))) {
@@ -347,6 +435,13 @@ TEST_F(Audit, EveryOutputOfARunTellsTheSameTruth) {
        false,
        1,
        "exceeded"},
+      // Only the baselines, which the browsers draw a few thousandths of a point off, exceed.
+      {"browsers measured by their DOM and their ink",
+       {"--reader", "builtin,chromium,firefox", "--measure", "both", "--threshold", "1",
+        "--threshold-y", "0", mixed},
+       true,
+       1,
+       "exceeded"},
       {"a filter that keeps nothing",
        {"--filter", "zzzz", "--threshold", "0.01", mixed},
        false,
@@ -420,6 +515,11 @@ TEST_F(Audit, EveryOutputOfARunTellsTheSameTruth) {
     if (run_case.verdict != "exceeded") {  // a label above the threshold fails for that instead
       EXPECT_EQ(junit_regressions, json_regressions);
     }
+    EXPECT_EQ(text_facts.ink, json_facts.ink) << got.out;
+    EXPECT_EQ(html_facts.ink, json_facts.ink);
+    EXPECT_EQ(junit_facts.ink, json_facts.ink);
+    EXPECT_EQ(json_facts.ink.empty(),
+              std::find(arguments.begin(), arguments.end(), "--measure") == arguments.end());
 
     EXPECT_EQ(text_facts.verdict, json_facts.verdict) << got.out;
     EXPECT_EQ(junit_facts.verdict, json_facts.verdict);

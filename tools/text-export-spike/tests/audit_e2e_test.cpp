@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -977,6 +978,108 @@ TEST_F(Audit, BrowsersSideBySideOnTheRecordedScene) {
               << " over " << cell.at("deviation").at("count") << " clusters, "
               << cell.at("left_out") << " left out\n";
   }
+}
+
+// Chromium measured by its DOM and by its own pixels on a few rows: it paints glyphs where its
+// layout puts them, so the ink agrees with its DOM to the DOM's rounding and every baseline sits
+// where the document puts it, while a character the embedded font lacks is drawn in another
+// font and counted as such. Measured by its ink alone, the same clusters give the same figures.
+TEST_F(Audit, ChromiumMeasuredByItsInkAgreesWithItsDom) {
+  REQUIRE_BROWSERS();
+  const std::string list = draw_list("ink.json", "[" + text_op("AV Wave office fi", "10") + ",\n" +
+                                                     text_op("Connector J2 (4-pin)", "9") + ",\n" +
+                                                     text_op("\u2300 12 bore", "11") + "]");
+  const std::string page = (dir_ / "ink.html").string();
+  const auto audit = [&](const std::string& measure) {
+    const std::string json = (dir_ / (measure + ".json")).string();
+    const Outcome got = run({"--reader", "chromium", "--measure", measure, "--json", json, "-q",
+                             "--threshold-y", "0.02", "--top", "2", "--report", page, list});
+    EXPECT_EQ(got.status, 0) << got.err << got.out;
+    EXPECT_EQ(schema_problems(json), "");
+    return nlohmann::json::parse(slurp(json));
+  };
+  const nlohmann::json both = audit("both");
+  EXPECT_EQ(both.at("settings").at("measure"), "both");
+  std::size_t clusters = 0;
+  std::size_t other_font = 0;
+  // Per row: the ink x of every cluster drawn in the embedded font.
+  std::map<std::string, std::map<std::size_t, float>> ink_x;
+  for (const auto& label : both.at("labels")) {
+    for (const auto& row : label.at("rows")) {
+      ASSERT_FALSE(row.at("ink").is_null()) << row.at("text");
+      EXPECT_TRUE(row.at("ink").at("reason").is_null()) << row.at("ink").at("reason");
+      for (const auto& cluster : row.at("ink").at("clusters")) {
+        const std::string where =
+            row.at("text").get<std::string>() + " character " + cluster.at("index").dump();
+        if (cluster.at("status") == "other font") {
+          ++other_font;
+          EXPECT_TRUE(cluster.at("x").is_null() && cluster.at("apart").is_null()) << where;
+          continue;
+        }
+        ASSERT_EQ(cluster.at("status"), "measured") << where;
+        ++clusters;
+        EXPECT_LE(cluster.at("apart").get<float>(), 0.02F) << where;
+        EXPECT_LE(std::fabs(cluster.at("baseline").get<float>()), 0.02F) << where;
+        EXPECT_GT(cluster.at("score").get<float>(), 0.99F) << where;
+        ink_x[row.at("text")][cluster.at("index")] = cluster.at("x").get<float>();
+      }
+    }
+  }
+  EXPECT_EQ(other_font, 1U);
+  EXPECT_GT(clusters, 30U);
+  const auto& cell = both.at("summary").at("cells").at(0).at("ink");
+  EXPECT_EQ(cell.at("disagreeing"), 0);
+  EXPECT_EQ(cell.at("other_font"), 1);
+  EXPECT_EQ(cell.at("baseline").at("count"), clusters);
+  EXPECT_EQ(cell.at("passed_y"), true);
+  // The page shows what Chromium drew of the two worst rows, the font's picture first.
+  const std::string html = slurp(page);
+  const std::size_t strips = html.find("<section id=\"ink-strips\">");
+  ASSERT_NE(strips, std::string::npos);
+  const std::string section = html.substr(strips, html.find("</section>", strips) - strips);
+  std::vector<std::string> captions;
+  static const std::regex caption("<figcaption>(\\S+ operation \\d+) row (\\d+), ");
+  for (auto it = std::sregex_iterator(section.begin(), section.end(), caption);
+       it != std::sregex_iterator(); ++it) {
+    captions.push_back((*it)[1].str() + " row " + (*it)[2].str());
+  }
+  std::vector<std::string> worst;
+  for (const auto& ref : both.at("summary").at("worst")) {
+    const auto& origin =
+        both.at("labels").at(ref.at("label").get<std::size_t>()).at("origins").at(0);
+    worst.push_back(origin.at("file").get<std::string>() + " operation " +
+                    origin.at("operation").dump() + " row " + ref.at("row").dump());
+  }
+  EXPECT_EQ(captions, worst);
+  std::size_t images = 0;
+  for (std::size_t at = section.find("src=\"data:image/png;base64,iVBORw0KGgo");
+       at != std::string::npos;
+       at = section.find("src=\"data:image/png;base64,iVBORw0KGgo", at + 1)) {
+    ++images;
+  }
+  EXPECT_EQ(images, 2 * worst.size());
+  EXPECT_LT(section.find("alt=\"the embedded font\""), section.find("alt=\"the reader's pixels\""));
+
+  const nlohmann::json ink = audit("ink");
+  std::size_t placed = 0;
+  for (const auto& label : ink.at("labels")) {
+    for (const auto& row : label.at("rows")) {
+      for (const auto& cluster : row.at("clusters")) {
+        if (cluster.at("left_out").get<bool>()) {
+          continue;
+        }
+        const std::string where =
+            row.at("text").get<std::string>() + " character " + cluster.at("index").dump();
+        const auto& by_row = ink_x[row.at("text")];
+        const auto found = by_row.find(cluster.at("index").get<std::size_t>());
+        ASSERT_NE(found, by_row.end()) << where << " is placed by ink alone only";
+        EXPECT_NEAR(cluster.at("reader_x").get<float>(), found->second, 1e-4F) << where;
+        ++placed;
+      }
+    }
+  }
+  EXPECT_GT(placed, 25U);
+  EXPECT_TRUE(ink.at("summary").at("cells").at(0).at("ink").at("dom_vs_ink").is_null());
 }
 
 }  // namespace

@@ -348,7 +348,8 @@ LabelResult three_reader_label() {
                     std::nullopt,
                     {}};
   const auto row = [](std::size_t reader, std::vector<ClusterMeasurement> clusters) {
-    RowResult result{0, "fix", ExportForm::TextLength, reader, std::nullopt, {}};
+    RowResult result{
+        0, "fix", ExportForm::TextLength, reader, std::nullopt, {}, std::nullopt, std::nullopt};
     result.measurement.clusters = std::move(clusters);
     return result;
   };

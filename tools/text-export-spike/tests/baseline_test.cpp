@@ -165,7 +165,7 @@ Verdict verdict_against(std::vector<LabelResult> labels, const std::string& base
   result.readers = {{"builtin", version}};
   result.labels = std::move(labels);
   const BaselineCheck check{parsed(baseline), 0.01F};
-  return build_verdict(std::move(result), settings, std::move(threshold), top, {"9", "", ""},
+  return build_verdict(std::move(result), settings, std::move(threshold), top, {"9", "", ""}, {},
                        &check);
 }
 

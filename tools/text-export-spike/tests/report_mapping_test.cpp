@@ -15,7 +15,8 @@ using text_export_spike::ExportForm;
 
 RowResult row_result(std::size_t row, std::string text, ExportForm form, std::size_t reader,
                      std::vector<ClusterMeasurement> clusters) {
-  RowResult result{row, std::move(text), form, reader, std::nullopt, {}};
+  RowResult result{row, std::move(text), form,        reader, std::nullopt,
+                   {},  std::nullopt,    std::nullopt};
   result.measurement.element = "<text>" + result.text + "</text>";
   result.measurement.clusters = std::move(clusters);
   return result;

@@ -60,6 +60,8 @@ struct CommandLine {
   std::vector<std::string> reader_commands;
   std::optional<std::string> chromium_executable;
   std::optional<std::string> firefox_executable;
+  std::string measure = "dom";
+  double ink_scale = text_export_spike::DEFAULT_INK_SCALE;
   std::size_t top = 10;
   std::optional<std::string> json;
   std::optional<std::string> junit;
@@ -70,6 +72,8 @@ struct CommandLine {
   std::optional<float> tolerance;
   std::optional<std::string> write_baseline;
   bool allow_font_change = false;
+  /// The same for the baseline deviation.
+  std::vector<std::string> thresholds_y;
   unsigned jobs = std::max(1U, std::thread::hardware_concurrency());
   std::uint64_t max_input_size = text_export_spike::DEFAULT_MAX_INPUT_SIZE;
   bool quiet = false;
@@ -313,6 +317,16 @@ void define_options(CLI::App& app, CommandLine& line) {
   app.add_option("--firefox-executable", line.firefox_executable,
                  "The same as --reader-program firefox=PATH")
       ->type_name("PATH");
+  app.add_option("--measure", line.measure,
+                 "How the browser readers are measured: by the positions their DOM reports, by "
+                 "where their own pixels put each glyph, or both side by side")
+      ->default_val("dom")
+      ->check(CLI::IsMember({"dom", "ink", "both"}));
+  app.add_option("--ink-scale", line.ink_scale,
+                 "Device pixels per point at which the browsers draw rows for --measure ink or "
+                 "both")
+      ->default_val(text_export_spike::DEFAULT_INK_SCALE)
+      ->check(CLI::Range(1.0, 64.0));
   app.add_option("--top", line.top, "How many of the worst rows to list")->default_val(10);
   for (const OutputOption& output : OUTPUTS) {
     app.add_option(output.option, line.*output.path, output.help)->type_name(output.type_name);
@@ -336,6 +350,12 @@ void define_options(CLI::App& app, CommandLine& line) {
       ->type_name("FILE");
   app.add_flag("--allow-font-change", line.allow_font_change,
                "Compare with a baseline made with another font");
+  app.add_option("--threshold-y", line.thresholds_y,
+                 "Exit with status 1 when a baseline of any export form and reader measured by "
+                 "ink is further than PT points from where the document puts it; READER=PT sets "
+                 "that reader's own bound (repeatable)")
+      ->type_name("[READER=]PT")
+      ->allow_extra_args(false);
   app.add_option("--jobs", line.jobs,
                  "Labels laid out and measured by the built-in reader in parallel (default: "
                  "hardware threads); each browser reader starts as many browsers, which read "
@@ -437,6 +457,10 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
   }
   settings.readers = std::move(std::get<std::vector<text_export_audit::KnownReader>>(readers));
   settings.jobs = line.jobs;
+  settings.measure = *text_export_audit::measure_named(line.measure);
+  settings.ink_scale = line.ink_scale;
+  // Only the page shows what the readers drew, for its worst rows.
+  settings.rows_pictured = line.report ? line.top : 0;
   std::vector<std::string> reader_names;
   for (const auto& reader : settings.readers) {
     reader_names.push_back(reader.name);
@@ -446,6 +470,11 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
     return fail(BAD_USAGE, *problem);
   }
   auto threshold = std::get<text_export_audit::Threshold>(std::move(parsed));
+  auto parsed_y =
+      text_export_audit::parse_threshold(line.thresholds_y, reader_names, "--threshold-y");
+  if (auto* problem = std::get_if<std::string>(&parsed_y)) {
+    return fail(BAD_USAGE, *problem);
+  }
   if (auto problem = output_problem(line)) {
     return fail(INPUT_OUTPUT_FAILURE, *problem);
   }
@@ -484,7 +513,7 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
       std::get<text_export_audit::AuditResult>(std::move(outcome)), settings, std::move(threshold),
       line.top,
       {TEXT_EXPORT_AUDIT_VERSION, text_export_audit::command_line_text(line.arguments), now_utc()},
-      baseline ? &*baseline : nullptr);
+      std::get<text_export_audit::Threshold>(std::move(parsed_y)), baseline ? &*baseline : nullptr);
 
   // The outputs first: a failure to write one is reported before the summary claims success.
   bool stdout_taken = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -10,16 +11,26 @@
 #include <thread>
 #include <utility>
 
+#include <korvane_paint/font.hpp>
+#include <text_export_spike/browser_reader.hpp>
 #include <text_export_spike/builtin_reader.hpp>
 #include <text_export_spike/command_reader.hpp>
 #include <text_export_spike/layouter.hpp>
 #include <text_export_spike/reader_list.hpp>
 #include <text_export_spike/text_filter.hpp>
 
+#include "ink_measurement.hpp"
+
 namespace text_export_audit {
 namespace {
 
 using text_export_spike::ExportForm;
+
+constexpr std::array<std::pair<MeasureBy, std::string_view>, 3> MEASURE_NAMES{{
+    {MeasureBy::Dom, "dom"},
+    {MeasureBy::Ink, "ink"},
+    {MeasureBy::Both, "both"},
+}};
 
 constexpr std::array<std::pair<ExportForm, std::string_view>, 7> FORM_NAMES{{
     {ExportForm::TextLength, "text-length"},
@@ -210,6 +221,14 @@ std::string name_in_run(std::span<const std::size_t> indices, std::span<RowResul
   return text_export_spike::describe_documents(in_run) + " of the run (" + origins + ")";
 }
 
+// A failure's message, its documents (indices into `targets`) named as they stand in the run.
+std::string failure_message(ReaderFailure&& failed, std::span<RowResult* const> targets,
+                            const BatchPlace& place, const Plan& plan) {
+  return failed.documents
+             ? message_naming(failed, name_in_run(failed.documents->indices, targets, place, plan))
+             : std::move(failed.message);
+}
+
 // Reads the rows of `targets` (in `batch`) with `reader` unless it failed before; a failure now
 // or before is every target's. A failure while reading names the documents as they stand in the
 // run and where their rows come from.
@@ -220,9 +239,7 @@ void read_batch(std::span<const RowToMeasure> batch, std::span<RowResult* const>
     auto measured = text_export_spike::measure_batch(batch, plan.settings.round_trip, *reader);
     if (auto* failed = std::get_if<ReaderFailure>(&measured)) {
       // A failed reader stays failed: its later rows are not given to it.
-      failure = failed->documents ? message_naming(*failed, name_in_run(failed->documents->indices,
-                                                                        targets, place, plan))
-                                  : std::move(failed->message);
+      failure = failure_message(std::move(*failed), targets, place, plan);
     } else {
       auto& measurements = std::get<std::vector<text_export_spike::RowMeasurement>>(measured);
       for (std::size_t i = 0; i < targets.size(); ++i) {
@@ -235,6 +252,215 @@ void read_batch(std::span<const RowToMeasure> batch, std::span<RowResult* const>
     target->reader_failure = failure;
   }
 }
+
+// The pixels of the rows of one reader with the largest deviations, the first of equal ones (a
+// NaN deviation the largest of all), as the batches' rows are fitted on many threads.
+class PixelKeeper {
+ public:
+  explicit PixelKeeper(std::size_t capacity) : capacity_(capacity) {}
+
+  // Whether a row of that deviation, at that place among the reader's rows, is kept as things
+  // stand.
+  bool wants(float deviation, std::size_t place) {
+    const std::lock_guard lock(mutex_);
+    return capacity_ > 0 && (kept_.size() < capacity_ || before(deviation, place, kept_.back()));
+  }
+
+  void keep(float deviation, std::size_t place, RowResult* target, RowPixels pixels) {
+    const std::lock_guard lock(mutex_);
+    const auto at = std::find_if(kept_.begin(), kept_.end(),
+                                 [&](const Kept& kept) { return before(deviation, place, kept); });
+    kept_.insert(at, Kept{deviation, place, target, std::move(pixels)});
+    if (kept_.size() > capacity_) {
+      kept_.pop_back();
+    }
+  }
+
+  // Gives each kept row its pixels; once every batch is fitted.
+  void hand_out() {
+    for (Kept& kept : kept_) {
+      kept.target->pixels = std::move(kept.pixels);
+    }
+    kept_.clear();
+  }
+
+ private:
+  struct Kept {
+    float deviation;
+    std::size_t place;
+    RowResult* target;
+    RowPixels pixels;
+  };
+
+  static bool before(float deviation, std::size_t place, const Kept& kept) {
+    if (std::isnan(deviation) != std::isnan(kept.deviation)) {
+      return std::isnan(deviation);
+    }
+    if (!std::isnan(deviation) && deviation != kept.deviation) {
+      return deviation > kept.deviation;
+    }
+    return place < kept.place;
+  }
+
+  std::mutex mutex_;
+  std::size_t capacity_;
+  std::vector<Kept> kept_;
+};
+
+// Ink coverage as 8-bit values.
+std::vector<std::uint8_t> coverage_bytes(const ink_measure::Raster& raster) {
+  std::vector<std::uint8_t> bytes(raster.coverage.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] =
+        static_cast<std::uint8_t>(std::lround(std::clamp(raster.coverage[i], 0.0F, 1.0F) * 255.0F));
+  }
+  return bytes;
+}
+
+// A batch a reader drew, to be measured by its ink: a picture per row, none for a row that got
+// no document (it holds characters that XML cannot carry) or whose reader failed.
+struct DrawnBatch {
+  // The place of the batch's first row among its reader's rows.
+  std::size_t first_in_run = 0;
+  std::vector<RowToMeasure> rows;
+  std::vector<RowResult*> targets;
+  std::vector<std::optional<text_export_spike::DocumentPicture>> pictures;
+};
+
+// Has `drawer` draw the rows of `targets` (in `batch`) unless it failed before, as read_batch
+// reads them; a failure now or before is every target's.
+std::vector<std::optional<text_export_spike::DocumentPicture>> draw_batch(
+    std::span<const RowToMeasure> batch, std::span<RowResult* const> targets,
+    const BatchPlace& place, text_export_spike::BrowserReader& drawer,
+    std::optional<std::string>& failure, const Plan& plan) {
+  std::vector<std::optional<text_export_spike::DocumentPicture>> pictures(batch.size());
+  std::vector<std::string> documents;
+  std::vector<std::size_t> drawn_rows;
+  text_export_spike::RoundTripSettings form_settings = plan.settings.round_trip;
+  for (std::size_t i = 0; i < batch.size() && !failure; ++i) {
+    if (!text_export_spike::characters_xml_cannot_carry(batch[i].row->text).empty()) {
+      continue;
+    }
+    form_settings.export_form = batch[i].form;
+    documents.push_back(text_export_spike::row_document(
+        text_export_spike::row_element(*batch[i].row, batch[i].font_size, form_settings),
+        form_settings));
+    drawn_rows.push_back(i);
+  }
+  if (!failure && !documents.empty()) {
+    auto drawn = drawer.draw(documents, plan.settings.ink_scale);
+    if (auto* failed = std::get_if<ReaderFailure>(&drawn)) {
+      // Its documents are counted among those drawn; the batch's rows count every row.
+      if (failed->documents) {
+        for (std::size_t& index : failed->documents->indices) {
+          index = drawn_rows[index];
+        }
+      }
+      failure = failure_message(std::move(*failed), targets, place, plan);
+    } else {
+      auto& drawings = std::get<std::vector<text_export_spike::DocumentPicture>>(drawn);
+      if (drawings.size() != documents.size()) {
+        failure = drawer.identity().name + " gave " + std::to_string(drawings.size()) +
+                  " pictures for " + std::to_string(documents.size()) + " documents";
+      } else {
+        for (std::size_t j = 0; j < drawings.size(); ++j) {
+          pictures[drawn_rows[j]] = std::move(drawings[j]);
+        }
+      }
+    }
+  }
+  if (failure) {
+    for (RowResult* target : targets) {
+      target->reader_failure = failure;
+    }
+    return std::vector<std::optional<text_export_spike::DocumentPicture>>(batch.size());
+  }
+  return pictures;
+}
+
+// A thread's ink measurer, made from the embedded font on its first row.
+struct InkFitter {
+  explicit InkFitter(const Plan& /*plan*/) {
+    auto made =
+        ink_measure::InkMeasurer::make(korvane_paint::ROBOTO, text_export_spike::BROWSER_INK_MODEL);
+    if (auto* problem = std::get_if<std::string>(&made)) {
+      refused = "the ink could not be measured: " + *problem;
+    } else {
+      measurer.emplace(std::get<ink_measure::InkMeasurer>(std::move(made)));
+    }
+  }
+  std::optional<ink_measure::InkMeasurer> measurer;
+  std::string refused;
+};
+
+// Measures the ink of each drawn batch on threads of its own, one batch at a time, so that the
+// thread that feeds the reader goes on drawing the next batch meanwhile. The batch's rows count
+// as read by their reader once their ink is in.
+class InkFitting {
+ public:
+  InkFitting(const Plan& plan, Shared& shared, PixelKeeper& keeper, std::size_t reader)
+      : plan_(plan), shared_(shared), keeper_(keeper), reader_(reader) {}
+
+  // Waits for the batch before, then measures this one.
+  void start(DrawnBatch batch) {
+    thread_ = std::jthread([this, drawn = std::move(batch)] { fit(drawn); });
+  }
+
+  // Waits for the last batch.
+  void finish() { thread_ = std::jthread(); }
+
+ private:
+  void fit(const DrawnBatch& batch) {
+    const AuditSettings& settings = plan_.settings;
+    const bool replaces_dom = settings.measure == MeasureBy::Ink;
+    for_each_index<InkFitter>(
+        batch.rows.size(), settings.jobs, plan_, [&](InkFitter& fitter, std::size_t i) {
+          RowResult& target = *batch.targets[i];
+          if (target.reader_failure) {
+            return;
+          }
+          const RowToMeasure& row = batch.rows[i];
+          if (!batch.pictures[i]) {
+            if (replaces_dom) {
+              target.measurement = text_export_spike::not_exportable(
+                  text_export_spike::characters_xml_cannot_carry(row.row->text));
+            }
+            return;
+          }
+          target.ink = fitter.measurer
+                           ? text_export_spike::measure_picture(
+                                 row, *batch.pictures[i], settings.round_trip, *fitter.measurer)
+                           : text_export_spike::RowInk{{}, {fitter.refused}};
+          if (replaces_dom) {
+            target.measurement = measurement_from_ink(row, *target.ink, settings.round_trip);
+          }
+          const auto worst = text_export_spike::worst_cluster(target.measurement);
+          if (!fitter.measurer || !worst) {
+            return;
+          }
+          const float deviation = target.measurement.clusters[*worst].deviation;
+          const std::size_t place = batch.first_in_run + i;
+          if (keeper_.wants(deviation, place)) {
+            const auto& picture = *batch.pictures[i];
+            const ink_measure::Raster font = fitter.measurer->draw(
+                text_export_spike::row_glyphs(*row.row, row.font_size, settings.round_trip),
+                picture.raster.width, picture.raster.height, picture.placement);
+            keeper_.keep(
+                deviation, place, &target,
+                RowPixels{picture.placement.scale, picture.raster.width, picture.raster.height,
+                          coverage_bytes(picture.raster), coverage_bytes(font)});
+          }
+        });
+    shared_.measured(reader_, batch.rows.size());
+  }
+
+  const Plan& plan_;
+  Shared& shared_;
+  PixelKeeper& keeper_;
+  std::size_t reader_;
+  // Declared last: it is joined before what it uses goes.
+  std::jthread thread_;
+};
 
 // A reader made once per run, on the calling thread (which must outlive its use), given every
 // row of every label in batches of the settings' size.
@@ -249,16 +475,29 @@ void read_all_with(std::size_t k, const Plan& plan, Shared& shared) {
     reader = std::move(std::get<std::unique_ptr<Reader>>(made));
     shared.note_identity(k, reader->identity());
   }
+  auto* const drawer = settings.measure == MeasureBy::Dom
+                           ? nullptr
+                           : dynamic_cast<text_export_spike::BrowserReader*>(reader.get());
+  const bool by_reading = drawer == nullptr || settings.measure == MeasureBy::Both;
   const std::size_t per_read = std::max<std::size_t>(settings.documents_per_read, 1);
   std::vector<RowToMeasure> batch;
   std::vector<RowResult*> targets;
   std::vector<std::size_t> target_labels;
   std::size_t documents_before = 0;
+  PixelKeeper keeper(settings.rows_pictured);
+  InkFitting fitting(plan, shared, keeper, k);
   const auto flush = [&] {
-    read_batch(batch, targets, BatchPlace{target_labels, documents_before}, reader.get(), failure,
-               plan);
+    const BatchPlace place{target_labels, documents_before};
+    if (by_reading) {
+      read_batch(batch, targets, place, reader.get(), failure, plan);
+    }
+    if (drawer != nullptr) {
+      auto pictures = draw_batch(batch, targets, place, *drawer, failure, plan);
+      fitting.start(DrawnBatch{documents_before, batch, targets, std::move(pictures)});
+    } else {
+      shared.measured(k, batch.size());
+    }
     documents_before += batch.size();
-    shared.measured(k, batch.size());
     batch.clear();
     targets.clear();
     target_labels.clear();
@@ -278,6 +517,8 @@ void read_all_with(std::size_t k, const Plan& plan, Shared& shared) {
   if (!batch.empty()) {
     flush();
   }
+  fitting.finish();
+  keeper.hand_out();
   if (failure) {
     shared.note_failure(k, *failure);
   }
@@ -417,8 +658,8 @@ std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,
     for (std::size_t r = 0; r < plan.rows[l].size(); ++r) {
       for (const ExportForm form : settings.forms) {
         for (std::size_t k = 0; k < settings.readers.size(); ++k) {
-          result.labels[l].rows.push_back(
-              RowResult{r, plan.rows[l][r].text, form, k, std::nullopt, {}});
+          result.labels[l].rows.push_back(RowResult{
+              r, plan.rows[l][r].text, form, k, std::nullopt, {}, std::nullopt, std::nullopt});
         }
       }
     }
@@ -468,6 +709,24 @@ std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,
   }
   shared.finish(result, settings.readers);
   return result;
+}
+
+std::string_view measure_name(MeasureBy measure) {
+  for (const auto& [known, name] : MEASURE_NAMES) {
+    if (known == measure) {
+      return name;
+    }
+  }
+  return {};
+}
+
+std::optional<MeasureBy> measure_named(std::string_view name) {
+  for (const auto& [measure, known] : MEASURE_NAMES) {
+    if (known == name) {
+      return measure;
+    }
+  }
+  return std::nullopt;
 }
 
 std::string_view form_name(ExportForm form) {

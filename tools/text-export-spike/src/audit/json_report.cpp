@@ -153,6 +153,86 @@ void append_cluster(std::string& out, const text_export_spike::ClusterMeasuremen
   out += '}';
 }
 
+void append_ink_cluster(std::string& out, const ClusterInk& cluster) {
+  out += "{\"index\":";
+  append_count(out, cluster.char_index);
+  out += ",\"status\":";
+  append_string(out, ink_status_name(cluster.status));
+  out += ",\"x\":";
+  append_optional(out, cluster.x, append_number);
+  out += ",\"deviation\":";
+  append_optional(out, cluster.deviation, append_number);
+  out += ",\"baseline\":";
+  append_optional(out, cluster.baseline, append_number);
+  out += ",\"score\":";
+  append_number(out, static_cast<float>(cluster.score));
+  out += ",\"dom_x\":";
+  append_optional(out, cluster.dom_x, append_number);
+  out += ",\"apart\":";
+  append_optional(out, cluster.apart, append_number);
+  out += '}';
+}
+
+void append_row_ink(std::string& out, const RowVerdict& row) {
+  if (!row.by_ink) {
+    out += "null";
+    return;
+  }
+  out += "{\"reason\":";
+  append_optional(out, row.ink_reason.empty() ? std::nullopt : std::optional(row.ink_reason),
+                  append_string);
+  out += ",\"baseline_deviation\":";
+  append_optional(out, row.baseline_deviation, append_number);
+  out += ",\"other_font\":";
+  append_count(out, row.other_font);
+  out += ",\"not_drawn\":";
+  append_count(out, row.not_drawn);
+  out += ",\"dom_ink_apart\":";
+  append_optional(out, row.dom_ink_apart, append_number);
+  out += ",\"disagreeing\":";
+  append_count(out, row.disagreeing);
+  out += ",\"clusters\":";
+  append_array(out, row.ink, append_ink_cluster);
+  out += '}';
+}
+
+void append_row_ref(std::string& out, const Verdict& verdict, const RowRef& ref) {
+  out += "{\"label\":";
+  append_count(out, ref.label);
+  out += ",\"row\":";
+  append_count(out, verdict.row(ref).row);
+  out += '}';
+}
+
+void append_cell_ink(std::string& out, const Verdict& verdict, const Cell& cell) {
+  if (!cell.by_ink) {
+    out += "null";
+    return;
+  }
+  const auto row_ref = [&verdict](std::string& o, const RowRef& ref) {
+    append_row_ref(o, verdict, ref);
+  };
+  out += "{\"baseline\":";
+  append_optional(out, cell.baseline, append_distribution);
+  out += ",\"worst_baseline\":";
+  append_optional(out, cell.worst_baseline, row_ref);
+  out += ",\"other_font\":";
+  append_count(out, cell.other_font);
+  out += ",\"not_drawn\":";
+  append_count(out, cell.not_drawn);
+  out += ",\"dom_vs_ink\":";
+  append_optional(out, cell.dom_vs_ink, append_distribution);
+  out += ",\"disagreeing\":";
+  append_count(out, cell.disagreeing);
+  out += ",\"worst_apart\":";
+  append_optional(out, cell.worst_apart, row_ref);
+  out += ",\"bound_y\":";
+  append_optional(out, cell.bound_y, append_number);
+  out += ",\"passed_y\":";
+  append_optional(out, cell.passed_y, append_bool);
+  out += '}';
+}
+
 void append_row(std::string& out, const RowVerdict& row, const Verdict& verdict) {
   out += "{\"row\":";
   append_count(out, row.row);
@@ -187,6 +267,8 @@ void append_row(std::string& out, const RowVerdict& row, const Verdict& verdict)
                [placed](std::string& o, const text_export_spike::ClusterMeasurement& cluster) {
                  append_cluster(o, cluster, placed);
                });
+  out += ",\"ink\":";
+  append_row_ink(out, row);
   out += '}';
 }
 
@@ -251,6 +333,10 @@ void append_settings(std::string& out, const RunSettings& settings) {
   append_array(out, settings.forms, [](std::string& o, text_export_spike::ExportForm form) {
     append_string(o, form_name(form));
   });
+  out += ",\"measure\":";
+  append_string(out, measure_name(settings.measure));
+  out += ",\"ink_scale\":";
+  append_number(out, static_cast<float>(settings.ink_scale));
   out += '}';
 }
 
@@ -510,6 +596,8 @@ void append_summary(std::string& out, const Verdict& verdict) {
     append_optional(o, cell.bound, append_number);
     o += ",\"passed\":";
     append_optional(o, cell.passed, append_bool);
+    o += ",\"ink\":";
+    append_cell_ink(o, verdict, cell);
     o += '}';
   });
   out += ",\"pairs\":";
@@ -548,6 +636,10 @@ void append_summary(std::string& out, const Verdict& verdict) {
   });
   out += ",\"smallest_passing_threshold\":";
   append_optional(out, verdict.smallest_passing_threshold, append_number);
+  out += ",\"baseline_deviation\":";
+  append_optional(out, verdict.baseline_y, append_distribution);
+  out += ",\"smallest_passing_threshold_y\":";
+  append_optional(out, verdict.smallest_passing_threshold_y, append_number);
   out += ",\"outcome\":";
   append_string(out, outcome_name(verdict.outcome));
   out += ",\"passed\":";
@@ -584,6 +676,8 @@ std::string json_report(const Verdict& verdict) {
   append_settings(out, verdict.settings);
   out += ",\"threshold\":";
   append_threshold(out, verdict.threshold);
+  out += ",\"threshold_y\":";
+  append_threshold(out, verdict.threshold_y);
   out += ",\"readers\":";
   append_array(
       out, verdict.readers, [](std::string& o, const text_export_spike::ReaderIdentity& reader) {

@@ -11,22 +11,58 @@ namespace {
 
 using text_export_spike::markup_text;
 
-// The measured row of the label furthest above its reader's bound, if any.
-const RowVerdict* failing_row(const LabelVerdict& label, const Verdict& verdict) {
+// The measured row of the label whose `figure` is furthest above its cell's `bound`, if any.
+const RowVerdict* failing_row(const LabelVerdict& label, const Verdict& verdict,
+                              std::optional<float> RowVerdict::*figure,
+                              std::optional<float> Cell::*bound_of) {
   const RowVerdict* failing = nullptr;
   float furthest = 0.0F;
   for (const RowVerdict& row : label.rows) {
-    const std::optional<float> bound = verdict.cell(row.form, row.reader).bound;
-    if (!row.deviation || !bound) {
+    const std::optional<float> bound = verdict.cell(row.form, row.reader).*bound_of;
+    const std::optional<float> value = row.*figure;
+    if (!value || !bound) {
       continue;
     }
-    const float above = std::isnan(*row.deviation) ? INFINITY : *row.deviation - *bound;
+    const float above = std::isnan(*value) ? INFINITY : *value - *bound;
     if (above > 0.0F && (failing == nullptr || above > furthest)) {
       failing = &row;
       furthest = above;
     }
   }
   return failing;
+}
+
+// What the reader's pixels showed of the row.
+void append_row_ink(std::string& text, const RowVerdict& row) {
+  if (!row.ink_reason.empty()) {
+    text += "; ink not measured: ";
+    text += row.ink_reason;
+    return;
+  }
+  if (row.baseline_deviation) {
+    text += "; baseline ";
+    text += figure_text(*row.baseline_deviation);
+    text += " pt off";
+  }
+  if (row.other_font + row.not_drawn > 0) {
+    text += "; ";
+    text += std::to_string(row.other_font);
+    text += " clusters drawn in another font, ";
+    text += std::to_string(row.not_drawn);
+    text += " not drawn";
+  }
+  if (row.dom_ink_apart) {
+    text += "; DOM and ink ";
+    text += number_text(*row.dom_ink_apart);
+    text += " pt apart at most";
+    if (row.disagreeing > 0) {
+      text += ", ";
+      text += std::to_string(row.disagreeing);
+      text += " clusters beyond ";
+      text += number_text(DOM_INK_PRECISION);
+      text += " pt";
+    }
+  }
 }
 
 // Every origin, every row in every form through every reader with its status, and how far
@@ -58,6 +94,9 @@ std::string label_out(const LabelVerdict& label, const Verdict& verdict) {
       text += " (may be reordered: ";
       text += *row.measurement.reordering;
       text += ')';
+    }
+    if (row.by_ink) {
+      append_row_ink(text, row);
     }
     text += '\n';
   }
@@ -138,12 +177,22 @@ std::string junit_report(const Verdict& verdict) {
     if (label.skipped) {
       ++skipped;
       cases += "      <skipped message=\"" + markup_text(*label.skipped) + "\"/>\n";
-    } else if (const RowVerdict* row = failing_row(label, verdict)) {
+    } else if (const RowVerdict* row =
+                   failing_row(label, verdict, &RowVerdict::deviation, &Cell::bound)) {
       ++failures;
       const std::string message = "deviation " + figure_text(*row->deviation) + " pt (" +
                                   cell_text(verdict, *row) + ", row " + std::to_string(row->row) +
                                   ") is above the threshold of " +
                                   number_text(*verdict.cell(row->form, row->reader).bound) + " pt";
+      cases += "      <failure message=\"" + markup_text(message) + "\"/>\n";
+    } else if (const RowVerdict* off =
+                   failing_row(label, verdict, &RowVerdict::baseline_deviation, &Cell::bound_y)) {
+      ++failures;
+      const std::string message = "baseline deviation " + figure_text(*off->baseline_deviation) +
+                                  " pt (" + cell_text(verdict, *off) + ", row " +
+                                  std::to_string(off->row) + ") is above the threshold-y of " +
+                                  number_text(*verdict.cell(off->form, off->reader).bound_y) +
+                                  " pt";
       cases += "      <failure message=\"" + markup_text(message) + "\"/>\n";
     } else if (const ChangedRow* change =
                    regressions[static_cast<std::size_t>(&label - verdict.labels.data())]) {

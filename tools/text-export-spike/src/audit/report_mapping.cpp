@@ -40,6 +40,11 @@ std::vector<text_export_report::Setting> settings_shown(const RunSettings& setti
       {"hinting", on_off(settings.hinting)},
       {"samples", on_off(settings.samples)},
   };
+  if (settings.measure != MeasureBy::Dom) {
+    shown.push_back({"browsers measured by",
+                     std::string(measure_name(settings.measure)) + " at " +
+                         number_text(static_cast<float>(settings.ink_scale)) + " px/pt"});
+  }
   if (!settings.filter.empty()) {
     shown.push_back({settings.filter_exact_case ? "filter (exact case)" : "filter (any case)",
                      settings.filter});
@@ -131,8 +136,26 @@ bool above_bound(const RowVerdict& row, const Verdict& verdict) {
   return row.deviation && bound && (std::isnan(*row.deviation) || *row.deviation > *bound);
 }
 
+// What a reader's pixels showed of the row.
+std::string ink_note(const RowVerdict& row, const Verdict& verdict) {
+  std::string note = verdict.readers[row.reader].name + " by ink: ";
+  if (!row.ink_reason.empty()) {
+    return note + "not measured: " + row.ink_reason;
+  }
+  note += row.baseline_deviation ? "baseline " + figure_text(*row.baseline_deviation) + " pt off"
+                                 : std::string("no baseline measured");
+  if (row.other_font + row.not_drawn > 0) {
+    note += ", " + std::to_string(row.other_font) + " clusters drawn in another font, " +
+            std::to_string(row.not_drawn) + " not drawn";
+  }
+  if (row.dom_ink_apart) {
+    note += ", DOM and ink " + figure_text(*row.dom_ink_apart) + " pt apart at most";
+  }
+  return note;
+}
+
 void add_notes(ReportRow& shown, const LabelVerdict& label,
-               const std::vector<const RowVerdict*>& results) {
+               const std::vector<const RowVerdict*>& results, const Verdict& verdict) {
   if (label.origins.size() > 1) {
     std::string origins = "the same label at";
     for (std::size_t i = 1; i < label.origins.size(); ++i) {
@@ -145,6 +168,11 @@ void add_notes(ReportRow& shown, const LabelVerdict& label,
     if (row->measurement.reordering) {
       shown.notes.push_back("may be reordered: " + *row->measurement.reordering);
       break;
+    }
+  }
+  for (const RowVerdict* row : results) {
+    if (row->by_ink) {
+      shown.notes.push_back(ink_note(*row, verdict));
     }
   }
 }
@@ -183,7 +211,7 @@ ReportRow row_shown(const LabelVerdict& label, const std::vector<const RowVerdic
       }
     }
   }
-  add_notes(shown, label, results);
+  add_notes(shown, label, results, verdict);
   if (verdict.readers.size() > 1) {
     shown.reader_deviations.resize(verdict.readers.size());
     for (const RowVerdict* row : results) {
@@ -266,6 +294,12 @@ std::string verdict_text(const Verdict& verdict) {
           text += separator + std::string(form_name(cell.form)) + " / " +
                   verdict.readers[cell.reader].name + " (" + figure_text(cell.deviation->max) +
                   " pt)";
+          separator = ", ";
+        }
+        if (cell.passed_y == false) {
+          text += separator + std::string(form_name(cell.form)) + " / " +
+                  verdict.readers[cell.reader].name + " (baseline " +
+                  figure_text(cell.baseline->max) + " pt)";
           separator = ", ";
         }
       }
@@ -359,7 +393,27 @@ ReportInput report_input(const Verdict& verdict) {
   if (verdict.comparison) {
     input.export_forms = export_forms_shown(verdict, *verdict.comparison);
   }
+  for (const Cell& cell : verdict.cells) {
+    if (cell.by_ink) {
+      const InkFindings findings = ink_findings(cell);
+      const std::string name =
+          std::string(form_name(cell.form)) + " / " + verdict.readers[cell.reader].name + ": ";
+      input.ink_findings.push_back(name + findings.baseline);
+      if (findings.dom) {
+        input.ink_findings.push_back(name + *findings.dom);
+      }
+    }
+  }
   input.rows = rows_shown(verdict);
+  for (const RowRef& ref : verdict.worst) {
+    const RowVerdict& row = verdict.row(ref);
+    if (row.pixels) {
+      input.ink_strips.push_back(
+          {row_source(verdict.labels[ref.label], row) + " / " + verdict.readers[row.reader].name,
+           shortened(row.text), row.pixels->scale, row.pixels->width, row.pixels->height,
+           row.pixels->reader, row.pixels->font});
+    }
+  }
   return input;
 }
 

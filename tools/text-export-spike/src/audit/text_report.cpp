@@ -80,7 +80,15 @@ void append_header(std::string& out, const Verdict& verdict) {
     out += r > 0 ? ", " : "";
     out += reader_text(verdict.readers[r]);
   }
-  out += verdict.readers.empty() ? "none\n" : "\n";
+  out += verdict.readers.empty() ? "none" : "";
+  if (verdict.settings.measure != MeasureBy::Dom) {
+    out += "; browsers measured by ";
+    out += verdict.settings.measure == MeasureBy::Ink ? "their ink" : "their DOM and their ink";
+    out += " at ";
+    out += number_text(static_cast<float>(verdict.settings.ink_scale));
+    out += " px/pt";
+  }
+  out += '\n';
   if (verdict.baseline) {
     for (const std::string& notice : baseline_notices(*verdict.baseline)) {
       out += "against the baseline: ";
@@ -221,6 +229,32 @@ void append_missing(std::string& out, const Verdict& verdict) {
   }
 }
 
+// What the reader's own pixels showed: where it drew the baselines, what it did not draw in the
+// embedded font, and, with its DOM measured beside, whether the DOM tells where it draws.
+void append_ink_cell(std::string& out, const Verdict& verdict, const Cell& cell) {
+  const InkFindings findings = ink_findings(cell);
+  out += padded("", NAME_COLUMN);
+  out += ' ';
+  out += findings.baseline;
+  if (cell.worst_baseline) {
+    out += "; largest in ";
+    append_row_place(out, verdict.labels[cell.worst_baseline->label],
+                     verdict.row(*cell.worst_baseline));
+  }
+  out += '\n';
+  if (findings.dom) {
+    out += padded("", NAME_COLUMN);
+    out += ' ';
+    out += *findings.dom;
+    if (cell.disagreeing > 0 && cell.worst_apart) {
+      out += ", furthest in ";
+      append_row_place(out, verdict.labels[cell.worst_apart->label],
+                       verdict.row(*cell.worst_apart));
+    }
+    out += '\n';
+  }
+}
+
 void append_cells(std::string& out, const Verdict& verdict, SummaryStyle style) {
   out += "by export form and reader (pt):\n";
   for (const Cell& cell : verdict.cells) {
@@ -269,6 +303,9 @@ void append_cells(std::string& out, const Verdict& verdict, SummaryStyle style) 
       }
     }
     out += '\n';
+    if (cell.by_ink) {
+      append_ink_cell(out, verdict, cell);
+    }
   }
 }
 
@@ -360,6 +397,19 @@ void append_worst(std::string& out, const Verdict& verdict) {
       out += figure_text(cluster.screen_x);
       out += ", reader at ";
       out += figure_text(cluster.reader_x);
+      out += '\n';
+    }
+    if (row.worst_baseline) {
+      const ClusterInk& ink = row.ink[*row.worst_baseline];
+      out += "     baseline drawn at most ";
+      out += figure_text(*row.baseline_deviation);
+      out += " pt off, at character ";
+      out += std::to_string(ink.char_index);
+      if (row.dom_ink_apart) {
+        out += "; DOM and ink at most ";
+        out += figure_text(*row.dom_ink_apart);
+        out += " pt apart";
+      }
       out += '\n';
     }
   }
@@ -484,6 +534,30 @@ void append_outcome(std::string& out, const Verdict& verdict, SummaryStyle style
   out += "; the smallest threshold that passes every export form and reader is ";
   out += figure_text_at_least(*verdict.smallest_passing_threshold);
   out += " pt\n";
+  if (!verdict.threshold_y.empty()) {
+    out += "threshold-y ";
+    out += threshold_text(verdict.threshold_y);
+    const char* separator = ": exceeded by ";
+    bool exceeded = false;
+    for (const Cell& cell : verdict.cells) {
+      if (cell.passed_y == false) {
+        exceeded = true;
+        out += separator;
+        separator = ", ";
+        out += cell_name(verdict, cell.form, cell.reader);
+        out += " (";
+        out += figure_text(cell.baseline->max);
+        out += " pt)";
+      }
+    }
+    out += exceeded ? "" : verdict.baseline_y ? ": passed" : ": no baseline measured";
+    out += '\n';
+  }
+  if (verdict.smallest_passing_threshold_y) {
+    out += "the smallest threshold-y that passes every export form and reader measured by ink is ";
+    out += figure_text_at_least(*verdict.smallest_passing_threshold_y);
+    out += " pt\n";
+  }
   if (verdict.baseline) {
     const std::size_t regressions = verdict.baseline->regressions.size();
     out += "baseline: ";
@@ -529,6 +603,11 @@ std::string text_report(const Verdict& verdict, SummaryStyle style) {
   out += '\n';
   if (verdict.deviation) {
     append_histogram(out, verdict);
+  }
+  if (verdict.baseline_y) {
+    out += "baseline deviation by ink (pt, over every export form and reader measured by ink): ";
+    append_distribution(out, *verdict.baseline_y);
+    out += '\n';
   }
   append_missing(out, verdict);
   append_cells(out, verdict, style);

@@ -72,10 +72,75 @@ std::string nothing_to_compare_reason(const text_export_spike::RowMeasurement& m
   return reason;
 }
 
-RowVerdict row_verdict(RowResult&& row) {
-  RowVerdict verdict{
-      row.row,      std::move(row.text), row.form, row.reader, RowStatus::Measured,       {},
-      std::nullopt, std::nullopt,        0,        0,          std::move(row.measurement)};
+// NaN after every number, so that a NaN deviation is the largest and fails every bound.
+bool deviation_less(float a, float b) {
+  return std::isnan(b) ? !std::isnan(a) : a < b;
+}
+
+float larger(float a, float b) {
+  return deviation_less(a, b) ? b : a;
+}
+
+// The row's ink beside its measurement: the DOM's x where the DOM was measured beside it.
+void add_ink(RowVerdict& verdict, const text_export_spike::RowInk& ink, bool dom_beside) {
+  if (!ink.problems.empty()) {
+    for (const std::string& problem : ink.problems) {
+      verdict.ink_reason += verdict.ink_reason.empty() ? "" : "; ";
+      verdict.ink_reason += problem;
+    }
+    return;
+  }
+  std::map<std::size_t, const text_export_spike::ClusterMeasurement*> placed;
+  for (const auto& cluster : verdict.measurement.clusters) {
+    placed.emplace(cluster.char_index, &cluster);
+  }
+  for (const text_export_spike::ClusterInkPosition& position : ink.clusters) {
+    if (position.status == ink_measure::InkStatus::NoInkExpected) {
+      continue;
+    }
+    ClusterInk cluster;
+    cluster.char_index = position.char_index;
+    cluster.status = position.status;
+    cluster.score = position.score;
+    if (position.status == ink_measure::InkStatus::OtherFont) {
+      ++verdict.other_font;
+    } else if (position.status == ink_measure::InkStatus::NoInkDrawn) {
+      ++verdict.not_drawn;
+    } else {
+      cluster.x = position.x;
+      cluster.baseline = position.baseline;
+      const auto found = placed.find(position.char_index);
+      if (found != placed.end()) {
+        cluster.deviation = std::fabs(position.x - found->second->screen_x);
+        if (dom_beside) {
+          cluster.dom_x = found->second->reader_x;
+          cluster.apart = std::fabs(found->second->reader_x - position.x);
+        }
+      }
+      const float off = std::fabs(position.baseline);
+      if (!verdict.baseline_deviation || deviation_less(*verdict.baseline_deviation, off)) {
+        verdict.baseline_deviation = off;
+        verdict.worst_baseline = verdict.ink.size();
+      }
+      if (cluster.apart) {
+        verdict.dom_ink_apart = verdict.dom_ink_apart
+                                    ? std::max(*verdict.dom_ink_apart, *cluster.apart)
+                                    : *cluster.apart;
+        verdict.disagreeing += *cluster.apart > DOM_INK_PRECISION ? 1 : 0;
+      }
+    }
+    verdict.ink.push_back(cluster);
+  }
+}
+
+RowVerdict row_verdict(RowResult&& row, MeasureBy measure) {
+  RowVerdict verdict;
+  verdict.row = row.row;
+  verdict.text = std::move(row.text);
+  verdict.form = row.form;
+  verdict.reader = row.reader;
+  verdict.measurement = std::move(row.measurement);
+  verdict.pixels = std::move(row.pixels);
   const auto& measurement = verdict.measurement;
   for (const auto& cluster : measurement.clusters) {
     ++(text_export_spike::is_compared(cluster) ? verdict.compared : verdict.left_out);
@@ -105,19 +170,21 @@ RowVerdict row_verdict(RowResult&& row) {
   if (verdict.status != RowStatus::Measured && verdict.status != RowStatus::NothingToCompare) {
     verdict.compared = 0;
   }
+  if (row.ink && !row.reader_failure) {
+    verdict.by_ink = true;
+    add_ink(verdict, *row.ink, measure == MeasureBy::Both);
+    // Measured by its ink alone, a row whose every cluster was drawn in another font placed none.
+    if (verdict.status == RowStatus::NothingToCompare && verdict.measurement.clusters.empty() &&
+        verdict.other_font + verdict.not_drawn > 0) {
+      verdict.reason = "no cluster was drawn in the embedded font (" +
+                       std::to_string(verdict.other_font) + " in another font, " +
+                       std::to_string(verdict.not_drawn) + " not drawn)";
+    }
+  }
   return verdict;
 }
 
-// NaN after every number, so that a NaN deviation is the largest and fails every bound.
-bool deviation_less(float a, float b) {
-  return std::isnan(b) ? !std::isnan(a) : a < b;
-}
-
-float larger(float a, float b) {
-  return deviation_less(a, b) ? b : a;
-}
-
-LabelVerdict label_verdict(LabelResult&& label) {
+LabelVerdict label_verdict(LabelResult&& label, MeasureBy measure) {
   LabelVerdict verdict;
   verdict.between_readers = reader_differences(label);
   verdict.label = std::move(label.label.label);
@@ -128,7 +195,7 @@ LabelVerdict label_verdict(LabelResult&& label) {
   verdict.skipped = std::move(label.skipped);
   verdict.rows.reserve(label.rows.size());
   for (RowResult& row : label.rows) {
-    verdict.rows.push_back(row_verdict(std::move(row)));
+    verdict.rows.push_back(row_verdict(std::move(row), measure));
     if (const auto deviation = verdict.rows.back().deviation) {
       verdict.deviation = verdict.deviation ? larger(*verdict.deviation, *deviation) : *deviation;
     }
@@ -251,6 +318,76 @@ void fill_cells(Verdict& verdict) {
   }
 }
 
+// Whether `row` lies further out than the row `current` names by `figure`.
+bool further(const Verdict& verdict, const std::optional<RowRef>& current, float value,
+             std::optional<float> RowVerdict::*figure) {
+  return !current || deviation_less(*(verdict.row(*current).*figure), value);
+}
+
+// The ink's figures of every cell: the baselines, the clusters not drawn in the embedded font
+// and how far the DOM lies from the ink.
+void fill_ink(Verdict& verdict) {
+  const std::size_t readers = verdict.readers.size();
+  const std::vector<ExportForm>& forms = verdict.settings.forms;
+  std::vector<std::vector<float>> baselines(verdict.cells.size());
+  std::vector<std::vector<float>> apart(verdict.cells.size());
+  std::vector<float> every_baseline;
+  for (std::size_t l = 0; l < verdict.labels.size(); ++l) {
+    const LabelVerdict& label = verdict.labels[l];
+    for (std::size_t r = 0; r < label.rows.size(); ++r) {
+      const RowVerdict& row = label.rows[r];
+      const std::size_t index = index_of(forms, row.form) * readers + row.reader;
+      if (index >= verdict.cells.size() || !row.by_ink) {
+        continue;
+      }
+      Cell& cell = verdict.cells[index];
+      cell.by_ink = true;
+      cell.other_font += row.other_font;
+      cell.not_drawn += row.not_drawn;
+      cell.disagreeing += row.disagreeing;
+      for (const ClusterInk& cluster : row.ink) {
+        if (cluster.baseline) {
+          baselines[index].push_back(std::fabs(*cluster.baseline));
+          every_baseline.push_back(std::fabs(*cluster.baseline));
+        }
+        if (cluster.apart) {
+          apart[index].push_back(*cluster.apart);
+        }
+      }
+      const RowRef ref{l, r};
+      if (row.baseline_deviation && further(verdict, cell.worst_baseline, *row.baseline_deviation,
+                                            &RowVerdict::baseline_deviation)) {
+        cell.worst_baseline = ref;
+      }
+      if (row.dom_ink_apart &&
+          further(verdict, cell.worst_apart, *row.dom_ink_apart, &RowVerdict::dom_ink_apart)) {
+        cell.worst_apart = ref;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < verdict.cells.size(); ++i) {
+    Cell& cell = verdict.cells[i];
+    cell.bound_y = verdict.threshold_y.bound_for(verdict.readers[cell.reader].name);
+    if (!apart[i].empty()) {
+      cell.dom_vs_ink = distribution_of(apart[i]);
+    }
+    if (baselines[i].empty()) {
+      continue;
+    }
+    cell.baseline = distribution_of(baselines[i]);
+    const float max = cell.baseline->max;
+    verdict.smallest_passing_threshold_y = verdict.smallest_passing_threshold_y
+                                               ? larger(*verdict.smallest_passing_threshold_y, max)
+                                               : max;
+    if (cell.bound_y) {
+      cell.passed_y = !std::isnan(max) && !(max > *cell.bound_y);
+    }
+  }
+  if (!every_baseline.empty()) {
+    verdict.baseline_y = distribution_of(every_baseline);
+  }
+}
+
 void fill_pairs(Verdict& verdict) {
   const std::size_t readers = verdict.readers.size();
   for (const ExportForm form : verdict.settings.forms) {
@@ -302,8 +439,9 @@ Outcome outcome_of(const Verdict& verdict) {
   if (!verdict.deviation) {
     return Outcome::NothingCompared;
   }
-  const bool exceeded = std::any_of(verdict.cells.begin(), verdict.cells.end(),
-                                    [](const Cell& cell) { return cell.passed == false; });
+  const bool exceeded =
+      std::any_of(verdict.cells.begin(), verdict.cells.end(),
+                  [](const Cell& cell) { return cell.passed == false || cell.passed_y == false; });
   if (exceeded) {
     return Outcome::Exceeded;
   }
@@ -337,6 +475,20 @@ Distribution distribution_of(std::vector<float>& deviations) {
   return result;
 }
 
+std::string_view ink_status_name(ink_measure::InkStatus status) {
+  switch (status) {
+    case ink_measure::InkStatus::Measured:
+      return "measured";
+    case ink_measure::InkStatus::NoInkExpected:
+      return "no ink expected";
+    case ink_measure::InkStatus::NoInkDrawn:
+      return "not drawn";
+    case ink_measure::InkStatus::OtherFont:
+      return "other font";
+  }
+  return "other font";
+}
+
 std::string_view status_name(RowStatus status) {
   switch (status) {
     case RowStatus::Measured:
@@ -363,7 +515,9 @@ std::optional<float> Threshold::bound_for(std::string_view reader) const {
 }
 
 std::variant<Threshold, std::string> parse_threshold(const std::vector<std::string>& values,
-                                                     const std::vector<std::string>& reader_names) {
+                                                     const std::vector<std::string>& reader_names,
+                                                     std::string_view option) {
+  const std::string named(option);
   Threshold threshold;
   for (const std::string& value : values) {
     const std::size_t equals = value.find('=');
@@ -372,22 +526,22 @@ std::variant<Threshold, std::string> parse_threshold(const std::vector<std::stri
                                         : std::string_view(value).substr(equals + 1);
     const auto bound = parse_points(points);
     if (!bound) {
-      return "--threshold: \"" + value + "\" is not PT or READER=PT with a finite PT of 0 or more";
+      return named + ": \"" + value + "\" is not PT or READER=PT with a finite PT of 0 or more";
     }
     if (equals == std::string::npos) {
       if (threshold.all) {
-        return "--threshold: a bound for every reader is given twice";
+        return named + ": a bound for every reader is given twice";
       }
       threshold.all = *bound;
       continue;
     }
     const std::string name = value.substr(0, equals);
     if (std::find(reader_names.begin(), reader_names.end(), name) == reader_names.end()) {
-      return "--threshold: \"" + name + "\" is not a reader of this run";
+      return named + ": \"" + name + "\" is not a reader of this run";
     }
     if (std::any_of(threshold.readers.begin(), threshold.readers.end(),
                     [&name](const auto& given) { return given.first == name; })) {
-      return "--threshold: the bound of \"" + name + "\" is given twice";
+      return named + ": the bound of \"" + name + "\" is given twice";
     }
     threshold.readers.emplace_back(name, *bound);
   }
@@ -413,7 +567,8 @@ StatusCounts Verdict::status_counts() const {
 }
 
 Verdict build_verdict(AuditResult result, const AuditSettings& settings, Threshold threshold,
-                      std::size_t top, RunFacts facts, const BaselineCheck* baseline) {
+                      std::size_t top, RunFacts facts, Threshold threshold_y,
+                      const BaselineCheck* baseline) {
   Verdict verdict;
   verdict.run = std::move(facts);
   verdict.settings = RunSettings{settings.files,
@@ -425,19 +580,23 @@ Verdict build_verdict(AuditResult result, const AuditSettings& settings, Thresho
                                  settings.round_trip.hinting,
                                  settings.round_trip.element_x,
                                  settings.round_trip.element_y,
-                                 settings.forms};
+                                 settings.forms,
+                                 settings.measure,
+                                 settings.ink_scale};
   verdict.font = embedded_font();
   verdict.readers = std::move(result.readers);
   verdict.reader_failures = std::move(result.reader_failures);
   verdict.threshold = std::move(threshold);
+  verdict.threshold_y = std::move(threshold_y);
   verdict.labels.reserve(result.labels.size());
   for (LabelResult& label : result.labels) {
-    verdict.labels.push_back(label_verdict(std::move(label)));
+    verdict.labels.push_back(label_verdict(std::move(label), settings.measure));
     verdict.skipped_labels += verdict.labels.back().skipped ? 1 : 0;
   }
   count_origins(verdict);
   count_rows_and_missing(verdict);
   fill_cells(verdict);
+  fill_ink(verdict);
   fill_pairs(verdict);
   fill_worst(verdict, top);
   if (baseline) {

@@ -49,14 +49,6 @@ std::string code_point_list(std::u32string_view characters) {
 }
 
 // The measurement of a row for which no document was written: nothing placed, and why.
-RowMeasurement not_exportable(std::u32string_view characters) {
-  RowMeasurement measurement;
-  measurement.problems.push_back(
-      {RowProblemKind::NotExportable,
-       "the row holds " + code_point_list(characters) +
-           ", which an XML 1.0 document cannot carry; no document was written"});
-  return measurement;
-}
 
 // The measurement of a row whose form writes no characters: nothing a reader could tell about
 // its characters, and why.
@@ -262,6 +254,15 @@ RowMeasurement measurement_from(const Row& row, std::string element, const Docum
       cluster.font_not_used = std::binary_search(other.begin(), other.end(), cluster.char_index);
     }
   }
+  return measurement;
+}
+
+RowMeasurement not_exportable(std::u32string_view characters) {
+  RowMeasurement measurement;
+  measurement.problems.push_back(
+      {RowProblemKind::NotExportable,
+       "the row holds " + code_point_list(characters) +
+           ", which an XML 1.0 document cannot carry; no document was written"});
   return measurement;
 }
 

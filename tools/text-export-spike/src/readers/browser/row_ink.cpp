@@ -37,27 +37,34 @@ InkResult measure_ink(std::span<const RowToMeasure> rows, const RoundTripSetting
     return ReaderFailure{reader.identity().name + " gave " + std::to_string(pictures.size()) +
                          " pictures for " + std::to_string(rows.size()) + " documents"};
   }
-  std::vector<RowInk> inks(rows.size());
+  std::vector<RowInk> inks;
+  inks.reserve(rows.size());
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    RowInk& ink = inks[r];
-    if (!pictures[r].problems.empty()) {
-      ink.problems = pictures[r].problems;
-      continue;
-    }
-    const ink_measure::RowGlyphs glyphs = row_glyphs(*rows[r].row, rows[r].font_size, settings);
-    auto measured = measurer.measure(glyphs, pictures[r].raster, pictures[r].placement);
-    if (auto* problem = std::get_if<std::string>(&measured)) {
-      ink.problems.push_back("the ink could not be measured: " + *problem);
-      continue;
-    }
-    for (const ink_measure::ClusterInk& cluster :
-         std::get<std::vector<ink_measure::ClusterInk>>(measured)) {
-      ink.clusters.push_back(ClusterInkPosition{
-          cluster.cluster, cluster.status, static_cast<float>(cluster.x - settings.element_x),
-          static_cast<float>(cluster.y - settings.element_y), cluster.score});
-    }
+    inks.push_back(measure_picture(rows[r], pictures[r], settings, measurer));
   }
   return inks;
+}
+
+RowInk measure_picture(const RowToMeasure& row, const DocumentPicture& picture,
+                       const RoundTripSettings& settings, ink_measure::InkMeasurer& measurer) {
+  RowInk ink;
+  if (!picture.problems.empty()) {
+    ink.problems = picture.problems;
+    return ink;
+  }
+  const ink_measure::RowGlyphs glyphs = row_glyphs(*row.row, row.font_size, settings);
+  auto measured = measurer.measure(glyphs, picture.raster, picture.placement);
+  if (auto* problem = std::get_if<std::string>(&measured)) {
+    ink.problems.push_back("the ink could not be measured: " + *problem);
+    return ink;
+  }
+  for (const ink_measure::ClusterInk& cluster :
+       std::get<std::vector<ink_measure::ClusterInk>>(measured)) {
+    ink.clusters.push_back(ClusterInkPosition{
+        cluster.cluster, cluster.status, static_cast<float>(cluster.x - settings.element_x),
+        static_cast<float>(cluster.y - settings.element_y), cluster.score});
+  }
+  return ink;
 }
 
 }  // namespace text_export_spike

@@ -36,7 +36,7 @@ std::vector<RowInk> draw_rows(const BrowserCase& browser, const std::vector<RowT
   }
   auto& reader = *std::get<std::unique_ptr<BrowserReader>>(made);
   auto measurer = std::get<ink_measure::InkMeasurer>(
-      ink_measure::InkMeasurer::make(korvane_paint::ROBOTO, CHROMIUM_INK_MODEL));
+      ink_measure::InkMeasurer::make(korvane_paint::ROBOTO, BROWSER_INK_MODEL));
   auto ink = measure_ink(rows, settings, reader, measurer);
   if (!std::holds_alternative<std::vector<RowInk>>(ink)) {
     ADD_FAILURE() << browser.name << " failed";

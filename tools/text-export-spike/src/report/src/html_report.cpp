@@ -9,6 +9,7 @@
 #include "export_forms_section.hpp"
 #include "glyph_outlines.hpp"
 #include "histogram.hpp"
+#include "ink_strips.hpp"
 #include "markup.hpp"
 #include "page_assets.hpp"
 #include "row_figures.hpp"
@@ -184,6 +185,17 @@ void append_missing(Markup& page, const ReportInput& input) {
   page.raw("</ul></details>");
 }
 
+void append_ink_findings(Markup& page, const ReportInput& input) {
+  if (input.ink_findings.empty()) {
+    return;
+  }
+  page.raw("<h3>What the readers drew</h3><ul id=\"ink-findings\">");
+  for (const std::string& finding : input.ink_findings) {
+    page.raw("<li>").text(finding).raw("</li>");
+  }
+  page.raw("</ul>");
+}
+
 void append_summary(Markup& page, const ReportInput& input, std::size_t failing) {
   page.raw("<section id=\"summary\"><h2>Summary</h2><p>");
   page.count(input.label_count).raw(" labels from ").count(input.text_operations);
@@ -208,6 +220,7 @@ void append_summary(Markup& page, const ReportInput& input, std::size_t failing)
   page.raw("</p>");
   append_cell_figures(page, input);
   append_readers_apart(page, input);
+  append_ink_findings(page, input);
   page.raw("<h3>Deviations</h3>");
   append_histogram(page, input.histogram, input.readers, input.threshold);
 
@@ -370,6 +383,7 @@ std::string html_report(const ReportInput& input, const ReportOptions& options) 
     page.raw("<pre class=\"element\">").text(row.element).raw("</pre></div></td></tr>");
   }
   page.raw("\n</tbody></table></section>\n");
+  append_ink_strips(page, input);
 
   // Every glyph outline that the pictures use, once; each picture refers to them by id.
   page.raw(

@@ -607,3 +607,27 @@ TEST(ReportPage, ComparesTheExportFormsInATableColouredByDeviation) {
 
 }  // namespace
 }  // namespace text_export_report
+
+namespace text_export_report {
+namespace {
+
+TEST(ReportInkStrips, EachStripIsTheFontsPictureOverTheReadersAsInlinePngs) {
+  ReportInput input = testing::tiny_input("2027-01-01T00:00:00Z", "a.json");
+  EXPECT_EQ(html_report(input).find("id=\"ink-strips\""), std::string::npos);
+  input.ink_strips.push_back(
+      {"a.json row 0 <b>", "AV", 8.0, 3, 2, {0, 128, 255, 0, 0, 0}, {255, 255, 0, 0, 0, 0}});
+  // A strip whose pixels do not fill its size has no picture, and says so.
+  input.ink_strips.push_back({"a.json row 1", "fi", 8.0, 3, 2, {0, 0}, {0, 0, 0, 0, 0, 0}});
+  const std::string page = html_report(input);
+  const std::size_t start = page.find("<section id=\"ink-strips\">");
+  ASSERT_NE(start, std::string::npos);
+  const std::string section = page.substr(start, page.find("</section>", start) - start);
+  EXPECT_EQ(testing::occurrences(section, "<figure "), 2U);
+  EXPECT_EQ(testing::occurrences(section, "src=\"data:image/png;base64,iVBORw0KGgo"), 3U);
+  EXPECT_EQ(testing::occurrences(section, "the reader&#39;s pixels: no picture"), 1U) << section;
+  EXPECT_LT(section.find("alt=\"the embedded font\""), section.find("alt=\"the reader&#39;s"));
+  EXPECT_EQ(section.find("<b>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace text_export_report

@@ -14,6 +14,7 @@
 // - Only an input that cannot be read makes the audit fail; it prints nothing and never exits.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -27,6 +28,7 @@
 #include <text_export_spike/labels.hpp>
 #include <text_export_spike/reader.hpp>
 #include <text_export_spike/round_trip.hpp>
+#include <text_export_spike/row_ink.hpp>
 
 namespace text_export_audit {
 
@@ -45,6 +47,17 @@ struct KnownReader {
   /// program was not found). Named in the run's outputs beside the reader.
   std::filesystem::path program = {};
 };
+
+/// How a reader that draws (a browser) is measured: by the positions its DOM reports, by where
+/// its own pixels put each glyph, or by both side by side. A reader that does not draw is
+/// measured by its own reading whatever is asked.
+enum class MeasureBy { Dom, Ink, Both };
+
+/// "dom", "ink" or "both".
+[[nodiscard]] std::string_view measure_name(MeasureBy measure);
+
+/// The way of measuring of that name, or nothing.
+[[nodiscard]] std::optional<MeasureBy> measure_named(std::string_view name);
 
 /// The programs the user gave the readers of the list, and where others are looked for.
 struct ReaderPrograms {
@@ -67,6 +80,17 @@ struct ReaderPrograms {
 [[nodiscard]] std::variant<KnownReader, std::string> command_reader(
     const std::string& name, std::string_view command, const std::string& path_variable);
 
+/// A reader's own pixels of a row and the picture the embedded font gives of it at the same scale
+/// (device pixels per point), each `width` x `height` 8-bit ink coverage (0 bare paper, 255 full
+/// ink), row-major from the top: what a report shows of the worst rows.
+struct RowPixels {
+  double scale = 0.0;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> reader;
+  std::vector<std::uint8_t> font;
+};
+
 /// What to audit and how.
 struct AuditSettings {
   /// The draw lists, in order.
@@ -88,6 +112,14 @@ struct AuditSettings {
   /// Documents given to a reader made once per run in one read; 0 counts as 1. Every document
   /// carries the font, so this also bounds the memory a read takes.
   std::size_t documents_per_read = 64;
+  /// How the readers that draw are measured. With ink, each batch such a reader has drawn is
+  /// measured on up to `jobs` threads of its own while the reader draws the next one.
+  MeasureBy measure = MeasureBy::Dom;
+  /// Device pixels per point at which the readers draw their rows for the ink measurement.
+  double ink_scale = text_export_spike::DEFAULT_INK_SCALE;
+  /// How many rows of each reader measured by ink keep their pixels (RowResult::pixels): those
+  /// of the largest deviation, the first of equal ones.
+  std::size_t rows_pictured = 0;
 };
 
 /// One row in one export form through one reader.
@@ -100,7 +132,13 @@ struct RowResult {
   std::size_t reader = 0;
   /// Set when the reader had failed, so that the row was not measured.
   std::optional<std::string> reader_failure;
+  /// The row as measured: by the reader's reading, or, when its reader was measured by ink
+  /// alone, by its ink (each cluster the ink found drawn in the embedded font, at its ink x).
   text_export_spike::RowMeasurement measurement;
+  /// Where the reader's own pixels put each cluster, when its reader was measured by ink.
+  std::optional<text_export_spike::RowInk> ink;
+  /// Among the rows of its reader that AuditSettings::rows_pictured keeps, what it drew.
+  std::optional<RowPixels> pixels;
 };
 
 struct LabelResult {

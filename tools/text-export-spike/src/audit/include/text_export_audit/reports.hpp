@@ -45,6 +45,16 @@ struct SummaryStyle {
 /// run that compared nothing or met a reader failure has one more case, in error.
 [[nodiscard]] std::string junit_report(const Verdict& verdict);
 
+/// What a cell measured by ink found, as every output words it: where the reader drew the
+/// baselines and what it did not draw in the embedded font; with its DOM measured beside, how
+/// far the DOM lies from the ink and on how many clusters it does not tell where it draws.
+struct InkFindings {
+  std::string baseline;
+  std::optional<std::string> dom;
+};
+
+[[nodiscard]] InkFindings ink_findings(const Cell& cell);
+
 /// "0.12 pt, firefox 0.2 pt".
 [[nodiscard]] std::string threshold_text(const Threshold& threshold);
 

@@ -65,6 +65,33 @@ inline constexpr std::array<RowStatus, 5> ROW_STATUSES{
 /// How many rows have each status, in the order of ROW_STATUSES.
 using StatusCounts = std::array<std::size_t, ROW_STATUSES.size()>;
 
+/// How far a reader's DOM and its ink may lie apart and still agree, in points: the DOM's own
+/// rounding (a browser reports positions to 1/64 unit) plus the ink fit's error on a browser's
+/// pixels at the default scale (within 0.02 pt where the DOM is right).
+inline constexpr float DOM_INK_PRECISION = 0.03F;
+
+/// "measured", "no ink expected", "not drawn" or "other font".
+[[nodiscard]] std::string_view ink_status_name(ink_measure::InkStatus status);
+
+/// One cluster with ink as the reader's own pixels showed it.
+struct ClusterInk {
+  std::size_t char_index = 0;
+  ink_measure::InkStatus status = ink_measure::InkStatus::Measured;
+  /// Where its glyph origin was drawn, relative to the element's x, and how far from the
+  /// screen's x; only when drawn in the embedded font (and the deviation only where the row's
+  /// measurement places the cluster on screen).
+  std::optional<float> x;
+  std::optional<float> deviation;
+  /// How far below the element's baseline its baseline was drawn (negative: above); only when
+  /// drawn in the embedded font.
+  std::optional<float> baseline;
+  /// How well the ink matches the embedded font's glyph, 0 to 1.
+  double score = 0.0;
+  /// With the DOM measured beside: the x the DOM reports, and |DOM x - ink x|.
+  std::optional<float> dom_x;
+  std::optional<float> apart;
+};
+
 /// One row of a label in one export form through one reader.
 struct RowVerdict {
   /// The row's index within its label, top to bottom.
@@ -84,6 +111,26 @@ struct RowVerdict {
   std::size_t compared = 0;
   std::size_t left_out = 0;
   text_export_spike::RowMeasurement measurement;
+  /// Whether the reader's pixels of the row were measured (its reader was measured by ink).
+  bool by_ink = false;
+  /// Every cluster with ink, in order (none for a space); empty unless by ink.
+  std::vector<ClusterInk> ink;
+  /// Why the row's ink was not measured, ready to show; empty when it was or was not asked.
+  std::string ink_reason;
+  /// The largest |baseline| over the clusters drawn in the embedded font, and the cluster (an
+  /// index into `ink`); nothing when none was.
+  std::optional<float> baseline_deviation;
+  std::optional<std::size_t> worst_baseline;
+  /// Clusters whose ink is another font's (or the missing-glyph box), and clusters with no ink
+  /// where the font has some: neither has a position.
+  std::size_t other_font = 0;
+  std::size_t not_drawn = 0;
+  /// With the DOM measured beside: the largest |DOM x - ink x| and the clusters where it is
+  /// above DOM_INK_PRECISION.
+  std::optional<float> dom_ink_apart;
+  std::size_t disagreeing = 0;
+  /// What the reader drew, for a row among its worst (AuditSettings::rows_pictured).
+  std::optional<RowPixels> pixels;
 };
 
 /// One label, with every origin that produced it (a repeat merged into it keeps its own).
@@ -125,6 +172,23 @@ struct Cell {
   /// Whether the cell's largest deviation is within its bound; nothing without a bound or
   /// without a measurement.
   std::optional<bool> passed;
+  /// Whether the reader was measured by its ink.
+  bool by_ink = false;
+  /// Over every cluster drawn in the embedded font: |baseline|; nothing when there is none.
+  std::optional<Distribution> baseline;
+  std::optional<RowRef> worst_baseline;
+  std::size_t other_font = 0;
+  std::size_t not_drawn = 0;
+  /// With the DOM measured beside: |DOM x - ink x| over every cluster both placed, and how many
+  /// of them lie apart by more than DOM_INK_PRECISION; the measured row where they lie furthest
+  /// apart.
+  std::optional<Distribution> dom_vs_ink;
+  std::size_t disagreeing = 0;
+  std::optional<RowRef> worst_apart;
+  /// The bound --threshold-y sets for the cell's reader, and whether the cell's largest
+  /// baseline deviation is within it (nothing without a bound or without a baseline).
+  std::optional<float> bound_y;
+  std::optional<bool> passed_y;
 };
 
 /// How far two readers placed the same clusters apart in one export form, over every row both
@@ -169,9 +233,11 @@ struct Threshold {
 };
 
 /// The threshold from its command-line values, each "PT" or "READER=PT" with a reader of
-/// `reader_names`; the message says what is wrong with the first bad one.
+/// `reader_names`; the message, which starts with `option`, says what is wrong with the first
+/// bad one.
 [[nodiscard]] std::variant<Threshold, std::string> parse_threshold(
-    const std::vector<std::string>& values, const std::vector<std::string>& reader_names);
+    const std::vector<std::string>& values, const std::vector<std::string>& reader_names,
+    std::string_view option = "--threshold");
 
 /// The run's settings as every output shows them.
 struct RunSettings {
@@ -185,13 +251,15 @@ struct RunSettings {
   float element_x = 0.0F;
   float element_y = 0.0F;
   std::vector<text_export_spike::ExportForm> forms;
+  MeasureBy measure = MeasureBy::Dom;
+  double ink_scale = text_export_spike::DEFAULT_INK_SCALE;
 };
 
 /// The overall outcome of the run.
 enum class Outcome {
   /// Within the threshold, or no threshold given.
   Passed,
-  /// A cell's deviation is above its bound.
+  /// A cell's deviation, or its baseline deviation, is above its bound.
   Exceeded,
   /// Within the threshold (or none given), but a row got worse than the baseline.
   Regressed,
@@ -238,6 +306,11 @@ struct Verdict {
   std::optional<float> smallest_passing_threshold;
   /// This run against an earlier one's report, when one was given.
   std::optional<BaselineComparison> baseline;
+  /// The bounds of the baseline deviation, the distribution of it over every cell (nothing when
+  /// no reader was measured by ink) and the smallest bound every cell passes.
+  Threshold threshold_y;
+  std::optional<Distribution> baseline_y;
+  std::optional<float> smallest_passing_threshold_y;
   Outcome outcome = Outcome::Passed;
   /// The forms side by side and the one to write text in; only when the run has several forms.
   std::optional<ExportComparison> comparison;
@@ -265,6 +338,7 @@ struct BaselineCheck {
 /// Builds the verdict; `top` bounds the worst rows.
 [[nodiscard]] Verdict build_verdict(AuditResult result, const AuditSettings& settings,
                                     Threshold threshold, std::size_t top, RunFacts facts,
+                                    Threshold threshold_y = {},
                                     const BaselineCheck* baseline = nullptr);
 
 /// "FILE operation N", "sample row R", ...; with repeats, the first then "and N more".

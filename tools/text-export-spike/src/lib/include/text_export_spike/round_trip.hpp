@@ -161,6 +161,10 @@ void leave_out_missing(RowMeasurement& measurement, const Row& row, ExportForm f
 /// The one-line SVG document of the settings' size around `element`.
 [[nodiscard]] std::string row_document(std::string_view element, const RoundTripSettings& settings);
 
+/// The measurement of a row holding `characters`, which an XML 1.0 document cannot carry, so
+/// that no document was written for it: a NotExportable problem that names them.
+[[nodiscard]] RowMeasurement not_exportable(std::u32string_view characters);
+
 /// The clusters of a document that take part in every reader's comparison: the index of the
 /// first character of each cluster of its first text node as the built-in reader shapes the
 /// exported text with the embedded font. They depend on the document alone, so that a reader's

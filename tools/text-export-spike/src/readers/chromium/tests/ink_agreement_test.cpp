@@ -44,7 +44,7 @@ TEST(ChromiumInk, AgreesWithTheDomOnTheRecordedScene) {
   auto chromium = start_chromium();
   ASSERT_NE(chromium, nullptr);
   auto measurer = std::get<ink_measure::InkMeasurer>(
-      ink_measure::InkMeasurer::make(korvane_paint::ROBOTO, CHROMIUM_INK_MODEL));
+      ink_measure::InkMeasurer::make(korvane_paint::ROBOTO, BROWSER_INK_MODEL));
   const RoundTripSettings settings;
   Layouter layouter(!settings.hinting);
   auto harvest = labels_from(DRAW_LIST_PATH);

@@ -8,6 +8,7 @@
 // infinite; the report shows it as such and ranks such a row as the worst.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -194,6 +195,21 @@ struct FormComparisonTable {
   std::string recommendation;
 };
 
+/// A reader's own pixels of a row, and the picture the embedded font gives of the row at the
+/// same scale: `width` x `height` 8-bit ink coverage each (0 bare paper, 255 full ink), row-major
+/// from the top.
+struct InkStrip {
+  /// The row, its export form and the reader, as the rows' source names them.
+  std::string source;
+  std::string text;
+  /// Device pixels per point.
+  double scale = 0.0;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> reader;
+  std::vector<std::uint8_t> font;
+};
+
 struct ReportInput {
   // What was audited.
   std::string command_line;
@@ -233,6 +249,11 @@ struct ReportInput {
   std::optional<BaselineShown> baseline;
   /// With several export forms, the forms compared; nothing with one.
   std::optional<FormComparisonTable> export_forms;
+  /// What the readers measured by their own pixels showed, one finding per export form and
+  /// reader, each ready to show; empty when no reader was.
+  std::vector<std::string> ink_findings;
+  /// For the worst rows of the readers measured by ink, what they drew, worst first.
+  std::vector<InkStrip> ink_strips;
 
   // The rows, in any order.
   std::vector<ReportRow> rows;

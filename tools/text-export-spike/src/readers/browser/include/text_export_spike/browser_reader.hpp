@@ -28,6 +28,16 @@
 
 namespace text_export_spike {
 
+/// How the browsers draw the embedded font's glyphs, as the ink measurement models them:
+/// FreeType's light hinting up to 256 pixels an em, larger glyphs unhinted (drawn as paths).
+/// Measured on Chromium's pictures of the recorded scene's rows at 8 device pixels a point: with
+/// this model every glyph scores above 0.99 and its baseline lands within 0.02 pt of the
+/// document's; without hinting, the baselines of glyphs at up to 16 pt are found up to 0.11 pt
+/// off. Firefox's pictures fit it as well (the ink reading tests hold both to it).
+inline constexpr ink_measure::InkOptions BROWSER_INK_MODEL{ink_measure::Hinting::Light, 256.0,
+                                                           ink_measure::InkOptions{}.least_score,
+                                                           ink_measure::InkOptions{}.search_ems};
+
 struct BrowserOptions {
   /// The browser program itself (each browser's options name its Debian path).
   std::filesystem::path executable;

@@ -54,6 +54,13 @@ using InkResult = std::variant<std::vector<RowInk>, ReaderFailure>;
 [[nodiscard]] ink_measure::RowGlyphs row_glyphs(const Row& row, float font_size,
                                                 const RoundTripSettings& settings);
 
+/// The ink of one row from the reader's picture of its document (a picture's problems are the
+/// row's): what measure_ink does for each row, apart from the drawing, so that a caller can fit
+/// rows on other threads than the one that has the reader draw.
+[[nodiscard]] RowInk measure_picture(const RowToMeasure& row, const DocumentPicture& picture,
+                                     const RoundTripSettings& settings,
+                                     ink_measure::InkMeasurer& measurer);
+
 /// Exports every row in its own form (as measure_batch does), has `reader` draw the documents
 /// as one batch at `scale` device pixels per point, and measures each row's ink with `measurer`
 /// (made from the embedded font). A document's own problem stays with its row; only a failure

@@ -27,15 +27,6 @@ using ChromiumReader = BrowserReader;
 [[nodiscard]] std::variant<std::unique_ptr<ChromiumReader>, ReaderFailure> make_chromium_reader(
     const ChromiumOptions& options = {});
 
-/// How the browser draws the embedded font's glyphs, as the ink measurement models them:
-/// FreeType's light hinting up to 256 pixels an em, larger glyphs unhinted (drawn as paths).
-/// Measured on the recorded scene's rows at 8 device pixels a point: with this model every
-/// glyph scores above 0.99 and its baseline lands within 0.02 pt of the document's; without
-/// hinting, the baselines of glyphs at up to 16 pt are found up to 0.11 pt off.
-inline constexpr ink_measure::InkOptions CHROMIUM_INK_MODEL{ink_measure::Hinting::Light, 256.0,
-                                                            ink_measure::InkOptions{}.least_score,
-                                                            ink_measure::InkOptions{}.search_ems};
-
 /// What the browser does differently from the built-in reader, each measured by the readers'
 /// tests; ready to show beside its results.
 inline constexpr std::array<std::string_view, 3> CHROMIUM_DIFFERENCES = {
