@@ -15,6 +15,7 @@
 #include <text_export_spike/firefox_reader.hpp>
 #include <text_export_spike/layouter.hpp>
 #include <text_export_spike/text_filter.hpp>
+#include <text_export_spike/webkit_reader.hpp>
 
 namespace text_export_audit {
 namespace {
@@ -359,6 +360,8 @@ std::vector<KnownReader> known_readers(const BrowserPrograms& programs) {
     firefox.executable = *programs.firefox;
   }
   firefox.pages = programs.pages;
+  text_export_spike::WebKitOptions webkit;
+  webkit.pages = programs.pages;
   return {
       KnownReader{
           "builtin",
@@ -370,6 +373,9 @@ std::vector<KnownReader> known_readers(const BrowserPrograms& programs) {
           true},
       KnownReader{"firefox",
                   [firefox] { return as_reader(text_export_spike::make_firefox_reader(firefox)); },
+                  true},
+      KnownReader{"webkit",
+                  [webkit] { return as_reader(text_export_spike::make_webkit_reader(webkit)); },
                   true}};
 }
 

@@ -27,6 +27,11 @@ struct ReaderCase {
   Ligature ligature;
   bool kerns_after_space;
   Missing missing;
+  /// Whether the positions it reports hold the kerning inside a word ("AV"); WebKit's DOM does
+  /// not, although WebKit draws it (its ink test).
+  bool kerns = true;
+  /// Whether a combining mark is reported where its base starts under textLength.
+  bool mark_at_base = true;
 };
 
 void PrintTo(const ReaderCase& reader_case, std::ostream* out) {
@@ -37,11 +42,18 @@ std::vector<ReaderCase> reader_cases() {
   std::vector<ReaderCase> cases = {
       {"builtin", std::nullopt, 0.0, Spread::clusters, Ligature::one_entry, true, Missing::box}};
   for (BrowserCase& browser : browsers()) {
-    const bool chromium = browser.name == "chromium";
     const double unit = browser.position_unit;
-    cases.push_back(
-        {browser.name, std::move(browser), unit, chromium ? Spread::clusters : Spread::characters,
-         chromium ? Ligature::shared_out : Ligature::at_start, chromium, Missing::other_font});
+    if (browser.name == "chromium") {
+      cases.push_back({browser.name, std::move(browser), unit, Spread::clusters,
+                       Ligature::shared_out, true, Missing::other_font});
+    } else if (browser.name == "firefox") {
+      cases.push_back({browser.name, std::move(browser), unit, Spread::characters,
+                       Ligature::at_start, false, Missing::other_font});
+    } else {
+      // WebKit's DOM: no kerning at all, and a combining mark takes a textLength gap of its own.
+      cases.push_back({browser.name, std::move(browser), unit, Spread::characters,
+                       Ligature::shared_out, false, Missing::other_font, false, false});
+    }
   }
   return cases;
 }
@@ -159,10 +171,14 @@ TEST_P(ReaderBehaviour, SpreadsTextLength) {
   EXPECT_NEAR(x(WITH_MARK, 4) + z_advance, 70.0, 0.05);
   EXPECT_NEAR(x(WITHOUT_MARK, 3) + z_advance, 70.0, 0.05);
   if (GetParam().browser) {
-    // Each character has its entry; the mark starts where its base does.
+    // Each character has its entry; the mark starts where its base does, or after it.
     ASSERT_EQ(rows_[WITH_MARK].size(), 5U);
     ASSERT_EQ(rows_[WITHOUT_MARK].size(), 4U);
-    EXPECT_EQ(x(WITH_MARK, 1), x(WITH_MARK, 0));
+    if (GetParam().mark_at_base) {
+      EXPECT_EQ(x(WITH_MARK, 1), x(WITH_MARK, 0));
+    } else {
+      EXPECT_GT(x(WITH_MARK, 1), x(WITH_MARK, 0) + 1.0);
+    }
   }
   if (GetParam().spread == Spread::clusters) {
     for (std::size_t i = 1; i < 4; ++i) {
@@ -199,12 +215,13 @@ TEST_P(ReaderBehaviour, PlacesTheCharactersOfALigature) {
   }
 }
 
-// Kerning: every reader kerns inside a word ("AV"); between a space and the next word (" T")
-// some do and some do not.
+// Kerning: every reader kerns inside a word ("AV") but WebKit's DOM; between a space and the next
+// word (" T") some do and some do not.
 TEST_P(ReaderBehaviour, Kerns) {
   const double av_kerned = (advance_per_em("AV") - advance_per_em("V")) * 10.0;
   EXPECT_GT(std::abs(av_kerned - advance_per_em("A") * 10.0), 0.1);
-  EXPECT_NEAR(x(KERNING, 1) - x(KERNING, 0), av_kerned, step());
+  EXPECT_NEAR(x(KERNING, 1) - x(KERNING, 0),
+              GetParam().kerns ? av_kerned : advance_per_em("A") * 10.0, step());
   const double space = advance_per_em(" ") * 10.0;
   const double space_kerned = (advance_per_em(" T") - advance_per_em("T")) * 10.0;
   EXPECT_GT(std::abs(space_kerned - space), 0.1);
