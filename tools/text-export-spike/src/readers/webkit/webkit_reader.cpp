@@ -52,6 +52,9 @@ constexpr std::string_view PAINTED = R"JS(async () => {
   }
 })JS";
 
+// Windows are placed this many pixels apart at most before their places come round again.
+constexpr int MOST_OFFSETS = 256;
+
 // The driver's session: its pages are windows of the browser, addressed one at a time. The
 // window the session opens with is never closed (closing the last window ends the session) and
 // never used for documents.
@@ -80,7 +83,21 @@ class WebDriverTransport final : public browser::Transport {
     if (!value.is_object() || handle == value.end() || !handle->is_string()) {
       return CallError{CallError::Kind::refused, "the driver opened no window"};
     }
-    return handle->get<std::string>();
+    // Windows open at the same place, and WebKit stops drawing (and runs no timers in) a window
+    // that others hide entirely: each opens a pixel right of the one before, so that a strip of
+    // every window stays in sight. A window is drawn whole at the device scale, so it opens small
+    // (its page is laid out the same at any size) until a picture asks for more.
+    PageId id = handle->get<std::string>();
+    if (auto failed = switch_to(id, deadline)) {
+      return *failed;
+    }
+    opened_ = (opened_ + 1) % MOST_OFFSETS;
+    if (auto failed =
+            error_of(call("POST", "/window/rect",
+                          {{"x", opened_}, {"y", 0}, {"width", 200}, {"height", 150}}, deadline))) {
+      return *failed;
+    }
+    return id;
   }
 
   // A window is opened from an open one, so the session goes back to its first window.
@@ -234,6 +251,7 @@ class WebDriverTransport final : public browser::Transport {
   std::string base_;
   PageId home_;
   PageId current_;
+  int opened_ = 0;  // windows opened, as their place
   int device_scale_;
 };
 
