@@ -104,8 +104,8 @@ TEST_F(Audit, WebKitBesideTheBuiltInReaderInEveryOutput) {
   const std::string json = (dir_ / "out.json").string();
   const std::string junit = (dir_ / "out.xml").string();
   const std::string page = (dir_ / "out.html").string();
-  const Outcome got = run({"--reader", "builtin,webkit", "--json", json, "--junit", junit,
-                           "--report", page, "-q", list});
+  const Outcome got = run({"--jobs", "2", "--reader", "builtin,webkit", "--json", json, "--junit",
+                           junit, "--report", page, "-q", list});
   ASSERT_EQ(got.status, 0) << got.err;
   const nlohmann::json doc = nlohmann::json::parse(slurp(json));
   EXPECT_TRUE(doc.at("reader_failures").empty()) << doc.at("reader_failures");
@@ -135,8 +135,9 @@ TEST_F(Audit, KilledOutrightItLeavesNothingOfWebKitRunning) {
     many += (i == 0 ? "" : ",\n") + text_op("Label number " + std::to_string(i), "10");
   }
   const std::string list = draw_list("many.json", many + "]");
-  audit_process::AuditProcess audit(TEXT_EXPORT_AUDIT, {"-q", "--reader", "webkit", list},
-                                    "/dev/null", dir_ / "stdout", dir_ / "stderr", {});
+  audit_process::AuditProcess audit(TEXT_EXPORT_AUDIT,
+                                    {"-q", "--jobs", "2", "--reader", "webkit", list}, "/dev/null",
+                                    dir_ / "stdout", dir_ / "stderr", {});
   std::optional<long> group;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!(group = session_group(audit.pid())) || alive_in_group(*group).size() < 4) {
