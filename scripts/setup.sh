@@ -32,6 +32,9 @@ command -v npm >/dev/null 2>&1 || packages+=(npm)
 # schema by python3-jsonschema. Inkscape is a reader of its own, run for real by its tests.
 if [[ $mode == test ]]; then
   packages+=(chromium firefox-esr strace fonts-dejavu-core python3-jsonschema inkscape)
+  # WebKit's reader: its WebDriver service and browser, the private X server it draws on and the
+  # settings daemon that gives GTK light hinting.
+  packages+=(webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb xsettingsd)
 fi
 missing=()
 for package in "${packages[@]}"; do

@@ -60,7 +60,7 @@ TEST_F(Audit, HelpAndVersion) {
                              "--version",
                              "Exit status",
                              "--filter-case",
-                             "comma separated: builtin, chromium, firefox",
+                             "comma separated: builtin, chromium, firefox, webkit",
                              "text-length,spacing-and-glyphs,x-list,none"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }

@@ -8,6 +8,7 @@
 #include <text_export_spike/firefox_reader.hpp>
 #include <text_export_spike/inkscape_reader.hpp>
 #include <text_export_spike/librsvg_reader.hpp>
+#include <text_export_spike/webkit_reader.hpp>
 
 namespace text_export_spike {
 namespace {
@@ -37,7 +38,7 @@ InkscapeOptions inkscape_options(const ReaderSettings& settings, bool embedded_f
   return options;
 }
 
-const std::array<ReaderEntry, 7> READERS{{
+const std::array<ReaderEntry, 8> READERS{{
     {"builtin",
      "",
      {},
@@ -67,6 +68,17 @@ const std::array<ReaderEntry, 7> READERS{{
      true,
      [](const ReaderSettings& settings) {
        return as_reader(make_firefox_reader(browser_options<FirefoxOptions>(settings)));
+     }},
+    // Its DOM leaves kerning out, which it draws: measure it by ink (--measure ink).
+    {"webkit",
+     "webkit2gtk-driver",
+     {{"/usr/bin/WebKitWebDriver"}, {"WebKitWebDriver"}},
+     WEBKIT_DIFFERENCES,
+     {1.0 / 512, Spread::characters, Ligature::shared_out, false, MissingGlyph::other_font, true,
+      true, 0.0, false, false},
+     true,
+     [](const ReaderSettings& settings) {
+       return as_reader(make_webkit_reader(browser_options<WebKitOptions>(settings)));
      }},
     // cairo's PDF writer rounds to thousandths of an em and drops adjustments below three.
     {"librsvg",

@@ -10,6 +10,7 @@
 #include <text_export_spike/firefox_reader.hpp>
 #include <text_export_spike/reader_list.hpp>
 #include <text_export_spike/svg_export.hpp>
+#include <text_export_spike/webkit_reader.hpp>
 
 namespace text_export_spike::testing {
 namespace {
@@ -42,6 +43,11 @@ std::vector<BrowserCase> browsers() {
                     return make_with<FirefoxOptions>(options, [](const FirefoxOptions& own) {
                       return make_firefox_reader(own);
                     });
+                  }},
+      BrowserCase{"webkit", "webkit2gtk-driver", WebKitOptions(), 1.0 / 512,
+                  [](const BrowserOptions& options) {
+                    return make_with<WebKitOptions>(
+                        options, [](const WebKitOptions& own) { return make_webkit_reader(own); });
                   }},
   };
 }

@@ -32,7 +32,7 @@ struct BrowserCase {
   std::function<MadeBrowser(const BrowserOptions&)> make;
 };
 
-/// Chromium and Firefox.
+/// Chromium, Firefox and WebKit.
 [[nodiscard]] std::vector<BrowserCase> browsers();
 
 /// The one of `browsers()` named `name`; a name that is none of them is a fault of the caller.

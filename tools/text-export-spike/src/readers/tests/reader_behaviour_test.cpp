@@ -184,10 +184,14 @@ TEST_P(ReaderBehaviour, SpreadsTextLength) {
   EXPECT_NEAR(x(WITH_MARK, 4) + z_advance, 70.0, 0.05);
   EXPECT_NEAR(x(WITHOUT_MARK, 3) + z_advance, 70.0, 0.05);
   if (behaviour().every_character_placed) {
-    // Each character has its entry; the mark starts where its base does.
+    // Each character has its entry; the mark starts where its base does, or after it.
     ASSERT_EQ(rows_[WITH_MARK].size(), 5U);
     ASSERT_EQ(rows_[WITHOUT_MARK].size(), 4U);
-    EXPECT_EQ(x(WITH_MARK, 1), x(WITH_MARK, 0));
+    if (behaviour().mark_at_base) {
+      EXPECT_EQ(x(WITH_MARK, 1), x(WITH_MARK, 0));
+    } else {
+      EXPECT_GT(x(WITH_MARK, 1), x(WITH_MARK, 0) + 1.0);
+    }
   }
   if (behaviour().spread == Spread::clusters) {
     for (std::size_t i = 1; i < 4; ++i) {
@@ -247,12 +251,13 @@ TEST_P(ReaderBehaviour, PlacesTheCharactersOfAnXList) {
   }
 }
 
-// Kerning: every reader kerns inside a word ("AV"); between a space and the next word (" T")
-// some do and some do not.
+// Kerning: every reader kerns inside a word ("AV") but WebKit's DOM; between a space and the next
+// word (" T") some do and some do not.
 TEST_P(ReaderBehaviour, Kerns) {
   const double av_kerned = (advance_per_em("AV") - advance_per_em("V")) * 10.0;
   EXPECT_GT(std::abs(av_kerned - advance_per_em("A") * 10.0), 0.1);
-  EXPECT_NEAR(x(KERNING, 1) - x(KERNING, 0), av_kerned, step());
+  EXPECT_NEAR(x(KERNING, 1) - x(KERNING, 0),
+              behaviour().kerns_in_word ? av_kerned : advance_per_em("A") * 10.0, step());
   const double space = advance_per_em(" ") * 10.0;
   const double space_kerned = (advance_per_em(" T") - advance_per_em("T")) * 10.0;
   EXPECT_GT(std::abs(space_kerned - space), 0.1);

@@ -110,8 +110,9 @@ TEST(ReaderList, NamesEveryReaderOnceTheBuiltInOneFirst) {
   }
   EXPECT_EQ(reader_named("Chromium"), nullptr);
   EXPECT_EQ(reader_named(""), nullptr);
-  EXPECT_EQ(reader_names(),
-            "builtin, chromium, firefox, librsvg, librsvg-system, inkscape, inkscape-system");
+  EXPECT_EQ(
+      reader_names(),
+      "builtin, chromium, firefox, webkit, librsvg, librsvg-system, inkscape, inkscape-system");
 }
 
 TEST(ReaderList, SaysWhereItLookedForAMissingProgram) {

@@ -12,7 +12,8 @@
 //                                      // names on PATH; {} for one that runs none
 //       X_DIFFERENCES,                 // what it does differently, from its own header
 //       {unit, spread, ligature, kerns_after_space, missing, honours_x_list,
-//        every_character_placed, exactness},  // the behaviour test's expectation
+//        every_character_placed, exactness, kerns_in_word, mark_at_base},  // the behaviour
+//                                      // test's expectation
 //       true,                          // one per run (a costly program) or one per worker
 //       [](const ReaderSettings& settings) -> MadeReader { ... },
 //   }
@@ -64,6 +65,12 @@ struct Behaviour {
   bool every_character_placed = false;
   /// How far a position may be from where the reader drew it (a PDF's rounding); 0: exact.
   double exactness = 0.0;
+  /// Whether the positions it reports hold the kerning inside a word ("AV"); WebKit's DOM does
+  /// not, although WebKit draws it.
+  bool kerns_in_word = true;
+  /// Whether a combining mark is reported where its base starts under textLength, rather than
+  /// after it (with every_character_placed).
+  bool mark_at_base = true;
 };
 
 using readers::find_program;
