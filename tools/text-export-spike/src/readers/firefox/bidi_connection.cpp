@@ -11,6 +11,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "deadline_call.hpp"
+
 namespace text_export_spike::firefox {
 namespace {
 
@@ -46,31 +48,15 @@ struct BidiConnection::State {
   beast::flat_buffer buffer;
   bool broken = false;
 
-  // Runs the operation that `start` begins until it completes or `deadline` passes; a late
-  // operation is cancelled and the connection is of no further use.
   template <typename Start>
   std::optional<CallError> run(Start start, Clock::time_point deadline) {
-    if (broken) {
-      return CallError{CallError::Kind::closed, "the connection to the browser is closed"};
-    }
-    std::optional<beast::error_code> result;
-    start([&result](beast::error_code error, auto&&...) { result = error; });
-    io.restart();
-    io.run_until(deadline);
-    if (!result) {
-      broken = true;
-      beast::error_code ignored;
-      beast::get_lowest_layer(socket).socket().close(ignored);
-      io.restart();
-      io.run();
-      return CallError{CallError::Kind::timed_out, "no answer in time"};
-    }
-    if (*result) {
-      broken = true;
-      return CallError{CallError::Kind::closed,
-                       "the connection to the browser ended: " + result->message()};
-    }
-    return std::nullopt;
+    return browser::call_before(
+        io, broken, "the browser", start,
+        [this] {
+          beast::error_code ignored;
+          beast::get_lowest_layer(socket).socket().close(ignored);
+        },
+        deadline);
   }
 };
 

@@ -17,6 +17,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "deadline_call.hpp"
+
 namespace text_export_spike::webkit {
 namespace {
 
@@ -70,31 +72,15 @@ struct WebDriverConnection::State {
   std::string host;
   bool broken = false;
 
-  // Runs the operation that `start` begins until it completes or `deadline` passes; a late
-  // operation is cancelled and the connection is of no further use.
   template <typename Start>
   std::optional<CallError> run(Start start, Clock::time_point deadline) {
-    if (broken) {
-      return CallError{CallError::Kind::closed, "the connection to the driver is closed"};
-    }
-    std::optional<beast::error_code> result;
-    start([&result](beast::error_code error, auto&&...) { result = error; });
-    io.restart();
-    io.run_until(deadline);
-    if (!result) {
-      broken = true;
-      beast::error_code ignored;
-      stream.socket().close(ignored);
-      io.restart();
-      io.run();
-      return CallError{CallError::Kind::timed_out, "no answer in time"};
-    }
-    if (*result) {
-      broken = true;
-      return CallError{CallError::Kind::closed,
-                       "the connection to the driver ended: " + result->message()};
-    }
-    return std::nullopt;
+    return browser::call_before(
+        io, broken, "the driver", start,
+        [this] {
+          beast::error_code ignored;
+          stream.socket().close(ignored);
+        },
+        deadline);
   }
 };
 
