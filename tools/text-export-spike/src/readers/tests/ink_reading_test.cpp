@@ -170,8 +170,8 @@ TEST_P(BrowserPictureTest, DrawsEachDocumentOrSaysWhyNot) {
   const auto& got = std::get<std::vector<DocumentPicture>>(pictures);
   ASSERT_EQ(got.size(), 4U);
   // The text's picture: ink in it, at 8 device pixels a point, the element inside it.
-  EXPECT_TRUE(got[0].problems.empty());
-  EXPECT_GT(got[0].raster.width, 0);
+  ASSERT_TRUE(got[0].problems.empty()) << got[0].problems.front();
+  ASSERT_GT(got[0].raster.width, 0);
   EXPECT_GT(*std::max_element(got[0].raster.coverage.begin(), got[0].raster.coverage.end()), 0.9F);
   EXPECT_EQ(got[0].placement.scale, DEFAULT_INK_SCALE);
   EXPECT_LT(got[0].placement.left, settings.element_x);

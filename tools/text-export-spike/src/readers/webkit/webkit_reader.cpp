@@ -52,6 +52,17 @@ constexpr std::string_view PAINTED = R"JS(async () => {
   }
 })JS";
 
+// The page's size once it has painted a frame since it was asked.
+constexpr std::string_view INNER_SIZE = R"JS(async () => {
+  await new Promise((resolve) => requestAnimationFrame(resolve));
+  return [innerWidth, innerHeight];
+})JS";
+
+// How many frames the page's size is read after a resize: at least LEAST, so that a size read
+// twice before the resize took is not taken for settled, and at most MOST.
+constexpr int LEAST_SIZE_LOOKS = 4;
+constexpr int MOST_SIZE_LOOKS = 40;
+
 // Windows are placed this many pixels apart at most before their places come round again.
 constexpr int MOST_OFFSETS = 256;
 
@@ -160,28 +171,37 @@ class WebDriverTransport final : public browser::Transport {
     if (auto failed = switch_to(page, deadline)) {
       return failed;
     }
-    // The window holds the browser's bar besides the page: its size is found, then made up.
+    // The window holds the browser's bar besides the page: its size is found, then made up. The
+    // window takes a new size when the browser gets round to it, frames later on a loaded
+    // machine, so the page's size is read until it is the one asked for or stays as it is.
     Json size = {{"width", view.width}, {"height", view.height}};
     for (int attempt = 0; attempt < 2; ++attempt) {
       if (auto failed = error_of(call("POST", "/window/rect", size, deadline))) {
         return failed;
       }
-      auto shown = evaluate(page, "async () => [innerWidth, innerHeight]", "", deadline);
-      if (auto* error = std::get_if<CallError>(&shown)) {
-        return std::move(*error);
+      std::optional<std::pair<int, int>> before;
+      std::pair<int, int> inner_size;
+      for (int look = 0; look < MOST_SIZE_LOOKS; ++look) {
+        auto shown = evaluate(page, INNER_SIZE, "", deadline);
+        if (auto* error = std::get_if<CallError>(&shown)) {
+          return std::move(*error);
+        }
+        const Json& inner = std::get<Json>(shown);
+        if (!inner.is_array() || inner.size() != 2 || !inner[0].is_number() ||
+            !inner[1].is_number()) {
+          return CallError{CallError::Kind::refused, "the page tells no size"};
+        }
+        inner_size = {inner[0].get<int>(), inner[1].get<int>()};
+        if (inner_size == std::pair{view.width, view.height}) {
+          return std::nullopt;
+        }
+        if (before == inner_size && look >= LEAST_SIZE_LOOKS) {
+          break;
+        }
+        before = inner_size;
       }
-      const Json& inner = std::get<Json>(shown);
-      if (!inner.is_array() || inner.size() != 2 || !inner[0].is_number() ||
-          !inner[1].is_number()) {
-        return CallError{CallError::Kind::refused, "the page tells no size"};
-      }
-      const int width = inner[0].get<int>();
-      const int height = inner[1].get<int>();
-      if (width == view.width && height == view.height) {
-        return std::nullopt;
-      }
-      size = {{"width", size["width"].get<int>() + view.width - width},
-              {"height", size["height"].get<int>() + view.height - height}};
+      size = {{"width", size["width"].get<int>() + view.width - inner_size.first},
+              {"height", size["height"].get<int>() + view.height - inner_size.second}};
     }
     return CallError{CallError::Kind::refused,
                      "the browser's window does not take the page's size"};
