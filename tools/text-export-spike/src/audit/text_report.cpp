@@ -415,33 +415,47 @@ void append_worst(std::string& out, const Verdict& verdict) {
   }
 }
 
-// Up to the listed number of `changes`, each with its before and after.
-void append_changes(std::string& out, const Verdict& verdict,
-                    const std::vector<ChangedRow>& changes, const char* heading) {
-  if (changes.empty()) {
+// Up to `listed` of `count` entries under `heading`, a line each, then how many more there are.
+template <typename AppendEntry>
+void append_listed(std::string& out, const char* heading, std::size_t count, std::size_t listed,
+                   const AppendEntry& append_entry) {
+  if (count == 0) {
     return;
   }
   out += heading;
-  std::size_t rank = 0;
-  for (const ChangedRow& change : changes) {
-    if (rank == verdict.baseline->listed) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i == listed) {
       out += "  and ";
-      out += std::to_string(changes.size() - rank);
+      out += std::to_string(count - i);
       out += " more\n";
       break;
     }
-    const LabelVerdict& label = verdict.labels[change.label];
-    const RowVerdict& row = label.rows[change.row];
     out += "  ";
-    out += std::to_string(++rank);
-    out += ". ";
-    out += cell_text(verdict, row);
-    out += "  ";
-    append_row_place(out, label, row);
-    out += ": ";
-    out += change_text(verdict, change);
+    append_entry(i);
     out += '\n';
   }
+}
+
+// A row of this run in the baseline's lists: its cell and place, then what is said of it.
+void append_baseline_row(std::string& out, const Verdict& verdict, std::size_t label_index,
+                         std::size_t row_index) {
+  const LabelVerdict& label = verdict.labels[label_index];
+  const RowVerdict& row = label.rows[row_index];
+  out += cell_text(verdict, row);
+  out += "  ";
+  append_row_place(out, label, row);
+  out += ": ";
+}
+
+// The `changes`, ranked, each with its before and after.
+void append_changes(std::string& out, const Verdict& verdict,
+                    const std::vector<ChangedRow>& changes, const char* heading) {
+  append_listed(out, heading, changes.size(), verdict.baseline->listed, [&](std::size_t i) {
+    out += std::to_string(i + 1);
+    out += ". ";
+    append_baseline_row(out, verdict, changes[i].label, changes[i].row);
+    out += change_text(verdict, changes[i]);
+  });
 }
 
 void append_baseline(std::string& out, const Verdict& verdict) {
@@ -458,42 +472,18 @@ void append_baseline(std::string& out, const Verdict& verdict) {
   out += '\n';
   append_changes(out, verdict, comparison.regressions, "regressions, worst first:\n");
   append_changes(out, verdict, comparison.improvements, "improvements, best first:\n");
-  if (!comparison.new_rows.empty()) {
-    out += "new rows:\n";
-    for (std::size_t i = 0; i < comparison.new_rows.size(); ++i) {
-      if (i == comparison.listed) {
-        out += "  and ";
-        out += std::to_string(comparison.new_rows.size() - i);
-        out += " more\n";
-        break;
-      }
-      const LabelVerdict& label = verdict.labels[comparison.new_rows[i].label];
-      const RowVerdict& row = label.rows[comparison.new_rows[i].row];
-      out += "  ";
-      out += cell_text(verdict, row);
-      out += "  ";
-      append_row_place(out, label, row);
-      out += ": ";
-      out += measured_text(row.deviation, std::string(status_name(row.status)));
-      out += '\n';
-    }
-  }
-  if (!comparison.gone.empty()) {
-    out += "gone rows:\n";
-    for (std::size_t i = 0; i < comparison.gone.size(); ++i) {
-      if (i == comparison.listed) {
-        out += "  and ";
-        out += std::to_string(comparison.gone.size() - i);
-        out += " more\n";
-        break;
-      }
-      out += "  ";
-      out += gone_row_text(comparison.gone[i]);
-      out += ' ';
-      out += shown_text(comparison.gone[i].text);
-      out += '\n';
-    }
-  }
+  append_listed(out, "new rows:\n", comparison.new_rows.size(), comparison.listed,
+                [&](std::size_t i) {
+                  const ChangedRow& added = comparison.new_rows[i];
+                  append_baseline_row(out, verdict, added.label, added.row);
+                  const RowVerdict& row = verdict.labels[added.label].rows[added.row];
+                  out += measured_text(row.deviation, std::string(status_name(row.status)));
+                });
+  append_listed(out, "gone rows:\n", comparison.gone.size(), comparison.listed, [&](std::size_t i) {
+    out += gone_row_text(comparison.gone[i]);
+    out += ' ';
+    out += shown_text(comparison.gone[i].text);
+  });
 }
 
 void append_outcome(std::string& out, const Verdict& verdict, SummaryStyle style) {
