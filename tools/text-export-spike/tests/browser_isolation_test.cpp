@@ -43,6 +43,16 @@ std::string text_op(const std::string& text) {
          R"(", "font": [10, "Proportional"], "color": [0, 0, 0, 255]}})";
 }
 
+// A draw list of 3,000 labels: enough that the readers are still at work when a test acts.
+void write_many_labels(const fs::path& path) {
+  std::ofstream many(path);
+  many << "[";
+  for (int i = 0; i < 3000; ++i) {
+    many << (i == 0 ? "" : ",\n") << text_op("Label number " + std::to_string(i));
+  }
+  many << "]";
+}
+
 // The XDG variables are taken away, so that every place a program writes to follows HOME.
 const std::vector<std::string> XDG_VARIABLES{"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
                                              "XDG_STATE_HOME", "XDG_RUNTIME_DIR"};
@@ -201,13 +211,7 @@ TEST_F(BrowserIsolation, TheHomeDirectoryIsLeftUntouched) {
 TEST_F(BrowserIsolation, ASignalStopsTheBrowsersAndRemovesEverythingTheyMade) {
   REQUIRE_BROWSERS();
   // Enough rows that the browsers are still reading when the signal comes.
-  std::ofstream many(dir_ / "many.json");
-  many << "[";
-  for (int i = 0; i < 3000; ++i) {
-    many << (i == 0 ? "" : ",\n") << text_op("Label number " + std::to_string(i));
-  }
-  many << "]";
-  many.close();
+  write_many_labels(dir_ / "many.json");
   AuditProcess audit(TEXT_EXPORT_AUDIT,
                      {"-q", "--reader", "builtin,chromium,firefox", "--compare-exports",
                       (dir_ / "many.json").string()},
@@ -258,13 +262,7 @@ TEST_F(BrowserIsolation, ASignalStopsInkscapeAndRemovesEverythingItMade) {
     }
     GTEST_SKIP() << "inkscape is not installed";
   }
-  std::ofstream many(dir_ / "many.json");
-  many << "[";
-  for (int i = 0; i < 3000; ++i) {
-    many << (i == 0 ? "" : ",\n") << text_op("Label number " + std::to_string(i));
-  }
-  many << "]";
-  many.close();
+  write_many_labels(dir_ / "many.json");
   AuditProcess audit(TEXT_EXPORT_AUDIT,
                      {"-q", "--reader", "builtin,inkscape", (dir_ / "many.json").string()},
                      "/dev/null", dir_ / "stdout", dir_ / "stderr", environment(), XDG_VARIABLES);
@@ -348,13 +346,7 @@ TEST_F(BrowserIsolation, NoOtherProcessReachesTheRemoteControlPort) {
                       "is on the machine's loopback (docs/readers.md says what remains)";
     }
   }
-  std::ofstream many(dir_ / "many.json");
-  many << "[";
-  for (int i = 0; i < 3000; ++i) {
-    many << (i == 0 ? "" : ",\n") << text_op("Label number " + std::to_string(i));
-  }
-  many << "]";
-  many.close();
+  write_many_labels(dir_ / "many.json");
   AuditProcess audit(
       TEXT_EXPORT_AUDIT,
       {"-q", "--reader", "firefox", "--compare-exports", (dir_ / "many.json").string()},

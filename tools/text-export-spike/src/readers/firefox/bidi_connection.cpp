@@ -12,6 +12,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "deadline_call.hpp"
+#include "json_field.hpp"
 
 namespace text_export_spike::firefox {
 namespace {
@@ -20,16 +21,8 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using Json = nlohmann::json;
+using browser::text_field;
 using readers::Clock;
-
-// A field of the browser's messages, or an empty text when it is missing or of another type.
-std::string text_field(const Json& object, const char* key) {
-  if (!object.is_object()) {
-    return {};
-  }
-  const auto found = object.find(key);
-  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
 
 const Json& object_field(const Json& object, const char* key) {
   static const Json empty = Json::object();

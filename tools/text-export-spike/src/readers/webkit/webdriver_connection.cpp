@@ -18,6 +18,7 @@
 #include <boost/beast/http.hpp>
 
 #include "deadline_call.hpp"
+#include "json_field.hpp"
 
 namespace text_export_spike::webkit {
 namespace {
@@ -26,16 +27,8 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using Json = nlohmann::json;
+using browser::text_field;
 using readers::Clock;
-
-// A field of the driver's answers, or an empty text when it is missing or of another type.
-std::string text_field(const Json& object, const char* key) {
-  if (!object.is_object()) {
-    return {};
-  }
-  const auto found = object.find(key);
-  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
 
 // One attempt to connect `fd` to 127.0.0.1:`port` within `deadline`: 0 when connected, else the
 // errno that says why not (ETIMEDOUT when the deadline passed).
