@@ -437,12 +437,12 @@ TEST_F(Audit, CompareExportsRecommendsTheFormThatHoldsInTextAndJson) {
   ASSERT_NE(outlines, std::string::npos) << got.out;
   const std::string outlines_line =
       got.out.substr(outlines + 1, got.out.find('\n', outlines + 1) - outlines - 1);
-  EXPECT_NE(outlines_line.find("ink only"), std::string::npos) << outlines_line;
+  EXPECT_NE(outlines_line.find("no pixels"), std::string::npos) << outlines_line;
   EXPECT_NE(outlines_line.find("no (outlines)"), std::string::npos) << outlines_line;
   // Among the rows not measured the outlines are told once, not once a row.
   EXPECT_NE(got.out.find("\n  outlines / builtin: 5 rows skipped: the form draws the row as "
-                         "outlines, with no characters for a reader to place; only its ink can be "
-                         "measured\n"),
+                         "outlines, with no characters for a reader to place, and this reader "
+                         "draws no pixels to measure its ink in\n"),
             std::string::npos)
       << got.out;
   EXPECT_EQ(got.out.find(", outlines / builtin: skipped"), std::string::npos) << got.out;
@@ -457,13 +457,13 @@ TEST_F(Audit, CompareExportsRecommendsTheFormThatHoldsInTextAndJson) {
   EXPECT_EQ(outlines_form.at("export"), "outlines");
   EXPECT_EQ(outlines_form.at("keeps_text"), false);
   EXPECT_TRUE(outlines_form.at("worst").is_null());
-  EXPECT_EQ(outlines_form.at("readers").at(0).at("unmeasured"), "ink only");
+  EXPECT_EQ(outlines_form.at("readers").at(0).at("unmeasured"), "no pixels");
   EXPECT_TRUE(outlines_form.at("readers").at(0).at("max").is_null());
   EXPECT_EQ(comparison.at("forms").at(1).at("breaking"), nlohmann::json({"builtin"}));
 
   const std::string html = slurp(page);
   EXPECT_NE(html.find("<p id=\"recommendation\">" + recommendation + "</p>"), std::string::npos);
-  EXPECT_NE(html.find("<tr><td>outlines</td><td class=\"num\">ink only</td>"), std::string::npos);
+  EXPECT_NE(html.find("<tr><td>outlines</td><td class=\"num\">no pixels</td>"), std::string::npos);
   EXPECT_NE(html.find("<tr><td>outlines / builtin</td><td class=\"text\">5 rows</td>"),
             std::string::npos);
 }

@@ -45,6 +45,25 @@ RowInk ink_of(float a_baseline, InkStatus fi_status, float fi_x = 25.0F) {
                 {}};
 }
 
+// Measured by both: the figures from the ink (each cluster drawn in the embedded font at its ink
+// x), the DOM's reading beside them.
+RowResult both_row(std::size_t reader, float v_by_dom, RowInk ink) {
+  RowResult row = dom_row(reader, v_by_dom);
+  row.reading = row.measurement;
+  row.measurement.clusters.clear();
+  for (const ClusterInkPosition& position : ink.clusters) {
+    if (position.status != InkStatus::Measured) {
+      continue;
+    }
+    ClusterMeasurement cluster = row.reading->clusters.at(position.char_index);
+    cluster.reader_x = position.x;
+    cluster.deviation = std::fabs(position.x - cluster.screen_x);
+    row.measurement.clusters.push_back(cluster);
+  }
+  row.ink = std::move(ink);
+  return row;
+}
+
 AuditResult one_label(std::vector<RowResult> rows, std::size_t readers) {
   AuditResult result;
   for (std::size_t k = 0; k < readers; ++k) {
@@ -69,8 +88,7 @@ AuditSettings settings_for(MeasureBy measure, std::size_t readers) {
 
 TEST(InkVerdict, BothPositionsPerClusterAndWhereTheDomDisagrees) {
   // The DOM leaves V's kerning out: 0.5 pt from where V is drawn.
-  RowResult row = dom_row(0, 7.5F);
-  row.ink = ink_of(-0.004F, InkStatus::OtherFont);
+  const RowResult row = both_row(0, 7.5F, ink_of(-0.004F, InkStatus::OtherFont));
   const Verdict verdict =
       build_verdict(one_label({row}, 1), settings_for(MeasureBy::Both, 1), {}, 10, {"9", "", ""});
   const RowVerdict& shown = verdict.labels[0].rows[0];
@@ -94,8 +112,8 @@ TEST(InkVerdict, BothPositionsPerClusterAndWhereTheDomDisagrees) {
   EXPECT_EQ(shown.worst_baseline, 0U);
   EXPECT_FLOAT_EQ(*shown.dom_ink_apart, 0.5F);
   EXPECT_EQ(shown.disagreeing, 1U);
-  // The DOM stays the row's measurement.
-  EXPECT_FLOAT_EQ(*shown.deviation, 0.5F);
+  // The ink gives the row's figures: what the reader draws, not what its DOM says.
+  EXPECT_FLOAT_EQ(*shown.deviation, 0.01F);
 
   const Cell& cell = verdict.cells[0];
   EXPECT_TRUE(cell.by_ink);
@@ -122,8 +140,7 @@ TEST(InkVerdict, BothPositionsPerClusterAndWhereTheDomDisagrees) {
 
 TEST(InkVerdict, DomAndInkAgreeWithinThePrecisionOfTheInk) {
   // 0.02 pt apart, within the DOM's rounding and the fit's error.
-  RowResult row = dom_row(0, 7.02F);
-  row.ink = ink_of(0.0F, InkStatus::Measured, 20.0F);
+  const RowResult row = both_row(0, 7.02F, ink_of(0.0F, InkStatus::Measured, 20.0F));
   const Verdict verdict =
       build_verdict(one_label({row}, 1), settings_for(MeasureBy::Both, 1), {}, 10, {"9", "", ""});
   const Cell& cell = verdict.cells[0];
@@ -167,10 +184,8 @@ TEST(InkVerdict, ThresholdYBoundsEachReadersBaselines) {
       {{std::nullopt, {{"firefox", 0.0F}}}, Outcome::Exceeded, std::nullopt, false},
   };
   for (const Case& c : cases) {
-    RowResult chromium = dom_row(0, 7.0F);
-    chromium.ink = ink_of(-0.05F, InkStatus::NoInkDrawn);
-    RowResult firefox = dom_row(1, 7.0F);
-    firefox.ink = ink_of(0.004F, InkStatus::NoInkDrawn);
+    const RowResult chromium = both_row(0, 7.0F, ink_of(-0.05F, InkStatus::NoInkDrawn));
+    const RowResult firefox = both_row(1, 7.0F, ink_of(0.004F, InkStatus::NoInkDrawn));
     const Verdict verdict =
         build_verdict(one_label({chromium, firefox}, 2), settings_for(MeasureBy::Both, 2), {}, 10,
                       {"9", "", ""}, c.threshold_y);

@@ -489,7 +489,7 @@ TEST(ExportComparison, RanksTheFormsThatKeepTheTextAndSaysWhichReaderBreaksEach)
   // Each cell without figures says why: the outlines have no text, firefox failed on words.
   const std::size_t outlines = matrix.find("\n  outlines ");
   ASSERT_NE(outlines, std::string::npos) << matrix;
-  EXPECT_NE(matrix.find("ink only", outlines), std::string::npos) << matrix;
+  EXPECT_NE(matrix.find("no pixels", outlines), std::string::npos) << matrix;
   const std::size_t words = matrix.find("\n  words ");
   ASSERT_NE(words, std::string::npos) << matrix;
   EXPECT_LT(matrix.find("not measured", words), matrix.find('\n', words + 1)) << matrix;

@@ -60,7 +60,7 @@ struct CommandLine {
   std::vector<std::string> reader_commands;
   std::optional<std::string> chromium_executable;
   std::optional<std::string> firefox_executable;
-  std::string measure = "dom";
+  std::optional<std::string> measure;
   double ink_scale = text_export_spike::DEFAULT_INK_SCALE;
   std::size_t top = 10;
   std::optional<std::string> json;
@@ -318,13 +318,16 @@ void define_options(CLI::App& app, CommandLine& line) {
                  "The same as --reader-program firefox=PATH")
       ->type_name("PATH");
   app.add_option("--measure", line.measure,
-                 "How the browser readers are measured: by the positions their DOM reports, by "
-                 "where their own pixels put each glyph, or both side by side")
-      ->default_val("dom")
+                 "How every reader that draws is measured: by its own reading (a browser's DOM, "
+                 "a PDF's glyph origins), by where its own pixels put each glyph, or both (the "
+                 "figures from the pixels, the reading beside them). Default: each reader its "
+                 "own way, Chromium and Firefox by their DOM, WebKit both, librsvg and Inkscape "
+                 "by their PDF; the built-in reader and --reader-command keep their own reading. "
+                 "Rows of the outlines form are measured by ink in every reader that draws")
+      ->type_name("dom|ink|both")
       ->check(CLI::IsMember({"dom", "ink", "both"}));
   app.add_option("--ink-scale", line.ink_scale,
-                 "Device pixels per point at which the browsers draw rows for --measure ink or "
-                 "both")
+                 "Device pixels per point at which the readers draw rows to be measured by ink")
       ->default_val(text_export_spike::DEFAULT_INK_SCALE)
       ->check(CLI::Range(1.0, 64.0));
   app.add_option("--top", line.top, "How many of the worst rows to list")->default_val(10);
@@ -457,7 +460,9 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
   }
   settings.readers = std::move(std::get<std::vector<text_export_audit::KnownReader>>(readers));
   settings.jobs = line.jobs;
-  settings.measure = *text_export_audit::measure_named(line.measure);
+  if (line.measure) {
+    settings.measure = text_export_audit::measure_named(*line.measure);
+  }
   settings.ink_scale = line.ink_scale;
   // Only the page shows what the readers drew, for its worst rows.
   settings.rows_pictured = line.report ? line.top : 0;

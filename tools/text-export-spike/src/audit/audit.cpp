@@ -12,9 +12,9 @@
 #include <utility>
 
 #include <korvane_paint/font.hpp>
-#include <text_export_spike/browser_reader.hpp>
 #include <text_export_spike/builtin_reader.hpp>
 #include <text_export_spike/command_reader.hpp>
+#include <text_export_spike/drawing_reader.hpp>
 #include <text_export_spike/layouter.hpp>
 #include <text_export_spike/reader_list.hpp>
 #include <text_export_spike/text_filter.hpp>
@@ -48,11 +48,19 @@ using text_export_spike::ReaderFailure;
 using text_export_spike::Row;
 using text_export_spike::RowToMeasure;
 
+// How reader k is asked to be measured: as the run says, else its own way.
+MeasureBy asked_measure(const AuditSettings& settings, std::size_t k) {
+  return settings.measure.value_or(settings.readers[k].measure);
+}
+
 // What every thread shares: the readers' identities and first failures, and the progress.
 class Shared {
  public:
   Shared(std::size_t reader_count, std::size_t labels, const Progress& progress)
-      : identities_(reader_count), failures_(reader_count), progress_(progress) {
+      : identities_(reader_count),
+        failures_(reader_count),
+        measures_(reader_count),
+        progress_(progress) {
     state_.labels = labels;
   }
 
@@ -84,6 +92,12 @@ class Shared {
     }
   }
 
+  // How the reader was measured, once it is known whether it draws.
+  void note_measure(std::size_t reader, MeasureBy measure) {
+    const std::lock_guard lock(mutex_);
+    measures_[reader] = measure;
+  }
+
   void note_failure(std::size_t reader, const std::string& message) {
     const std::lock_guard lock(mutex_);
     if (!failures_[reader]) {
@@ -91,12 +105,16 @@ class Shared {
     }
   }
 
-  void finish(AuditResult& result, const std::vector<KnownReader>& readers) {
+  void finish(AuditResult& result, const AuditSettings& settings) {
+    const std::vector<KnownReader>& readers = settings.readers;
     for (std::size_t i = 0; i < readers.size(); ++i) {
       result.readers.push_back(
           identities_[i].value_or(text_export_spike::ReaderIdentity{readers[i].name, ""}));
       // What was asked for, also when the reader never started.
       result.readers.back().program = readers[i].program.string();
+      // A reader never made is said to be measured as it was asked to be.
+      result.measuring.push_back(
+          ReaderMeasuring{measures_[i].value_or(asked_measure(settings, i)), readers[i].reading});
       if (failures_[i]) {
         result.reader_failures.push_back(*failures_[i]);
       }
@@ -114,6 +132,7 @@ class Shared {
   RunProgress state_;
   std::vector<std::optional<text_export_spike::ReaderIdentity>> identities_;
   std::vector<std::optional<std::string>> failures_;
+  std::vector<std::optional<MeasureBy>> measures_;
   const Progress& progress_;
 };
 
@@ -327,18 +346,19 @@ struct DrawnBatch {
   std::vector<std::optional<text_export_spike::DocumentPicture>> pictures;
 };
 
-// Has `drawer` draw the rows of `targets` (in `batch`) unless it failed before, as read_batch
-// reads them; a failure now or before is every target's.
+// Has `drawer` draw the rows of `targets` (in `batch`), or only those of the outlines form,
+// unless it failed before, as read_batch reads them; a failure now or before is every target's.
 std::vector<std::optional<text_export_spike::DocumentPicture>> draw_batch(
     std::span<const RowToMeasure> batch, std::span<RowResult* const> targets,
-    const BatchPlace& place, text_export_spike::BrowserReader& drawer,
+    const BatchPlace& place, text_export_spike::DrawingReader& drawer, bool outlines_only,
     std::optional<std::string>& failure, const Plan& plan) {
   std::vector<std::optional<text_export_spike::DocumentPicture>> pictures(batch.size());
   std::vector<std::string> documents;
   std::vector<std::size_t> drawn_rows;
   text_export_spike::RoundTripSettings form_settings = plan.settings.round_trip;
   for (std::size_t i = 0; i < batch.size() && !failure; ++i) {
-    if (!text_export_spike::characters_xml_cannot_carry(batch[i].row->text).empty()) {
+    if ((outlines_only && batch[i].form != ExportForm::Outlines) ||
+        !text_export_spike::characters_xml_cannot_carry(batch[i].row->text).empty()) {
       continue;
     }
     form_settings.export_form = batch[i].form;
@@ -378,11 +398,11 @@ std::vector<std::optional<text_export_spike::DocumentPicture>> draw_batch(
   return pictures;
 }
 
-// A thread's ink measurer, made from the embedded font on its first row.
+// A thread's ink measurer, made from the embedded font on its first row with the glyph model of
+// the reader whose pictures it fits.
 struct InkFitter {
-  explicit InkFitter(const Plan& /*plan*/) {
-    auto made =
-        ink_measure::InkMeasurer::make(korvane_paint::ROBOTO, text_export_spike::BROWSER_INK_MODEL);
+  explicit InkFitter(const ink_measure::InkOptions& model) {
+    auto made = ink_measure::InkMeasurer::make(korvane_paint::ROBOTO, model);
     if (auto* problem = std::get_if<std::string>(&made)) {
       refused = "the ink could not be measured: " + *problem;
     } else {
@@ -395,11 +415,18 @@ struct InkFitter {
 
 // Measures the ink of each drawn batch on threads of its own, one batch at a time, so that the
 // thread that feeds the reader goes on drawing the next batch meanwhile. The batch's rows count
-// as read by their reader once their ink is in.
+// as read by their reader once their ink is in. The ink gives a row's figures when its reader is
+// measured by ink (its reading, if read, kept beside) and for every row of the outlines form.
 class InkFitting {
  public:
-  InkFitting(const Plan& plan, Shared& shared, PixelKeeper& keeper, std::size_t reader)
-      : plan_(plan), shared_(shared), keeper_(keeper), reader_(reader) {}
+  InkFitting(const Plan& plan, Shared& shared, PixelKeeper& keeper, std::size_t reader,
+             MeasureBy measure, const ink_measure::InkOptions& model)
+      : plan_(plan),
+        shared_(shared),
+        keeper_(keeper),
+        reader_(reader),
+        measure_(measure),
+        model_(model) {}
 
   // Waits for the batch before, then measures this one.
   void start(DrawnBatch batch) {
@@ -412,16 +439,17 @@ class InkFitting {
  private:
   void fit(const DrawnBatch& batch) {
     const AuditSettings& settings = plan_.settings;
-    const bool replaces_dom = settings.measure == MeasureBy::Ink;
     for_each_index<InkFitter>(
-        batch.rows.size(), settings.jobs, plan_, [&](InkFitter& fitter, std::size_t i) {
+        batch.rows.size(), settings.jobs, model_, [&](InkFitter& fitter, std::size_t i) {
           RowResult& target = *batch.targets[i];
           if (target.reader_failure) {
             return;
           }
           const RowToMeasure& row = batch.rows[i];
           if (!batch.pictures[i]) {
-            if (replaces_dom) {
+            // A row not drawn because XML cannot carry it; one the reader was not asked to draw
+            // keeps its reading.
+            if (measure_ == MeasureBy::Ink) {
               target.measurement = text_export_spike::not_exportable(
                   text_export_spike::characters_xml_cannot_carry(row.row->text));
             }
@@ -431,7 +459,10 @@ class InkFitting {
                            ? text_export_spike::measure_picture(
                                  row, *batch.pictures[i], settings.round_trip, *fitter.measurer)
                            : text_export_spike::RowInk{{}, {fitter.refused}};
-          if (replaces_dom) {
+          if (measure_ != MeasureBy::Dom || row.form == ExportForm::Outlines) {
+            if (measure_ == MeasureBy::Both && text_export_spike::keeps_text(row.form)) {
+              target.reading = std::move(target.measurement);
+            }
             target.measurement = measurement_from_ink(row, *target.ink, settings.round_trip);
           }
           const auto worst = text_export_spike::worst_cluster(target.measurement);
@@ -458,6 +489,8 @@ class InkFitting {
   Shared& shared_;
   PixelKeeper& keeper_;
   std::size_t reader_;
+  MeasureBy measure_;
+  ink_measure::InkOptions model_;
   // Declared last: it is joined before what it uses goes.
   std::jthread thread_;
 };
@@ -475,24 +508,32 @@ void read_all_with(std::size_t k, const Plan& plan, Shared& shared) {
     reader = std::move(std::get<std::unique_ptr<Reader>>(made));
     shared.note_identity(k, reader->identity());
   }
-  auto* const drawer = settings.measure == MeasureBy::Dom
-                           ? nullptr
-                           : dynamic_cast<text_export_spike::BrowserReader*>(reader.get());
-  const bool by_reading = drawer == nullptr || settings.measure == MeasureBy::Both;
+  auto* const drawer = dynamic_cast<text_export_spike::DrawingReader*>(reader.get());
+  // A reader that does not draw is measured by its reading whatever is asked.
+  const MeasureBy measure = drawer == nullptr ? MeasureBy::Dom : asked_measure(settings, k);
+  if (reader) {
+    shared.note_measure(k, measure);
+  }
+  const bool by_reading = measure != MeasureBy::Ink;
   const std::size_t per_read = std::max<std::size_t>(settings.documents_per_read, 1);
   std::vector<RowToMeasure> batch;
   std::vector<RowResult*> targets;
   std::vector<std::size_t> target_labels;
   std::size_t documents_before = 0;
   PixelKeeper keeper(settings.rows_pictured);
-  InkFitting fitting(plan, shared, keeper, k);
+  InkFitting fitting(plan, shared, keeper, k, measure,
+                     drawer != nullptr ? drawer->ink_model() : ink_measure::InkOptions{});
   const auto flush = [&] {
     const BatchPlace place{target_labels, documents_before};
     if (by_reading) {
       read_batch(batch, targets, place, reader.get(), failure, plan);
     }
-    if (drawer != nullptr) {
-      auto pictures = draw_batch(batch, targets, place, *drawer, failure, plan);
+    const bool outlines_only = measure == MeasureBy::Dom;
+    if (drawer != nullptr &&
+        (!outlines_only || std::any_of(batch.begin(), batch.end(), [](const RowToMeasure& row) {
+          return row.form == ExportForm::Outlines;
+        }))) {
+      auto pictures = draw_batch(batch, targets, place, *drawer, outlines_only, failure, plan);
       fitting.start(DrawnBatch{documents_before, batch, targets, std::move(pictures)});
     } else {
       shared.measured(k, batch.size());
@@ -596,7 +637,8 @@ std::vector<KnownReader> known_readers(const ReaderPrograms& programs) {
                       }
                       return entry.make({program.value_or(std::filesystem::path()), pages});
                     },
-                    entry.one_per_run, program.value_or(std::filesystem::path())});
+                    entry.one_per_run, program.value_or(std::filesystem::path()), entry.measure,
+                    std::string(entry.reading)});
   }
   return known;
 }
@@ -622,8 +664,10 @@ std::variant<KnownReader, std::string> command_reader(const std::string& name,
       name, std::get<std::vector<std::string>>(std::move(words)), path_variable};
   const std::filesystem::path program =
       text_export_spike::command_program(options).value_or(std::filesystem::path());
-  return KnownReader{name, [options] { return text_export_spike::make_command_reader(options); },
-                     false, program};
+  return KnownReader{
+      name,           [options] { return text_export_spike::make_command_reader(options); },
+      false,          program,
+      MeasureBy::Dom, "the ink of its picture"};
 }
 
 std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,
@@ -707,8 +751,20 @@ std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,
                                     });
     }
   }
-  shared.finish(result, settings.readers);
+  shared.finish(result, settings);
   return result;
+}
+
+std::string measuring_text(const ReaderMeasuring& measuring) {
+  switch (measuring.by) {
+    case MeasureBy::Dom:
+      return measuring.reading;
+    case MeasureBy::Ink:
+      return "its ink";
+    case MeasureBy::Both:
+      return "its ink, " + measuring.reading + " beside";
+  }
+  return measuring.reading;
 }
 
 std::string_view measure_name(MeasureBy measure) {

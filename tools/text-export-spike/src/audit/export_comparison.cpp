@@ -120,7 +120,7 @@ ExportComparison compare_exports(const Verdict& verdict, float document_width,
 }
 
 std::string unmeasured_cell_text(const FormComparison& form) {
-  return form.keeps_text ? "not measured" : "ink only";
+  return form.keeps_text ? "not measured" : "no pixels";
 }
 
 std::string recommendation_text(const Verdict& verdict, const ExportComparison& comparison) {

@@ -334,7 +334,11 @@ void append_settings(std::string& out, const RunSettings& settings) {
     append_string(o, form_name(form));
   });
   out += ",\"measure\":";
-  append_string(out, measure_name(settings.measure));
+  if (settings.measure) {
+    append_string(out, measure_name(*settings.measure));
+  } else {
+    out += "null";
+  }
   out += ",\"ink_scale\":";
   append_number(out, static_cast<float>(settings.ink_scale));
   out += '}';
@@ -679,8 +683,11 @@ std::string json_report(const Verdict& verdict) {
   out += ",\"threshold_y\":";
   append_threshold(out, verdict.threshold_y);
   out += ",\"readers\":";
+  std::size_t reader_index = 0;
   append_array(
-      out, verdict.readers, [](std::string& o, const text_export_spike::ReaderIdentity& reader) {
+      out, verdict.readers,
+      [&verdict, &reader_index](std::string& o, const text_export_spike::ReaderIdentity& reader) {
+        const ReaderMeasuring& measuring = verdict.measuring.at(reader_index++);
         o += "{\"name\":";
         append_string(o, reader.name);
         o += ",\"version\":";
@@ -692,6 +699,10 @@ std::string json_report(const Verdict& verdict) {
           o += ",\"program\":";
           append_string(o, reader.program);
         }
+        o += ",\"measure\":";
+        append_string(o, measure_name(measuring.by));
+        o += ",\"measured_by\":";
+        append_string(o, measuring_text(measuring));
         o += '}';
       });
   out += ",\"reader_failures\":";

@@ -33,18 +33,17 @@ std::string row_source(const LabelVerdict& label, const RowVerdict& row) {
          std::string(form_name(row.form));
 }
 
-std::vector<text_export_report::Setting> settings_shown(const RunSettings& settings) {
+std::vector<text_export_report::Setting> settings_shown(const Verdict& verdict) {
+  const RunSettings& settings = verdict.settings;
   std::vector<text_export_report::Setting> shown{
       {"scale", number_text(settings.scale)},
       {"pixels per point", number_text(settings.pixels_per_point)},
       {"hinting", on_off(settings.hinting)},
       {"samples", on_off(settings.samples)},
   };
-  if (settings.measure != MeasureBy::Dom) {
-    shown.push_back({"browsers measured by",
-                     std::string(measure_name(settings.measure)) + " at " +
-                         number_text(static_cast<float>(settings.ink_scale)) + " px/pt"});
-  }
+  // "measured by: ..." without its name.
+  const std::string measuring = measuring_line(verdict);
+  shown.push_back({"measured by", measuring.substr(measuring.find(": ") + 2)});
   if (!settings.filter.empty()) {
     shown.push_back({settings.filter_exact_case ? "filter (exact case)" : "filter (any case)",
                      settings.filter});
@@ -346,7 +345,7 @@ ReportInput report_input(const Verdict& verdict) {
   ReportInput input;
   input.command_line = verdict.run.command_line;
   input.draw_lists = verdict.settings.files;
-  input.settings = settings_shown(verdict.settings);
+  input.settings = settings_shown(verdict);
   for (const text_export_spike::ExportForm form : verdict.settings.forms) {
     input.export_form += (input.export_form.empty() ? "" : ", ") + std::string(form_name(form));
   }

@@ -81,13 +81,8 @@ void append_header(std::string& out, const Verdict& verdict) {
     out += reader_text(verdict.readers[r]);
   }
   out += verdict.readers.empty() ? "none" : "";
-  if (verdict.settings.measure != MeasureBy::Dom) {
-    out += "; browsers measured by ";
-    out += verdict.settings.measure == MeasureBy::Ink ? "their ink" : "their DOM and their ink";
-    out += " at ";
-    out += number_text(static_cast<float>(verdict.settings.ink_scale));
-    out += " px/pt";
-  }
+  out += '\n';
+  out += measuring_line(verdict);
   out += '\n';
   if (verdict.baseline) {
     for (const std::string& notice : baseline_notices(*verdict.baseline)) {

@@ -81,8 +81,10 @@ float larger(float a, float b) {
   return deviation_less(a, b) ? b : a;
 }
 
-// The row's ink beside its measurement: the DOM's x where the DOM was measured beside it.
-void add_ink(RowVerdict& verdict, const text_export_spike::RowInk& ink, bool dom_beside) {
+// The row's ink beside its measurement: the DOM's x where the reader's reading was measured
+// beside it.
+void add_ink(RowVerdict& verdict, const text_export_spike::RowInk& ink,
+             const text_export_spike::RowMeasurement* reading) {
   if (!ink.problems.empty()) {
     for (const std::string& problem : ink.problems) {
       verdict.ink_reason += verdict.ink_reason.empty() ? "" : "; ";
@@ -93,6 +95,12 @@ void add_ink(RowVerdict& verdict, const text_export_spike::RowInk& ink, bool dom
   std::map<std::size_t, const text_export_spike::ClusterMeasurement*> placed;
   for (const auto& cluster : verdict.measurement.clusters) {
     placed.emplace(cluster.char_index, &cluster);
+  }
+  std::map<std::size_t, float> read_at;
+  if (reading != nullptr) {
+    for (const auto& cluster : reading->clusters) {
+      read_at.emplace(cluster.char_index, cluster.reader_x);
+    }
   }
   for (const text_export_spike::ClusterInkPosition& position : ink.clusters) {
     if (position.status == ink_measure::InkStatus::NoInkExpected) {
@@ -112,10 +120,11 @@ void add_ink(RowVerdict& verdict, const text_export_spike::RowInk& ink, bool dom
       const auto found = placed.find(position.char_index);
       if (found != placed.end()) {
         cluster.deviation = std::fabs(position.x - found->second->screen_x);
-        if (dom_beside) {
-          cluster.dom_x = found->second->reader_x;
-          cluster.apart = std::fabs(found->second->reader_x - position.x);
-        }
+      }
+      const auto read = read_at.find(position.char_index);
+      if (read != read_at.end()) {
+        cluster.dom_x = read->second;
+        cluster.apart = std::fabs(read->second - position.x);
       }
       const float off = std::fabs(position.baseline);
       if (!verdict.baseline_deviation || deviation_less(*verdict.baseline_deviation, off)) {
@@ -133,7 +142,7 @@ void add_ink(RowVerdict& verdict, const text_export_spike::RowInk& ink, bool dom
   }
 }
 
-RowVerdict row_verdict(RowResult&& row, MeasureBy measure) {
+RowVerdict row_verdict(RowResult&& row) {
   RowVerdict verdict;
   verdict.row = row.row;
   verdict.text = std::move(row.text);
@@ -172,7 +181,7 @@ RowVerdict row_verdict(RowResult&& row, MeasureBy measure) {
   }
   if (row.ink && !row.reader_failure) {
     verdict.by_ink = true;
-    add_ink(verdict, *row.ink, measure == MeasureBy::Both);
+    add_ink(verdict, *row.ink, row.reading ? &*row.reading : nullptr);
     // Measured by its ink alone, a row whose every cluster was drawn in another font placed none.
     if (verdict.status == RowStatus::NothingToCompare && verdict.measurement.clusters.empty() &&
         verdict.other_font + verdict.not_drawn > 0) {
@@ -184,7 +193,7 @@ RowVerdict row_verdict(RowResult&& row, MeasureBy measure) {
   return verdict;
 }
 
-LabelVerdict label_verdict(LabelResult&& label, MeasureBy measure) {
+LabelVerdict label_verdict(LabelResult&& label) {
   LabelVerdict verdict;
   verdict.between_readers = reader_differences(label);
   verdict.label = std::move(label.label.label);
@@ -195,7 +204,7 @@ LabelVerdict label_verdict(LabelResult&& label, MeasureBy measure) {
   verdict.skipped = std::move(label.skipped);
   verdict.rows.reserve(label.rows.size());
   for (RowResult& row : label.rows) {
-    verdict.rows.push_back(row_verdict(std::move(row), measure));
+    verdict.rows.push_back(row_verdict(std::move(row)));
     if (const auto deviation = verdict.rows.back().deviation) {
       verdict.deviation = verdict.deviation ? larger(*verdict.deviation, *deviation) : *deviation;
     }
@@ -585,12 +594,21 @@ Verdict build_verdict(AuditResult result, const AuditSettings& settings, Thresho
                                  settings.ink_scale};
   verdict.font = embedded_font();
   verdict.readers = std::move(result.readers);
+  verdict.measuring = std::move(result.measuring);
+  // A result that does not say how a reader was measured: as the settings ask.
+  for (std::size_t k = verdict.measuring.size(); k < verdict.readers.size(); ++k) {
+    verdict.measuring.push_back(
+        k < settings.readers.size()
+            ? ReaderMeasuring{settings.measure.value_or(settings.readers[k].measure),
+                              settings.readers[k].reading}
+            : ReaderMeasuring{settings.measure.value_or(MeasureBy::Dom), "its own reading"});
+  }
   verdict.reader_failures = std::move(result.reader_failures);
   verdict.threshold = std::move(threshold);
   verdict.threshold_y = std::move(threshold_y);
   verdict.labels.reserve(result.labels.size());
   for (LabelResult& label : result.labels) {
-    verdict.labels.push_back(label_verdict(std::move(label), settings.measure));
+    verdict.labels.push_back(label_verdict(std::move(label)));
     verdict.skipped_labels += verdict.labels.back().skipped ? 1 : 0;
   }
   count_origins(verdict);
@@ -636,6 +654,26 @@ std::string origins_text(const LabelVerdict& label) {
     text += " and " + std::to_string(label.origins.size() - 1) + " more";
   }
   return text;
+}
+
+std::string measuring_line(const Verdict& verdict) {
+  std::string line = "measured by: ";
+  bool any_ink = false;
+  for (std::size_t r = 0; r < verdict.readers.size() && r < verdict.measuring.size(); ++r) {
+    line += r > 0 ? "; " : "";
+    line += verdict.readers[r].name;
+    line += ' ';
+    line += measuring_text(verdict.measuring[r]);
+    any_ink = any_ink || verdict.measuring[r].by != MeasureBy::Dom;
+  }
+  any_ink = any_ink || std::any_of(verdict.cells.begin(), verdict.cells.end(),
+                                   [](const Cell& cell) { return cell.by_ink; });
+  if (any_ink) {
+    line += "; pixels at ";
+    line += text_export_spike::number_text(static_cast<float>(verdict.settings.ink_scale));
+    line += " px/pt";
+  }
+  return line;
 }
 
 std::string reader_text(const text_export_spike::ReaderIdentity& reader) {

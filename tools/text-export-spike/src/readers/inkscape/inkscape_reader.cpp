@@ -1,10 +1,14 @@
 #include <text_export_spike/inkscape_reader.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <span>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,6 +26,8 @@ using readers::TemporaryDirectory;
 
 // Inkscape writes its PDF at 96 user units an inch; a PDF's unit is the point.
 constexpr double USER_UNITS_PER_POINT = 96.0 / 72.0;
+// Room around a row's ink, in its ink's heights, for a glyph the search finds away from it.
+constexpr double INK_ROOM = 0.5;
 
 std::string seconds_text(std::chrono::milliseconds limit) {
   const auto ms = limit.count();
@@ -67,7 +73,7 @@ std::string version_of(const std::string& banner) {
   return banner.substr(from, end == std::string::npos ? std::string::npos : end - from);
 }
 
-class InkscapeReader final : public Reader {
+class InkscapeReader final : public DrawingReader {
  public:
   InkscapeReader(InkscapeOptions options, TemporaryDirectory home,
                  std::optional<PrivateFonts> fonts, std::string version)
@@ -91,34 +97,95 @@ class InkscapeReader final : public Reader {
   }
 
   [[nodiscard]] ReadResult read(std::span<const std::string> documents) override {
-    if (failure_) {
-      return *failure_;
-    }
     std::vector<DocumentReading> readings;
     readings.reserve(documents.size());
-    const std::size_t per_call = std::max<std::size_t>(options_.documents_per_call, 1);
-    for (std::size_t first = 0; first < documents.size(); first += per_call) {
-      const std::size_t count = std::min(per_call, documents.size() - first);
-      if (auto failure = read_call(documents.subspan(first, count), first, readings)) {
-        failure_ = std::move(*failure);
-        return *failure_;
-      }
+    pdf_glyph_origins::Options pdf_options;
+    pdf_options.user_units_per_page_unit = USER_UNITS_PER_POINT;
+    if (auto failure = in_calls(documents, {"--export-type=pdf"}, "PDF", [&](const Call& call) {
+          for (std::size_t i = 0; i < call.documents.size(); ++i) {
+            readings.push_back(
+                reading_of(call.documents[i], call.output(i, "pdf"), pdf_options, call.end));
+          }
+        })) {
+      return *failure;
     }
     return readings;
   }
 
+  [[nodiscard]] ink_measure::InkOptions ink_model() const override { return INKSCAPE_INK_MODEL; }
+
+  [[nodiscard]] DrawResult draw(std::span<const std::string> documents, double scale) override {
+    if (const auto problem = drawing_scale_problem(scale)) {
+      return std::vector<DocumentPicture>(documents.size(), DocumentPicture{{}, {}, {*problem}});
+    }
+    std::vector<DocumentPicture> pictures;
+    pictures.reserve(documents.size());
+    // Inkscape's dots are inches of 96 user units.
+    std::ostringstream dpi;
+    dpi << "--export-dpi=" << 96.0 * scale;
+    if (auto failure =
+            in_calls(documents, {"--export-type=png", dpi.str()}, "picture", [&](const Call& call) {
+              for (std::size_t i = 0; i < call.documents.size(); ++i) {
+                pictures.push_back(picture_of(call.output(i, "png"), scale, call.end));
+              }
+            })) {
+      return *failure;
+    }
+    return pictures;
+  }
+
  private:
-  // One call of the program on `documents` (the batch's from `first` on), appending their
-  // readings; the failure when the call could not be completed.
-  std::optional<ReaderFailure> read_call(std::span<const std::string> documents, std::size_t first,
-                                         std::vector<DocumentReading>& readings) {
+  // One call of the program: its documents, the folder it wrote into and how it ended.
+  struct Call {
+    std::span<const std::string> documents;
+    std::filesystem::path folder;
+    std::string end;
+
+    // What the program wrote of the i-th document as `type`.
+    [[nodiscard]] std::filesystem::path output(std::size_t i, const std::string& type) const {
+      return folder / ("document-" + std::to_string(i) + "." + type);
+    }
+  };
+
+  // Gives `documents` to the program in calls of the options' size, each with `arguments` to
+  // write a `product` ("PDF") of each, and has `take` each call's output before its folder goes;
+  // the failure that ended them, which every later call then gets.
+  template <class Take>
+  std::optional<ReaderFailure> in_calls(std::span<const std::string> documents,
+                                        const std::vector<std::string>& arguments,
+                                        std::string_view product, const Take& take) {
+    if (failure_) {
+      return failure_;
+    }
+    const std::size_t per_call = std::max<std::size_t>(options_.documents_per_call, 1);
+    for (std::size_t first = 0; first < documents.size(); first += per_call) {
+      const std::size_t count = std::min(per_call, documents.size() - first);
+      auto called = call(documents.subspan(first, count), first, arguments, product);
+      if (auto* failure = std::get_if<ReaderFailure>(&called)) {
+        failure_ = std::move(*failure);
+        return failure_;
+      }
+      const Call& done = std::get<Call>(called);
+      take(done);
+      std::error_code error;
+      std::filesystem::remove_all(done.folder, error);
+    }
+    return std::nullopt;
+  }
+
+  // One call of the program on `documents` (the batch's from `first` on), with `arguments`
+  // before the files; the failure when the call could not be completed.
+  std::variant<Call, ReaderFailure> call(std::span<const std::string> documents, std::size_t first,
+                                         const std::vector<std::string>& arguments,
+                                         std::string_view product) {
     const std::filesystem::path folder = home_.path() / ("call-" + std::to_string(calls_++));
     std::error_code error;
     std::filesystem::create_directory(folder, error);
     if (error) {
       return ReaderFailure{"inkscape: cannot make " + folder.string() + ": " + error.message()};
     }
-    std::vector<std::string> argv = {options_.executable.string(), "--export-type=pdf"};
+    std::vector<std::string> argv = {options_.executable.string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
     for (std::size_t i = 0; i < documents.size(); ++i) {
       const std::filesystem::path file = folder / ("document-" + std::to_string(i) + ".svg");
       std::ofstream out(file, std::ios::binary);
@@ -144,20 +211,32 @@ class InkscapeReader final : public Reader {
     ChildProcess& child = std::get<ChildProcess>(started);
     if (!child.wait_for_end(Clock::now() + options_.call_time_limit)) {
       child.stop();
-      return failed("wrote no PDF within " + seconds_text(options_.call_time_limit));
+      return failed("wrote no " + std::string(product) + " within " +
+                    seconds_text(options_.call_time_limit));
     }
-    const std::string end = child.ended().value_or("ended");
+    std::string end = child.ended().value_or("ended");
     if (end.rfind("killed by signal", 0) == 0) {
       return failed("was " + end);
     }
-    pdf_glyph_origins::Options pdf_options;
-    pdf_options.user_units_per_page_unit = USER_UNITS_PER_POINT;
-    for (std::size_t i = 0; i < documents.size(); ++i) {
-      const std::filesystem::path pdf = folder / ("document-" + std::to_string(i) + ".pdf");
-      readings.push_back(reading_of(documents[i], pdf, pdf_options, end));
+    return Call{documents, folder, std::move(end)};
+  }
+
+  // The picture Inkscape wrote of a document, cut down to its ink.
+  [[nodiscard]] static DocumentPicture picture_of(const std::filesystem::path& png, double scale,
+                                                  const std::string& end) {
+    DocumentPicture picture;
+    const std::optional<std::string> bytes = slurp(png);
+    if (!bytes) {
+      picture.problems.push_back("inkscape wrote no picture of the document (it " + end + ")");
+      return picture;
     }
-    std::filesystem::remove_all(folder, error);
-    return std::nullopt;
+    auto decoded = ink_measure::coverage_from_png(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+    if (auto* problem = std::get_if<std::string>(&decoded)) {
+      picture.problems.push_back("the picture inkscape wrote cannot be read: " + *problem);
+      return picture;
+    }
+    return inked_part(std::get<ink_measure::Raster>(decoded), scale, INK_ROOM);
   }
 
   [[nodiscard]] DocumentReading reading_of(const std::string& document,

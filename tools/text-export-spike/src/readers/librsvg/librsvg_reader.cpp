@@ -7,6 +7,10 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -31,57 +35,101 @@ std::string version_text() {
          std::to_string(rsvg_micro_version);
 }
 
+struct HandleRelease {
+  void operator()(RsvgHandle* handle) const { g_object_unref(handle); }
+};
+using Handle = std::unique_ptr<RsvgHandle, HandleRelease>;
+
+// The error's message, which it frees, prefixed with `what`.
+std::string problem_from(std::string what, GError* error) {
+  what += error != nullptr ? error->message : "no reason given";
+  if (error != nullptr) {
+    g_error_free(error);
+  }
+  return what;
+}
+
+// The document as librsvg reads it, with its size in pixels (nothing when it gives none); the
+// problem when librsvg refuses it.
+struct OpenDocument {
+  Handle handle;
+  gdouble width = 0;
+  gdouble height = 0;
+};
+
+std::variant<OpenDocument, std::string> open_document(const std::string& document) {
+  GError* error = nullptr;
+  OpenDocument opened{Handle(rsvg_handle_new_from_data(
+      reinterpret_cast<const guint8*>(document.data()), document.size(), &error))};
+  if (!opened.handle) {
+    return problem_from("librsvg refused the document: ", error);
+  }
+  if (rsvg_handle_get_intrinsic_size_in_pixels(opened.handle.get(), &opened.width,
+                                               &opened.height) == FALSE ||
+      !(opened.width > 0) || !(opened.height > 0)) {
+    opened.width = 0;
+    opened.height = 0;
+  }
+  return opened;
+}
+
+// Draws the document with one unit of `cr` a pixel of the document.
+std::optional<std::string> render(const OpenDocument& opened, cairo_t* cr) {
+  const RsvgRectangle viewport{0, 0, opened.width, opened.height};
+  GError* error = nullptr;
+  if (rsvg_handle_render_document(opened.handle.get(), cr, &viewport, &error) == FALSE) {
+    return problem_from("librsvg could not draw the document: ", error);
+  }
+  return std::nullopt;
+}
+
 // Draws one document on the current page; its problem when librsvg refuses it.
 std::optional<std::string> draw_document(cairo_surface_t* surface, cairo_t* cr,
                                          const std::string& document) {
-  GError* error = nullptr;
-  RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(document.data()),
-                                                 document.size(), &error);
+  auto opened = open_document(document);
   std::optional<std::string> problem;
-  if (handle == nullptr) {
-    problem = std::string("librsvg refused the document: ") +
-              (error != nullptr ? error->message : "no reason given");
+  if (auto* refused = std::get_if<std::string>(&opened)) {
+    problem = std::move(*refused);
   } else {
-    gdouble width = 0;
-    gdouble height = 0;
-    if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height) != FALSE && width > 0 &&
-        height > 0) {
-      cairo_pdf_surface_set_size(surface, width, height);
+    const auto& open = std::get<OpenDocument>(opened);
+    if (open.width > 0) {
+      cairo_pdf_surface_set_size(surface, open.width, open.height);
     }
     // One point of the page is one unit of the document's user space: the page is as large as
     // the document in pixels, and the tool's documents draw one unit a pixel.
-    const RsvgRectangle viewport{0, 0, width, height};
-    if (rsvg_handle_render_document(handle, cr, &viewport, &error) == FALSE) {
-      problem = std::string("librsvg could not draw the document: ") +
-                (error != nullptr ? error->message : "no reason given");
-    }
-    g_object_unref(handle);
-  }
-  if (error != nullptr) {
-    g_error_free(error);
+    problem = render(open, cr);
   }
   cairo_show_page(cr);
   return problem;
 }
 
-// The batch's PDF, one page per document, and each document's problem; the text layout of the
-// calling thread uses `config` (the system's when null).
+// Runs `work` on a thread of its own, whose text layout uses `config` (the system's when null):
+// librsvg lays text out with the calling thread's default font map, so a fresh one for this
+// thread, with the reader's configuration, gone with the work.
+template <class Work>
+void with_fonts(FcConfig* config, const Work& work) {
+  std::thread drawing([&] {
+    PangoFontMap* font_map = pango_cairo_font_map_new();
+    if (config != nullptr) {
+      pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(font_map), config);
+    }
+    pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(font_map));
+    g_object_unref(font_map);
+    work();
+    pango_cairo_font_map_set_default(nullptr);
+  });
+  drawing.join();
+}
+
+// The batch's PDF, one page per document, and each document's problem.
 struct DrawnBatch {
   std::string pdf;
   std::vector<std::optional<std::string>> problems;
   std::optional<std::string> failure;
 };
 
-DrawnBatch draw_batch(std::span<const std::string> documents, FcConfig* config) {
+DrawnBatch draw_batch(std::span<const std::string> documents) {
   DrawnBatch drawn;
-  // librsvg lays text out with the calling thread's default font map: a fresh one for this
-  // thread, with the reader's configuration, gone with the batch.
-  PangoFontMap* font_map = pango_cairo_font_map_new();
-  if (config != nullptr) {
-    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(font_map), config);
-  }
-  pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(font_map));
-  g_object_unref(font_map);
   cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append_bytes, &drawn.pdf, 1, 1);
   cairo_t* cr = cairo_create(surface);
   for (const std::string& document : documents) {
@@ -94,11 +142,67 @@ DrawnBatch draw_batch(std::span<const std::string> documents, FcConfig* config) 
                     cairo_status_to_string(cairo_surface_status(surface));
   }
   cairo_surface_destroy(surface);
-  pango_cairo_font_map_set_default(nullptr);
   return drawn;
 }
 
-class LibrsvgReader final : public Reader {
+// Room around a row's ink, in its ink's heights, for a glyph the search finds away from it.
+constexpr double INK_ROOM = 0.5;
+
+// The document drawn at `scale` pixels per user unit on white paper, as coverage: one minus the
+// mean of the colour channels (the documents draw black text on their own white page).
+DocumentPicture picture_of(const std::string& document, double scale) {
+  DocumentPicture picture;
+  auto opened = open_document(document);
+  if (auto* refused = std::get_if<std::string>(&opened)) {
+    picture.problems.push_back(std::move(*refused));
+    return picture;
+  }
+  const auto& open = std::get<OpenDocument>(opened);
+  if (open.width <= 0) {
+    picture.problems.emplace_back("librsvg gives the document no size to draw it at");
+    return picture;
+  }
+  const int width = static_cast<int>(std::ceil(open.width * scale));
+  const int height = static_cast<int>(std::ceil(open.height * scale));
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    picture.problems.push_back(std::string("cairo cannot make a picture of ") +
+                               std::to_string(width) + " x " + std::to_string(height) +
+                               " pixels: " + cairo_status_to_string(cairo_surface_status(surface)));
+    cairo_surface_destroy(surface);
+    return picture;
+  }
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_scale(cr, scale, scale);
+  std::optional<std::string> problem = render(open, cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  if (problem) {
+    picture.problems.push_back(std::move(*problem));
+  } else {
+    ink_measure::Raster raster{width, height, {}};
+    raster.coverage.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+      const auto* line =
+          reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      for (int x = 0; x < width; ++x) {
+        // cairo keeps a pixel as one native 32-bit word, 0x00RRGGBB.
+        const std::uint32_t pixel = line[x];
+        const unsigned sum = ((pixel >> 16U) & 0xFFU) + ((pixel >> 8U) & 0xFFU) + (pixel & 0xFFU);
+        raster.coverage.push_back(1.0F - static_cast<float>(sum) / (3.0F * 255.0F));
+      }
+    }
+    picture = inked_part(raster, scale, INK_ROOM);
+  }
+  cairo_surface_destroy(surface);
+  return picture;
+}
+
+class LibrsvgReader final : public DrawingReader {
  public:
   LibrsvgReader(std::optional<PrivateFonts> fonts, FcConfig* config)
       : fonts_(std::move(fonts)), config_(config), face_(readers::embedded_face()) {}
@@ -127,8 +231,7 @@ class LibrsvgReader final : public Reader {
       return std::vector<DocumentReading>();
     }
     DrawnBatch drawn;
-    std::thread drawing([&] { drawn = draw_batch(documents, config_); });
-    drawing.join();
+    with_fonts(config_, [&] { drawn = draw_batch(documents); });
     if (drawn.failure) {
       return ReaderFailure{*drawn.failure};
     }
@@ -153,6 +256,22 @@ class LibrsvgReader final : public Reader {
       }
     }
     return readings;
+  }
+
+  [[nodiscard]] ink_measure::InkOptions ink_model() const override { return LIBRSVG_INK_MODEL; }
+
+  [[nodiscard]] DrawResult draw(std::span<const std::string> documents, double scale) override {
+    if (const auto problem = drawing_scale_problem(scale)) {
+      return std::vector<DocumentPicture>(documents.size(), DocumentPicture{{}, {}, {*problem}});
+    }
+    std::vector<DocumentPicture> pictures;
+    pictures.reserve(documents.size());
+    with_fonts(config_, [&] {
+      for (const std::string& document : documents) {
+        pictures.push_back(picture_of(document, scale));
+      }
+    });
+    return pictures;
   }
 
  private:

@@ -47,7 +47,10 @@ const std::array<ReaderEntry, 8> READERS{{
      false,
      [](const ReaderSettings& /*settings*/) -> MadeReader {
        return std::make_unique<BuiltinReader>();
-     }},
+     },
+     true,
+     MeasureBy::Dom,
+     "its own layout"},
     // Debian's /usr/bin/chromium is a shell launcher that reads settings from /etc/chromium.d,
     // so the program behind it comes first.
     {"chromium",
@@ -58,7 +61,10 @@ const std::array<ReaderEntry, 8> READERS{{
      true,
      [](const ReaderSettings& settings) {
        return as_reader(make_chromium_reader(browser_options<ChromiumOptions>(settings)));
-     }},
+     },
+     true,
+     MeasureBy::Dom,
+     "its DOM"},
     {"firefox",
      "firefox-esr",
      {{"/usr/bin/firefox-esr"}, {"firefox", "firefox-esr"}},
@@ -68,8 +74,12 @@ const std::array<ReaderEntry, 8> READERS{{
      true,
      [](const ReaderSettings& settings) {
        return as_reader(make_firefox_reader(browser_options<FirefoxOptions>(settings)));
-     }},
-    // Its DOM leaves kerning out, which it draws: measure it by ink (--measure ink).
+     },
+     true,
+     MeasureBy::Dom,
+     "its DOM"},
+    // Its DOM leaves kerning and the spacingAndGlyphs stretch out, which it draws: its figures
+    // come from its pixels, its DOM beside them.
     {"webkit",
      "webkit2gtk-driver",
      {{"/usr/bin/WebKitWebDriver"}, {"WebKitWebDriver"}},
@@ -79,7 +89,10 @@ const std::array<ReaderEntry, 8> READERS{{
      true,
      [](const ReaderSettings& settings) {
        return as_reader(make_webkit_reader(browser_options<WebKitOptions>(settings)));
-     }},
+     },
+     true,
+     MeasureBy::Both,
+     "its DOM"},
     // cairo's PDF writer rounds to thousandths of an em and drops adjustments below three.
     {"librsvg",
      "",
@@ -87,7 +100,10 @@ const std::array<ReaderEntry, 8> READERS{{
      LIBRSVG_DIFFERENCES,
      {0.0, Spread::ignored, Ligature::none, true, MissingGlyph::other_font, false, false, 0.035},
      true,
-     [](const ReaderSettings& /*settings*/) { return make_librsvg_reader({true}); }},
+     [](const ReaderSettings& /*settings*/) { return make_librsvg_reader({true}); },
+     true,
+     MeasureBy::Dom,
+     "its PDF's glyph origins"},
     {"librsvg-system",
      "",
      {},
@@ -95,7 +111,9 @@ const std::array<ReaderEntry, 8> READERS{{
      {0.0, Spread::ignored, Ligature::none, true, MissingGlyph::other_font, false, false, 0.035},
      true,
      [](const ReaderSettings& /*settings*/) { return make_librsvg_reader({false}); },
-     false},
+     false,
+     MeasureBy::Dom,
+     "its PDF's glyph origins"},
     {"inkscape",
      "inkscape",
      {{"/usr/bin/inkscape"}, {"inkscape"}},
@@ -105,7 +123,10 @@ const std::array<ReaderEntry, 8> READERS{{
      true,
      [](const ReaderSettings& settings) {
        return make_inkscape_reader(inkscape_options(settings, true));
-     }},
+     },
+     true,
+     MeasureBy::Dom,
+     "its PDF's glyph origins"},
     {"inkscape-system",
      "inkscape",
      {{"/usr/bin/inkscape"}, {"inkscape"}},
@@ -116,7 +137,9 @@ const std::array<ReaderEntry, 8> READERS{{
      [](const ReaderSettings& settings) {
        return make_inkscape_reader(inkscape_options(settings, false));
      },
-     false},
+     false,
+     MeasureBy::Dom,
+     "its PDF's glyph origins"},
 }};
 
 }  // namespace

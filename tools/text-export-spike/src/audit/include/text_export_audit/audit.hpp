@@ -27,6 +27,7 @@
 
 #include <text_export_spike/labels.hpp>
 #include <text_export_spike/reader.hpp>
+#include <text_export_spike/reader_list.hpp>
 #include <text_export_spike/round_trip.hpp>
 #include <text_export_spike/row_ink.hpp>
 
@@ -46,12 +47,25 @@ struct KnownReader {
   /// The program the reader runs, as given or found; empty for one that runs none (or whose
   /// program was not found). Named in the run's outputs beside the reader.
   std::filesystem::path program = {};
+  /// How the reader is measured unless the run asks otherwise (ReaderEntry::measure).
+  text_export_spike::MeasureBy measure = text_export_spike::MeasureBy::Dom;
+  /// What its own reading is ("its DOM"), as the outputs name it.
+  std::string reading = "its own reading";
 };
 
-/// How a reader that draws (a browser) is measured: by the positions its DOM reports, by where
-/// its own pixels put each glyph, or by both side by side. A reader that does not draw is
-/// measured by its own reading whatever is asked.
-enum class MeasureBy { Dom, Ink, Both };
+/// How a reader is measured (text_export_spike/reader_list.hpp): Dom is by its own reading,
+/// which for a browser is its DOM. A reader that does not draw is measured by its own reading
+/// whatever is asked.
+using text_export_spike::MeasureBy;
+
+/// How one reader of a run was measured, and what its own reading is.
+struct ReaderMeasuring {
+  MeasureBy by = MeasureBy::Dom;
+  std::string reading;
+};
+
+/// "its DOM", "its ink" or "its ink, its DOM beside": how the outputs say it.
+[[nodiscard]] std::string measuring_text(const ReaderMeasuring& measuring);
 
 /// "dom", "ink" or "both".
 [[nodiscard]] std::string_view measure_name(MeasureBy measure);
@@ -112,9 +126,12 @@ struct AuditSettings {
   /// Documents given to a reader made once per run in one read; 0 counts as 1. Every document
   /// carries the font, so this also bounds the memory a read takes.
   std::size_t documents_per_read = 64;
-  /// How the readers that draw are measured. With ink, each batch such a reader has drawn is
-  /// measured on up to `jobs` threads of its own while the reader draws the next one.
-  MeasureBy measure = MeasureBy::Dom;
+  /// How every reader that draws is measured; nothing: each reader its own way
+  /// (KnownReader::measure). With ink, each batch such a reader has drawn is measured on up to
+  /// `jobs` threads of its own while the reader draws the next one. Whatever is asked, a row of
+  /// the outlines form, which has no characters to read, is measured by its ink in every reader
+  /// that draws.
+  std::optional<MeasureBy> measure;
   /// Device pixels per point at which the readers draw their rows for the ink measurement.
   double ink_scale = text_export_spike::DEFAULT_INK_SCALE;
   /// How many rows of each reader measured by ink keep their pixels (RowResult::pixels): those
@@ -133,12 +150,15 @@ struct RowResult {
   /// Set when the reader had failed, so that the row was not measured.
   std::optional<std::string> reader_failure;
   /// The row as measured: by the reader's reading, or, when its reader was measured by ink
-  /// alone, by its ink (each cluster the ink found drawn in the embedded font, at its ink x).
+  /// (alone or with its reading beside), by its ink (each cluster the ink found drawn in the
+  /// embedded font, at its ink x).
   text_export_spike::RowMeasurement measurement;
   /// Where the reader's own pixels put each cluster, when its reader was measured by ink.
   std::optional<text_export_spike::RowInk> ink;
   /// Among the rows of its reader that AuditSettings::rows_pictured keeps, what it drew.
   std::optional<RowPixels> pixels;
+  /// The reader's own reading, when it was measured beside the ink.
+  std::optional<text_export_spike::RowMeasurement> reading = std::nullopt;
 };
 
 struct LabelResult {
@@ -151,6 +171,8 @@ struct LabelResult {
 struct AuditResult {
   /// The readers as they reported themselves, in the settings' order.
   std::vector<text_export_spike::ReaderIdentity> readers;
+  /// How each reader was measured, in the same order.
+  std::vector<ReaderMeasuring> measuring;
   /// Every harvested label that passed the filter, in harvest order.
   std::vector<LabelResult> labels;
   /// Each reader failure met, once, in order of reader.

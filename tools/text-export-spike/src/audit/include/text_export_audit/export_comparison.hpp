@@ -63,7 +63,8 @@ struct ExportComparison {
 [[nodiscard]] std::string recommendation_text(const Verdict& verdict,
                                               const ExportComparison& comparison);
 
-/// How a cell of the matrix reads when it has no figures: "ink only" for a form without text,
+/// How a cell of the matrix reads when it has no figures: "no pixels" for a form without text
+/// (its reader does not draw),
 /// else "not measured".
 [[nodiscard]] std::string unmeasured_cell_text(const FormComparison& form);
 

@@ -251,7 +251,8 @@ struct RunSettings {
   float element_x = 0.0F;
   float element_y = 0.0F;
   std::vector<text_export_spike::ExportForm> forms;
-  MeasureBy measure = MeasureBy::Dom;
+  /// As asked; nothing: each reader its own way (Verdict::measuring says how each was).
+  std::optional<MeasureBy> measure;
   double ink_scale = text_export_spike::DEFAULT_INK_SCALE;
 };
 
@@ -273,6 +274,8 @@ struct Verdict {
   FontFacts font;
   /// The readers as they reported themselves (with their known differences), in order.
   std::vector<text_export_spike::ReaderIdentity> readers;
+  /// How each reader was measured, in the same order.
+  std::vector<ReaderMeasuring> measuring;
   /// Each reader failure met, once, in order of reader.
   std::vector<std::string> reader_failures;
 
@@ -345,6 +348,10 @@ struct BaselineCheck {
 [[nodiscard]] std::string origins_text(const LabelVerdict& label);
 
 /// The text of a row's reader, with its version when it gave one and the program it ran:
+/// "measured by: builtin its own layout; webkit its ink, its DOM beside; pixels at 8 px/pt":
+/// how each reader was measured, and the pictures' scale when any reader's ink was measured.
+[[nodiscard]] std::string measuring_line(const Verdict& verdict);
+
 /// "chromium 120.0 (/usr/lib/chromium/chromium)".
 [[nodiscard]] std::string reader_text(const text_export_spike::ReaderIdentity& reader);
 

@@ -102,8 +102,8 @@ enum class RowProblemKind {
 
 /// The message of a NoCharacters problem.
 inline constexpr std::string_view NO_CHARACTERS_REASON =
-    "the form draws the row as outlines, with no characters for a reader to place; only its ink "
-    "can be measured";
+    "the form draws the row as outlines, with no characters for a reader to place, and this "
+    "reader draws no pixels to measure its ink in";
 
 struct RowProblem {
   RowProblemKind kind = RowProblemKind::Reader;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include <text_export_spike/reader_list.hpp>
 
@@ -113,6 +114,30 @@ TEST(ReaderList, NamesEveryReaderOnceTheBuiltInOneFirst) {
   EXPECT_EQ(
       reader_names(),
       "builtin, chromium, firefox, webkit, librsvg, librsvg-system, inkscape, inkscape-system");
+}
+
+// A browser whose DOM tells where it draws is measured by it; WebKit's DOM leaves its kerning out,
+// so its figures come from its pixels with the DOM beside; a reader without a DOM keeps its own
+// reading. Each names what that reading is.
+TEST(ReaderList, MeasuresEachReaderItsOwnWayByDefault) {
+  struct Case {
+    std::string_view name;
+    MeasureBy measure;
+    std::string_view reading;
+  };
+  for (const Case& c :
+       {Case{"builtin", MeasureBy::Dom, "its own layout"},
+        Case{"chromium", MeasureBy::Dom, "its DOM"}, Case{"firefox", MeasureBy::Dom, "its DOM"},
+        Case{"webkit", MeasureBy::Both, "its DOM"},
+        Case{"librsvg", MeasureBy::Dom, "its PDF's glyph origins"},
+        Case{"librsvg-system", MeasureBy::Dom, "its PDF's glyph origins"},
+        Case{"inkscape", MeasureBy::Dom, "its PDF's glyph origins"},
+        Case{"inkscape-system", MeasureBy::Dom, "its PDF's glyph origins"}}) {
+    const ReaderEntry* entry = reader_named(c.name);
+    ASSERT_NE(entry, nullptr) << c.name;
+    EXPECT_EQ(entry->measure, c.measure) << c.name;
+    EXPECT_EQ(entry->reading, c.reading) << c.name;
+  }
 }
 
 TEST(ReaderList, SaysWhereItLookedForAMissingProgram) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <ink_measure/ink_measure.hpp>
+#include <text_export_spike/drawing_reader.hpp>
 #include <text_export_spike/reader.hpp>
 
 namespace text_export_spike {
@@ -58,22 +59,10 @@ struct BrowserOptions {
   std::size_t pages = 1;
 };
 
-/// What a browser drew of one document: the part of its picture that holds the document's text
-/// (with room around it for ink that leaves the text's box), as ink coverage, and where that
-/// part lies in the user space of the document's root. No text gives an empty raster.
-struct DocumentPicture {
-  ink_measure::Raster raster;
-  ink_measure::RasterPlacement placement;
-  /// Why there is no picture, each a message ready to show; empty when there is one.
-  std::vector<std::string> problems;
-};
-
-using DrawResult = std::variant<std::vector<DocumentPicture>, ReaderFailure>;
-
 /// A reader that drives a browser. Besides the contract it tells which process and profile it
 /// uses, so that a caller can watch them (with many pages, those of the first browser, which
 /// runs as long as the reader).
-class BrowserReader : public Reader {
+class BrowserReader : public DrawingReader {
  public:
   [[nodiscard]] virtual pid_t browser_process() const = 0;
   [[nodiscard]] virtual std::filesystem::path profile_directory() const = 0;
@@ -83,7 +72,9 @@ class BrowserReader : public Reader {
   /// many to a picture, in pages of their own, apart from those that `read` uses. A document's
   /// own fault is a problem of its picture, and a scale that is not a positive number up to 64
   /// one of every picture; a failure is as for `read`.
-  [[nodiscard]] virtual DrawResult draw(std::span<const std::string> documents, double scale) = 0;
+  [[nodiscard]] DrawResult draw(std::span<const std::string> documents, double scale) override = 0;
+
+  [[nodiscard]] ink_measure::InkOptions ink_model() const final { return BROWSER_INK_MODEL; }
 };
 
 /// The probe text the reader lays out to tell whether the embedded font was used.

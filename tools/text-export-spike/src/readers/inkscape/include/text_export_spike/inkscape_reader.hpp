@@ -8,6 +8,10 @@
 // what a user who has the font sees, or with the fonts as installed, which says what a user
 // without it sees. A cluster drawn in another face is marked (DocumentReading::other_face).
 //
+// Its pictures (DrawingReader::draw) are `inkscape --export-type=png --export-dpi=D` of each
+// whole document (D = 96 times the scale: 96 user units an inch), as many a call as its PDFs,
+// cut down to the row's ink.
+//
 // Inkscape is started from its argument list (no shell), with its standard streams on /dev/null,
 // no display, and HOME and the XDG folders in the reader's temporary folder, so that it reads
 // and writes nothing of the user's. A call that does not end within `call_time_limit` is killed
@@ -23,6 +27,8 @@
 #include <string_view>
 #include <variant>
 
+#include <ink_measure/ink_measure.hpp>
+#include <text_export_spike/drawing_reader.hpp>
 #include <text_export_spike/reader.hpp>
 
 namespace text_export_spike {
@@ -41,6 +47,13 @@ struct InkscapeOptions {
   /// From a call's start until it has written every PDF.
   std::chrono::milliseconds call_time_limit{120'000};
 };
+
+/// How Inkscape's rasterizer (cairo, with the glyph outlines it takes from FreeType) draws the
+/// embedded font's glyphs, as the ink measurement models them: unhinted outlines, greyscale
+/// coverage. Measured on its pictures at 8 device pixels a point (the drawing readers' test):
+/// every glyph drawn in the embedded font scores above 0.999, and the outlines form's ink lies
+/// within 0.004 pt of its on-screen place in x and in y.
+inline constexpr ink_measure::InkOptions INKSCAPE_INK_MODEL{ink_measure::Hinting::None};
 
 /// What Inkscape does differently from the built-in reader, each measured by the readers' tests;
 /// ready to show beside its results.

@@ -9,6 +9,9 @@
 // installed, which says what a user without it sees. A cluster drawn in another face is marked
 // (DocumentReading::other_face), never measured.
 //
+// Its pictures (DrawingReader::draw) are librsvg's own rendering of each whole document into a
+// cairo image surface at the asked scale, taken as ink coverage and cut down to the row's ink.
+//
 // Each batch is drawn on a thread of the reader's making, whose text layout uses the reader's
 // font configuration: readers of either way may run side by side in one process. A document
 // librsvg refuses is that document's problem; the reader fails only when it cannot draw at all.
@@ -18,6 +21,8 @@
 #include <string_view>
 #include <variant>
 
+#include <ink_measure/ink_measure.hpp>
+#include <text_export_spike/drawing_reader.hpp>
 #include <text_export_spike/reader.hpp>
 
 namespace text_export_spike {
@@ -45,6 +50,13 @@ inline constexpr std::array<std::string_view, 3> LIBRSVG_SYSTEM_DIFFERENCES = {
     "textLength and the x list are ignored: the text stays at its own advances",
     "no ligatures: each character at its own glyph's advance",
 };
+
+/// How librsvg's rasterizer (cairo, with the glyph outlines pango gives it) draws the embedded
+/// font's glyphs, as the ink measurement models them: unhinted outlines, greyscale coverage.
+/// Measured on its pictures at 8 device pixels a point (the drawing readers' test): every glyph
+/// drawn in the embedded font scores above 0.999, and the outlines form's ink lies within
+/// 0.004 pt of its on-screen place in x and in y.
+inline constexpr ink_measure::InkOptions LIBRSVG_INK_MODEL{ink_measure::Hinting::None};
 
 using MadeLibrsvgReader = std::variant<std::unique_ptr<Reader>, ReaderFailure>;
 

@@ -16,6 +16,9 @@
 //                                      // test's expectation
 //       true,                          // one per run (a costly program) or one per worker
 //       [](const ReaderSettings& settings) -> MadeReader { ... },
+//       true,                          // whether it draws the embedded font
+//       MeasureBy::Dom,                // how it is measured by default
+//       "its DOM",                     // what its own reading is
 //   }
 //
 // The differences are the text shown beside the reader's results; the behaviour is the same
@@ -73,6 +76,12 @@ struct Behaviour {
   bool mark_at_base = true;
 };
 
+/// How a reader's positions are taken: by its own reading (a browser's DOM, the glyph origins of
+/// the PDF it writes, the built-in layout), by where its own pixels put each glyph (a reader that
+/// draws: text_export_spike/drawing_reader.hpp), or by both, the pixels giving the figures and
+/// the reading shown beside them.
+enum class MeasureBy { Dom, Ink, Both };
+
 using readers::find_program;
 using readers::ProgramSearch;
 
@@ -99,6 +108,11 @@ struct ReaderEntry {
   /// user without the font sees): its text is not laid out in the embedded font, so the
   /// behaviour test, which measures the embedded font's layout, leaves it out.
   bool draws_embedded_font = true;
+  /// How it is measured unless the run asks otherwise: by its DOM where the DOM tells where it
+  /// draws, by its pixels where it does not.
+  MeasureBy measure = MeasureBy::Dom;
+  /// What its own reading is, as the outputs name it ("its DOM").
+  std::string_view reading;
 
   [[nodiscard]] bool runs_program() const { return !search.empty(); }
 };

@@ -19,7 +19,7 @@ ink_measure::RowGlyphs row_glyphs(const Row& row, float font_size,
 }
 
 InkResult measure_ink(std::span<const RowToMeasure> rows, const RoundTripSettings& settings,
-                      BrowserReader& reader, ink_measure::InkMeasurer& measurer, double scale) {
+                      DrawingReader& reader, ink_measure::InkMeasurer& measurer, double scale) {
   std::vector<std::string> documents;
   documents.reserve(rows.size());
   RoundTripSettings form_settings = settings;

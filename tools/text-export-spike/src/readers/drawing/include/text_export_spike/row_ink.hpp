@@ -1,7 +1,7 @@
 #pragma once
 
-// Where a browser's own pixels put every cluster of a row: the rows exported as the round trip
-// exports them, drawn by the browser at a stated device scale, and each cluster's glyph origin
+// Where a reader's own pixels put every cluster of a row: the rows exported as the round trip
+// exports them, drawn by the reader at a stated device scale, and each cluster's glyph origin
 // and baseline found in the picture by the ink measurement (ink_measure.hpp says how, and how
 // exactly). Positions are in points, as the round trip's.
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include <ink_measure/ink_measure.hpp>
-#include <text_export_spike/browser_reader.hpp>
+#include <text_export_spike/drawing_reader.hpp>
 #include <text_export_spike/round_trip.hpp>
 #include <text_export_spike/row.hpp>
 
@@ -66,7 +66,7 @@ using InkResult = std::variant<std::vector<RowInk>, ReaderFailure>;
 /// (made from the embedded font). A document's own problem stays with its row; only a failure
 /// of the reader ends the batch.
 [[nodiscard]] InkResult measure_ink(std::span<const RowToMeasure> rows,
-                                    const RoundTripSettings& settings, BrowserReader& reader,
+                                    const RoundTripSettings& settings, DrawingReader& reader,
                                     ink_measure::InkMeasurer& measurer,
                                     double scale = DEFAULT_INK_SCALE);
 
