@@ -658,18 +658,19 @@ std::string origins_text(const LabelVerdict& label) {
 
 std::string measuring_line(const Verdict& verdict) {
   std::string line = "measured by: ";
-  bool any_ink = false;
+  bool by_ink = false;
   for (std::size_t r = 0; r < verdict.readers.size() && r < verdict.measuring.size(); ++r) {
     line += r > 0 ? "; " : "";
     line += verdict.readers[r].name;
-    line += ' ';
+    line += ": ";
     line += measuring_text(verdict.measuring[r]);
-    any_ink = any_ink || verdict.measuring[r].by != MeasureBy::Dom;
+    by_ink = by_ink || verdict.measuring[r].by != MeasureBy::Dom;
   }
-  any_ink = any_ink || std::any_of(verdict.cells.begin(), verdict.cells.end(),
-                                   [](const Cell& cell) { return cell.by_ink; });
-  if (any_ink) {
-    line += "; pixels at ";
+  // Outlines have no characters to read: a reader that draws is measured by ink on them alone.
+  const bool outlines_by_ink = std::any_of(verdict.cells.begin(), verdict.cells.end(),
+                                           [](const Cell& cell) { return cell.by_ink; });
+  if (by_ink || outlines_by_ink) {
+    line += by_ink ? "; pixels at " : "; outlines by their ink at ";
     line += text_export_spike::number_text(static_cast<float>(verdict.settings.ink_scale));
     line += " px/pt";
   }

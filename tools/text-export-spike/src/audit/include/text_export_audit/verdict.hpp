@@ -348,8 +348,9 @@ struct BaselineCheck {
 [[nodiscard]] std::string origins_text(const LabelVerdict& label);
 
 /// The text of a row's reader, with its version when it gave one and the program it ran:
-/// "measured by: builtin its own layout; webkit its ink, its DOM beside; pixels at 8 px/pt":
-/// how each reader was measured, and the pictures' scale when any reader's ink was measured.
+/// "measured by: builtin: its own layout; webkit: its ink, its DOM beside; pixels at 8 px/pt":
+/// how each reader was measured, and the pictures' scale when any reader's ink was measured
+/// ("outlines by their ink at 8 px/pt" when only the outlines form's was).
 [[nodiscard]] std::string measuring_line(const Verdict& verdict);
 
 /// "chromium 120.0 (/usr/lib/chromium/chromium)".
