@@ -44,6 +44,10 @@ struct Facts {
   /// For every "FORM / READER" measured by ink: "baseline MAX, other font N, disagreeing D"
   /// (D "-" without the DOM measured beside).
   std::map<std::string, std::string> ink;
+  /// Each reader's name to how it was measured ("its DOM"); JUnit tells none.
+  std::map<std::string, std::string> measuring;
+  /// With more than one export form, the recommendation line; JUnit tells none.
+  std::string recommendation;
 };
 
 std::string ink_fact(const std::string& baseline, const std::string& other_font,
@@ -64,6 +68,17 @@ std::vector<std::vector<std::string>> matches(const std::string& text, const std
     found.push_back(std::move(groups));
   }
   return found;
+}
+
+// "builtin: its own layout; webkit: its ink, its DOM beside; pixels at 8 px/pt": each reader's
+// way by its name, the pictures' scale left aside.
+std::map<std::string, std::string> measuring_of(const std::string& line) {
+  std::map<std::string, std::string> measuring;
+  static const std::regex entry("(?:^|; )([A-Za-z0-9_-]+): ([^;]+)");
+  for (const auto& m : matches(line, entry)) {
+    measuring[m[1]] = m[2];
+  }
+  return measuring;
 }
 
 // One finding of the ink about `cell`, as the summary and the page word it alike.
@@ -161,6 +176,13 @@ Facts from_json(const nlohmann::json& doc, std::size_t top) {
     }
   }
   facts.verdict = summary.at("outcome").get<std::string>();
+  for (const auto& reader : doc.at("readers")) {
+    facts.measuring[reader.at("name").get<std::string>()] =
+        reader.at("measured_by").get<std::string>();
+  }
+  if (!summary.at("export_comparison").is_null()) {
+    facts.recommendation = summary.at("export_comparison").at("recommendation");
+  }
   for (const auto& cell : summary.at("cells")) {
     const auto& ink = cell.at("ink");
     if (ink.is_null()) {
@@ -204,6 +226,12 @@ Facts from_text(const std::string& text) {
   std::smatch m;
   if (std::regex_search(text, m, statuses)) {
     facts.statuses = statuses_of(m[1]);
+  }
+  if (std::regex_search(text, m, std::regex("\nmeasured by: ([^\n]*)"))) {
+    facts.measuring = measuring_of(m[1]);
+  }
+  if (std::regex_search(text, m, std::regex("\n(recommendation: [^\n]*)"))) {
+    facts.recommendation = m[1];
   }
   static const std::regex regression(
       "\n  \\d+\\. (\\S+ / \\S+)  (\\S+ operation \\d+)(?: and \\d+ more)? row (\\d+) \"[^\n]*\": "
@@ -311,6 +339,23 @@ Facts from_junit(const std::string& xml, std::size_t top) {
   return facts;
 }
 
+// The page's text as shown: its character references replaced.
+std::string unescaped(std::string text) {
+  for (const auto& [reference, character] :
+       std::vector<std::pair<std::string, std::string>>{{"&#39;", "'"},
+                                                        {"&apos;", "'"},
+                                                        {"&quot;", "\""},
+                                                        {"&lt;", "<"},
+                                                        {"&gt;", ">"},
+                                                        {"&amp;", "&"}}) {
+    for (std::size_t at = text.find(reference); at != std::string::npos;
+         at = text.find(reference, at + character.size())) {
+      text.replace(at, reference.size(), character);
+    }
+  }
+  return text;
+}
+
 // The page lists each row in each form once, at its worst reader's deviation, which it names;
 // the worst rows of the other outputs are those rows, each at its worst.
 Facts from_html(const std::string& page) {
@@ -340,6 +385,12 @@ Facts from_html(const std::string& page) {
   std::smatch m;
   if (std::regex_search(page, m, std::regex("<p id=\"statuses\">Rows by status: ([^<]*)</p>"))) {
     facts.statuses = statuses_of(m[1]);
+  }
+  if (std::regex_search(page, m, std::regex("<div>measured by: <code>([^<]*)</code></div>"))) {
+    facts.measuring = measuring_of(unescaped(m[1]));
+  }
+  if (std::regex_search(page, m, std::regex("<p id=\"recommendation\">([^<]*)</p>"))) {
+    facts.recommendation = unescaped(m[1]);
   }
   if (std::regex_search(page, m, std::regex("<p id=\"verdict\">([A-Za-z ]+)"))) {
     const std::string verdict = m[1];
@@ -518,8 +569,19 @@ TEST_F(Audit, EveryOutputOfARunTellsTheSameTruth) {
     EXPECT_EQ(text_facts.ink, json_facts.ink) << got.out;
     EXPECT_EQ(html_facts.ink, json_facts.ink);
     EXPECT_EQ(junit_facts.ink, json_facts.ink);
+    // The ink is measured when asked, and for the outlines of every export form in a browser.
+    const auto given = [&arguments](const char* option) {
+      return std::find(arguments.begin(), arguments.end(), option) != arguments.end();
+    };
     EXPECT_EQ(json_facts.ink.empty(),
-              std::find(arguments.begin(), arguments.end(), "--measure") == arguments.end());
+              !given("--measure") && !(given("--compare-exports") && run_case.needs_browsers));
+
+    EXPECT_EQ(json_facts.measuring.size(), doc.at("readers").size());
+    EXPECT_EQ(text_facts.measuring, json_facts.measuring) << got.out;
+    EXPECT_EQ(html_facts.measuring, json_facts.measuring);
+    EXPECT_EQ(json_facts.recommendation.empty(), !given("--compare-exports"));
+    EXPECT_EQ(text_facts.recommendation, json_facts.recommendation) << got.out;
+    EXPECT_EQ(html_facts.recommendation, json_facts.recommendation);
 
     EXPECT_EQ(text_facts.verdict, json_facts.verdict) << got.out;
     EXPECT_EQ(junit_facts.verdict, json_facts.verdict);
