@@ -1148,4 +1148,66 @@ TEST_F(Audit, RenderersToPdfInBothWaysInEveryOutput) {
   }
 }
 
+// The outlines have no characters to read: librsvg and Inkscape draw them and each row is measured
+// by its ink within the method's precision, as any other row lands in the verdict, while the
+// built-in reader, which draws nothing, says why its rows were not measured. Each reader keeps
+// its own way for the text it reads, and every output says how each was measured.
+TEST_F(Audit, OutlinesAreMeasuredByInkInEveryReaderThatDraws) {
+  if (::access("/usr/bin/inkscape", X_OK) != 0) {
+    if (browsers_required::under_ci()) {
+      FAIL() << "inkscape is required under CI: install the Debian package \"inkscape\"";
+    }
+    GTEST_SKIP() << "inkscape is not installed";
+  }
+  const std::string file =
+      draw_list("outlines.json", "[" + text_op("AV Wave office", "10") + ",\n" +
+                                     text_op("Connector J2 (4-pin)", "12") + "]");
+  const std::string json = (dir_ / "outlines.json.out").string();
+  const Outcome got = run({"--reader", "builtin,librsvg,inkscape", "--export", "outlines",
+                           "--threshold-y", "0.02", "--json", json, "-q", file});
+  ASSERT_EQ(got.status, 0) << got.err << got.out;
+  EXPECT_EQ(schema_problems(json), "");
+  EXPECT_NE(got.out.find("\nmeasured by: builtin: its own layout; librsvg: its PDF's glyph "
+                         "origins; inkscape: its PDF's glyph origins; outlines by their ink at 8 "
+                         "px/pt\n"),
+            std::string::npos)
+      << got.out;
+  EXPECT_NE(got.out.find("\n  outlines / builtin: 2 rows skipped: the form draws the row as "
+                         "outlines, with no characters for a reader to place, and this reader "
+                         "draws no pixels to measure its ink in\n"),
+            std::string::npos)
+      << got.out;
+  const nlohmann::json doc = nlohmann::json::parse(slurp(json));
+  for (const auto& reader : doc.at("readers")) {
+    EXPECT_EQ(reader.at("measure"), "dom") << reader.at("name");
+  }
+  std::map<std::string, std::size_t> measured;
+  for (const auto& label : doc.at("labels")) {
+    for (const auto& row : label.at("rows")) {
+      const std::string reader = row.at("reader").get<std::string>();
+      if (reader == "builtin") {
+        EXPECT_EQ(row.at("status"), "skipped");
+        EXPECT_TRUE(row.at("deviation").is_null());
+        EXPECT_TRUE(row.at("ink").is_null());
+        continue;
+      }
+      ASSERT_EQ(row.at("status"), "measured") << reader << ": " << row.at("reason");
+      ++measured[reader];
+      EXPECT_LE(row.at("deviation").get<float>(), 0.02F) << reader << " " << row.at("text");
+      ASSERT_FALSE(row.at("ink").is_null()) << reader;
+      for (const auto& cluster : row.at("ink").at("clusters")) {
+        ASSERT_EQ(cluster.at("status"), "measured") << reader << " " << row.at("text");
+        EXPECT_GT(cluster.at("score").get<float>(), 0.99F) << reader;
+        EXPECT_LE(std::fabs(cluster.at("baseline").get<float>()), 0.02F) << reader;
+        EXPECT_TRUE(cluster.at("dom_x").is_null()) << reader;
+      }
+    }
+  }
+  EXPECT_EQ(measured, (std::map<std::string, std::size_t>{{"librsvg", 2}, {"inkscape", 2}}));
+  const auto& comparison = doc.at("summary").at("cells");
+  ASSERT_EQ(comparison.size(), 3U);
+  EXPECT_TRUE(comparison.at(0).at("deviation").is_null());
+  EXPECT_EQ(comparison.at(1).at("ink").at("passed_y"), true);
+}
+
 }  // namespace

@@ -104,8 +104,9 @@ TEST_F(Audit, WebKitBesideTheBuiltInReaderInEveryOutput) {
   const std::string json = (dir_ / "out.json").string();
   const std::string junit = (dir_ / "out.xml").string();
   const std::string page = (dir_ / "out.html").string();
-  const Outcome got = run({"--jobs", "2", "--reader", "builtin,webkit", "--json", json, "--junit",
-                           junit, "--report", page, "-q", list});
+  // The plain text, which WebKit kerns as it draws it.
+  const Outcome got = run({"--jobs", "2", "--reader", "builtin,webkit", "--export", "none",
+                           "--json", json, "--junit", junit, "--report", page, "-q", list});
   ASSERT_EQ(got.status, 0) << got.err;
   const nlohmann::json doc = nlohmann::json::parse(slurp(json));
   EXPECT_TRUE(doc.at("reader_failures").empty()) << doc.at("reader_failures");
@@ -114,6 +115,9 @@ TEST_F(Audit, WebKitBesideTheBuiltInReaderInEveryOutput) {
     if (reader.at("name") == "webkit") {
       named = true;
       EXPECT_NE(reader.at("version").get<std::string>().find('.'), std::string::npos);
+      // Unasked, its figures come from its pixels, its DOM beside them.
+      EXPECT_EQ(reader.at("measure"), "both");
+      EXPECT_EQ(reader.at("measured_by"), "its ink, its DOM beside");
     }
   }
   EXPECT_TRUE(named) << doc.at("readers");
@@ -124,7 +128,15 @@ TEST_F(Audit, WebKitBesideTheBuiltInReaderInEveryOutput) {
     }
   }
   EXPECT_GT(compared, 20U);
-  EXPECT_NE(slurp(junit).find("/ webkit"), std::string::npos);
+  // Its DOM leaves out the kerning it draws ("AV", "To", "Wa"): a finding of its own, while the
+  // row's figures are the ink's.
+  const auto& webkit_cell = doc.at("summary").at("cells").at(1);
+  ASSERT_EQ(webkit_cell.at("reader"), "webkit");
+  ASSERT_FALSE(webkit_cell.at("ink").is_null());
+  EXPECT_GT(webkit_cell.at("ink").at("disagreeing").get<std::size_t>(), 0U);
+  EXPECT_LT(webkit_cell.at("deviation").at("max").get<float>(),
+            webkit_cell.at("ink").at("dom_vs_ink").at("max").get<float>());
+  EXPECT_NE(slurp(junit).find("none / webkit"), std::string::npos);
   EXPECT_NE(slurp(page).find("webkit"), std::string::npos);
 }
 
