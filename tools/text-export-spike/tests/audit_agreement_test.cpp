@@ -44,7 +44,7 @@ struct Facts {
   /// For every "FORM / READER" measured by ink: "baseline MAX, other font N, disagreeing D"
   /// (D "-" without the DOM measured beside).
   std::map<std::string, std::string> ink;
-  /// Each reader's name to how it was measured ("its DOM"); JUnit tells none.
+  /// Each reader's name to how it was measured ("its DOM").
   std::map<std::string, std::string> measuring;
   /// With more than one export form, the recommendation line; JUnit tells none.
   std::string recommendation;
@@ -252,6 +252,23 @@ Facts from_text(const std::string& text) {
   return facts;
 }
 
+// A page's or a JUnit file's text as shown: its character references replaced.
+std::string unescaped(std::string text) {
+  for (const auto& [reference, character] :
+       std::vector<std::pair<std::string, std::string>>{{"&#39;", "'"},
+                                                        {"&apos;", "'"},
+                                                        {"&quot;", "\""},
+                                                        {"&lt;", "<"},
+                                                        {"&gt;", ">"},
+                                                        {"&amp;", "&"}}) {
+    for (std::size_t at = text.find(reference); at != std::string::npos;
+         at = text.find(reference, at + character.size())) {
+      text.replace(at, reference.size(), character);
+    }
+  }
+  return text;
+}
+
 // JUnit names every row of a label with its status or deviation; the worst rows and maxima
 // follow from them.
 Facts from_junit(const std::string& xml, std::size_t top) {
@@ -324,6 +341,10 @@ Facts from_junit(const std::string& xml, std::size_t top) {
   for (const auto& r : matches(xml, regression)) {
     facts.regressions.push_back(r[1] + " row " + r[3] + " " + r[2] + ": " + r[4]);
   }
+  static const std::regex property("<property name=\"measured by ([^\"]+)\" value=\"([^\"]*)\"/>");
+  for (const auto& p : matches(xml, property)) {
+    facts.measuring[p[1]] = unescaped(p[2]);
+  }
   for (const auto& [cell, ink] : inks) {
     facts.ink[cell] = ink_fact(ink.baseline_text, std::to_string(ink.other_font),
                                ink.dom ? std::to_string(ink.disagreeing) : "-");
@@ -337,23 +358,6 @@ Facts from_junit(const std::string& xml, std::size_t top) {
     facts.verdict = facts.regressions.empty() ? "passed" : "regressed";
   }
   return facts;
-}
-
-// The page's text as shown: its character references replaced.
-std::string unescaped(std::string text) {
-  for (const auto& [reference, character] :
-       std::vector<std::pair<std::string, std::string>>{{"&#39;", "'"},
-                                                        {"&apos;", "'"},
-                                                        {"&quot;", "\""},
-                                                        {"&lt;", "<"},
-                                                        {"&gt;", ">"},
-                                                        {"&amp;", "&"}}) {
-    for (std::size_t at = text.find(reference); at != std::string::npos;
-         at = text.find(reference, at + character.size())) {
-      text.replace(at, reference.size(), character);
-    }
-  }
-  return text;
 }
 
 // The page lists each row in each form once, at its worst reader's deviation, which it names;
@@ -579,6 +583,7 @@ TEST_F(Audit, EveryOutputOfARunTellsTheSameTruth) {
     EXPECT_EQ(json_facts.measuring.size(), doc.at("readers").size());
     EXPECT_EQ(text_facts.measuring, json_facts.measuring) << got.out;
     EXPECT_EQ(html_facts.measuring, json_facts.measuring);
+    EXPECT_EQ(junit_facts.measuring, json_facts.measuring);
     EXPECT_EQ(json_facts.recommendation.empty(), !given("--compare-exports"));
     EXPECT_EQ(text_facts.recommendation, json_facts.recommendation) << got.out;
     EXPECT_EQ(html_facts.recommendation, json_facts.recommendation);

@@ -223,8 +223,15 @@ std::string junit_report(const Verdict& verdict) {
   const std::string counts = " tests=\"" + std::to_string(tests) + "\" failures=\"" +
                              std::to_string(failures) + "\" errors=\"" + std::to_string(errors) +
                              "\" skipped=\"" + std::to_string(skipped) + "\"";
+  // How each reader was measured, as the suite's properties.
+  std::string properties = "    <properties>\n";
+  for (std::size_t r = 0; r < verdict.readers.size() && r < verdict.measuring.size(); ++r) {
+    properties += "      <property name=\"measured by " + markup_text(verdict.readers[r].name) +
+                  "\" value=\"" + markup_text(measuring_text(verdict.measuring[r])) + "\"/>\n";
+  }
+  properties += "    </properties>\n";
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"" + suite + "\"" + counts +
-         ">\n  <testsuite name=\"" + suite + "\"" + counts + ">\n" + cases +
+         ">\n  <testsuite name=\"" + suite + "\"" + counts + ">\n" + properties + cases +
          (verdict.baseline ? "    <system-out>" + baseline_out(verdict) + "</system-out>\n" : "") +
          "  </testsuite>\n</testsuites>\n";
 }
