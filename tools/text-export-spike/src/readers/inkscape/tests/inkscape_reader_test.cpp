@@ -10,6 +10,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -168,17 +169,43 @@ TEST(InkscapeReader, KilledMidRunFailsNamingTheDocumentsAndLeavesNothingBehind) 
   EXPECT_FALSE(fs::exists(home)) << home;
 }
 
+// A call that writes PDFs and one that writes pictures alike: killed at their time limit, named,
+// and nothing left running.
 TEST(InkscapeReader, ACallOverItsTimeLimitIsKilledAndNamed) {
   REQUIRE_INKSCAPE();
   InkscapeOptions options;
   options.call_time_limit = std::chrono::milliseconds(1);
-  auto reader = made(options);
-  ASSERT_NE(reader, nullptr);
-  const ReadResult result = reader->read(many_documents(2));
-  ASSERT_TRUE(std::holds_alternative<ReaderFailure>(result));
-  EXPECT_EQ(std::get<ReaderFailure>(result).message,
-            "inkscape wrote no PDF within 1 ms while reading documents 0 to 1");
-  EXPECT_TRUE(inkscapes_of_this_process().empty());
+  struct Case {
+    const char* call;
+    std::string message;
+  };
+  for (const Case& c : {Case{"read",
+                             "inkscape wrote no PDF within 1 ms while reading documents 0 "
+                             "to 1"},
+                        Case{"draw",
+                             "inkscape wrote no picture within 1 ms while reading "
+                             "documents 0 to 1"}}) {
+    auto reader = made(options);
+    ASSERT_NE(reader, nullptr);
+    auto* drawer = dynamic_cast<DrawingReader*>(reader.get());
+    ASSERT_NE(drawer, nullptr);
+    const std::vector<std::string> documents = many_documents(2);
+    std::optional<ReaderFailure> failure;
+    if (std::string_view(c.call) == "read") {
+      ReadResult result = reader->read(documents);
+      if (auto* failed = std::get_if<ReaderFailure>(&result)) {
+        failure = std::move(*failed);
+      }
+    } else {
+      DrawResult result = drawer->draw(documents, 8.0);
+      if (auto* failed = std::get_if<ReaderFailure>(&result)) {
+        failure = std::move(*failed);
+      }
+    }
+    ASSERT_TRUE(failure.has_value()) << c.call;
+    EXPECT_EQ(failure->message, c.message);
+    EXPECT_TRUE(inkscapes_of_this_process().empty()) << c.call;
+  }
 }
 
 }  // namespace
