@@ -52,7 +52,8 @@ struct InkscapeOptions {
 /// embedded font's glyphs, as the ink measurement models them: unhinted outlines, greyscale
 /// coverage. Measured on its pictures at 8 device pixels a point (the drawing readers' test):
 /// every glyph drawn in the embedded font scores above 0.999, and the outlines form's ink lies
-/// within 0.004 pt of its on-screen place in x and in y.
+/// within 0.004 pt of its on-screen place in x and in y. With the browsers' light hinting the
+/// baselines of those outlines are found more than 0.02 pt off.
 inline constexpr ink_measure::InkOptions INKSCAPE_INK_MODEL{ink_measure::Hinting::None};
 
 /// What Inkscape does differently from the built-in reader, each measured by the readers' tests;

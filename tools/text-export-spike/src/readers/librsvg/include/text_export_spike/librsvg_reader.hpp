@@ -55,7 +55,8 @@ inline constexpr std::array<std::string_view, 3> LIBRSVG_SYSTEM_DIFFERENCES = {
 /// font's glyphs, as the ink measurement models them: unhinted outlines, greyscale coverage.
 /// Measured on its pictures at 8 device pixels a point (the drawing readers' test): every glyph
 /// drawn in the embedded font scores above 0.999, and the outlines form's ink lies within
-/// 0.004 pt of its on-screen place in x and in y.
+/// 0.004 pt of its on-screen place in x and in y. With the browsers' light hinting the baselines
+/// of those outlines are found more than 0.02 pt off.
 inline constexpr ink_measure::InkOptions LIBRSVG_INK_MODEL{ink_measure::Hinting::None};
 
 using MadeLibrsvgReader = std::variant<std::unique_ptr<Reader>, ReaderFailure>;
