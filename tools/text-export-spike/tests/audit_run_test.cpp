@@ -426,7 +426,7 @@ TEST(ReaderComparison, VerdictAndReportsShowEveryReaderAndEveryPair) {
   const std::string json = json_report(verdict);
   EXPECT_NE(
       json.find(
-          R"("readers":[{"name":"builtin","version":"1","differences":[]},{"name":"other","version":"2","differences":["positions are quantized"]},)"),
+          R"("readers":[{"name":"builtin","version":"1","differences":[],"measure":"dom","measured_by":"its own reading"},{"name":"other","version":"2","differences":["positions are quantized"],"measure":"dom","measured_by":"its own reading"},)"),
       std::string::npos)
       << json;
   EXPECT_NE(

@@ -583,7 +583,7 @@ TEST(ReportPage, ComparesTheExportFormsInATableColouredByDeviation) {
   EXPECT_EQ(html_report(input).find("id=\"export-forms\""), std::string::npos);
   input.export_forms = FormComparisonTable{
       {{"clusters", {{0.0F, 0.0F, {}}, {0.5F, 0.0625F, {}}}, 212934, true},
-       {"outlines", {{{}, {}, "ink only"}, {{}, {}, "ink only"}}, std::nullopt, false}},
+       {"outlines", {{{}, {}, "no pixels"}, {{}, {}, "no pixels"}}, std::nullopt, false}},
       "recommendation: clusters (worst 0.5 pt over builtin and chromium)"};
   const std::string page = html_report(input);
   const std::size_t section = page.find("<section id=\"export-forms\">");
@@ -596,7 +596,7 @@ TEST(ReportPage, ComparesTheExportFormsInATableColouredByDeviation) {
   EXPECT_NE(table.find("<td class=\"num\" style=\"background:#d73027\">0.5000 / 0.0625</td>"),
             std::string::npos)
       << table;
-  EXPECT_EQ(occurrences(table, "<td class=\"num\">ink only</td>"), 2U) << table;
+  EXPECT_EQ(occurrences(table, "<td class=\"num\">no pixels</td>"), 2U) << table;
   EXPECT_NE(table.find("<td class=\"num\">212934</td><td>yes</td>"), std::string::npos) << table;
   EXPECT_NE(table.find("<td>no</td>"), std::string::npos) << table;
   EXPECT_NE(table.find("<p id=\"recommendation\">recommendation: clusters (worst 0.5 pt over "

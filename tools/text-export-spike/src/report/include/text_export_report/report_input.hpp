@@ -173,7 +173,7 @@ struct FormReaderFigures {
   /// The largest and the 95th-percentile deviation; nothing when the reader measured nothing.
   std::optional<float> max;
   std::optional<float> p95;
-  /// Why there are no figures, ready to show ("ink only", "not measured"); empty with figures.
+  /// Why there are no figures, ready to show ("no pixels", "not measured"); empty with figures.
   std::string unmeasured;
 };
 
