@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,10 +83,12 @@ std::optional<End> AuditProcess::wait(std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (pid_ > 0) {
     int status = 0;
-    const pid_t waited = ::waitpid(pid_, &status, WNOHANG);
+    struct rusage usage {};
+    const pid_t waited = ::wait4(pid_, &status, WNOHANG, &usage);
     if (waited == pid_) {
       pid_ = -1;
       End end;
+      end.peak_kilobytes = usage.ru_maxrss;
       if (WIFEXITED(status)) {
         end.status = WEXITSTATUS(status);
       } else if (WIFSIGNALED(status)) {
