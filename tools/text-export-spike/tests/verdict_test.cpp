@@ -11,10 +11,11 @@
 
 #include <text_export_spike/text_sink.hpp>
 
+#include "placed_clusters.hpp"
+
 namespace text_export_audit {
 namespace {
 
-using text_export_spike::ClusterMeasurement;
 using text_export_spike::ExportForm;
 using text_export_spike::RowProblemKind;
 
@@ -55,7 +56,7 @@ RowResult row_of(std::size_t reader, std::vector<float> deviations,
   row.form = form;
   row.reader = reader;
   for (std::size_t i = 0; i < deviations.size(); ++i) {
-    row.measurement.clusters.push_back(ClusterMeasurement{i, "a", 0, 0, deviations[i], false});
+    text_export_test::add_clusters(row.measurement, {{i, "a", 0, 0, deviations[i]}});
   }
   return row;
 }

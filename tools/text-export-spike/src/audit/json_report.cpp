@@ -138,12 +138,12 @@ void append_origin(TextSink& out, const text_export_spike::LabelOrigin& origin) 
 
 // `placed` is false for a row the reader did not place as the row's own characters: its
 // clusters' positions are kept, but they have no deviation.
-void append_cluster(TextSink& out, const text_export_spike::ClusterMeasurement& cluster,
-                    bool placed) {
+void append_cluster(TextSink& out, const text_export_spike::RowMeasurement& measurement,
+                    const text_export_spike::ClusterMeasurement& cluster, bool placed) {
   out += "{\"index\":";
   append_count(out, cluster.char_index);
   out += ",\"text\":";
-  append_string(out, cluster.text);
+  append_string(out, text_export_spike::text_of(measurement, cluster));
   out += ",\"screen_x\":";
   append_number(out, cluster.screen_x);
   out += ",\"reader_x\":";
@@ -270,8 +270,8 @@ void append_row(TextSink& out, const RowVerdict& row, const Verdict& verdict) {
   const bool placed =
       row.status == RowStatus::Measured || row.status == RowStatus::NothingToCompare;
   append_array(out, row.measurement.clusters,
-               [placed](TextSink& o, const text_export_spike::ClusterMeasurement& cluster) {
-                 append_cluster(o, cluster, placed);
+               [&row, placed](TextSink& o, const text_export_spike::ClusterMeasurement& cluster) {
+                 append_cluster(o, row.measurement, cluster, placed);
                });
   out += ",\"ink\":";
   append_row_ink(out, row);

@@ -200,7 +200,7 @@ ReportRow row_shown(const LabelVerdict& label, const std::vector<const RowVerdic
     for (const auto& cluster : row->measurement.clusters) {
       ReportCharacter& character =
           character_at(shown, indices, cluster.char_index, verdict.readers.size());
-      character.text = cluster.text;
+      character.text = text_export_spike::text_of(row->measurement, cluster);
       character.screen_x = cluster.screen_x;
       character.missing_from_font = character.missing_from_font || cluster.missing_glyph;
       // A cluster left out for another reason than its own missing glyph has no placement to
