@@ -94,11 +94,6 @@ struct OutputOption {
   void (*write)(const text_export_audit::Verdict&, text_export_spike::TextSink&);
 };
 
-void write_html_page(const text_export_audit::Verdict& verdict, text_export_spike::TextSink& out) {
-  out += text_export_audit::html_page(verdict);
-  out.finish();
-}
-
 const std::array<OutputOption, 3> OUTPUTS{{
     {"--json", &CommandLine::json, "FILE",
      "Write every label, row and cluster as JSON (- for stdout)",
@@ -106,7 +101,7 @@ const std::array<OutputOption, 3> OUTPUTS{{
     {"--junit", &CommandLine::junit, "FILE", "Write one JUnit test case per label (- for stdout)",
      text_export_audit::write_junit_report},
     {"--report", &CommandLine::report, "FILE.html",
-     "Write a self-contained HTML report (- for stdout)", write_html_page},
+     "Write a self-contained HTML report (- for stdout)", text_export_audit::write_html_page},
 }};
 
 // ISO 8601, to the second.

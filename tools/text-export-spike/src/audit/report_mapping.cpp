@@ -421,4 +421,10 @@ std::string html_page(const Verdict& verdict) {
   return text_export_report::html_report(report_input(verdict));
 }
 
+void write_html_page(const Verdict& verdict, text_export_spike::TextSink& out) {
+  text_export_report::write_html_report(report_input(verdict),
+                                        [&out](std::string_view piece) { out += piece; });
+  out.finish();
+}
+
 }  // namespace text_export_audit
