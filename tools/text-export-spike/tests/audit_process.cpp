@@ -8,9 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -125,8 +122,19 @@ std::vector<std::string> processes_mentioning(const std::string& text) {
     if (name.find_first_not_of("0123456789") != std::string::npos) {
       continue;
     }
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    std::string command((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read with the system's calls: a process that ends while its command line is read fails
+    // the read (ESRCH), which a stream turns into an exception; it mentions nothing any more.
+    const int fd = ::open((entry.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      continue;
+    }
+    std::string command;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+      command.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
     std::replace(command.begin(), command.end(), '\0', ' ');
     if (command.find(text) != std::string::npos) {
       found.push_back(command);
