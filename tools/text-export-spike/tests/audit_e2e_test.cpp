@@ -589,6 +589,52 @@ TEST_F(Audit, ASignalEndsTheRunWithAMessageAndLeavesNoTemporaryFile) {
   EXPECT_TRUE(audit_process::empty_directory(tmp)) << audit_process::listing(tmp);
 }
 
+// A wrapped label's JSON and JUnit are many times its input (every row and cluster): written as
+// they are made, they cost the run no more memory than the run without them, however large.
+TEST_F(Audit, ReportsOfALongLabelTakeNoMemoryOfTheirSize) {
+  std::string text;
+  while (text.size() < 100'000) {
+    text += "Inspect every insert for pull-out strength after potting; record the lot number. ";
+  }
+  const std::string file =
+      draw_list("long.json",
+                "[{\"TextWrapped\":{\"rect\":{\"min\":{\"x\":10.0,\"y\":10.0},"
+                "\"max\":{\"x\":130.0,\"y\":60.0}},\"anchor\":[\"Min\",\"Min\"],"
+                "\"text\":\"" +
+                    text +
+                    "\",\"font\":{\"size\":8.0,\"family\":\"Proportional\"},"
+                    "\"color\":[0,0,0,255],\"max_width\":120.0}}]");
+  // Under AddressSanitizer freed memory is held back for a while; the bound is about what the
+  // program keeps, so nothing is held back (the other options stay as they were given).
+  const char* const sanitizer_options = std::getenv("ASAN_OPTIONS");
+  const std::string no_quarantine = "ASAN_OPTIONS=" +
+                                    (sanitizer_options != nullptr && *sanitizer_options != '\0'
+                                         ? std::string(sanitizer_options) + ":"
+                                         : std::string()) +
+                                    "quarantine_size_mb=0";
+  const auto peak_of = [&](const std::vector<std::string>& outputs) {
+    std::vector<std::string> arguments{"-q", "--jobs", "1"};
+    arguments.insert(arguments.end(), outputs.begin(), outputs.end());
+    arguments.push_back(file);
+    audit_process::AuditProcess audit(TEXT_EXPORT_AUDIT, arguments, "/dev/null", dir_ / "stdout",
+                                      dir_ / "stderr", {no_quarantine});
+    const auto end = audit.wait(std::chrono::seconds(120));
+    EXPECT_TRUE(end && end->status == 0) << slurp(dir_ / "stderr");
+    return end ? end->peak_kilobytes : 0L;
+  };
+  const long plain = peak_of({});
+  const long with_reports =
+      peak_of({"--json", (dir_ / "r.json").string(), "--junit", (dir_ / "r.xml").string()});
+  const long reports_kilobytes =
+      static_cast<long>((fs::file_size(dir_ / "r.json") + fs::file_size(dir_ / "r.xml")) / 1024);
+  ASSERT_GT(plain, 0);
+  // The reports held whole would add at least their own size.
+  ASSERT_GT(reports_kilobytes, 8 * 1024);
+  EXPECT_LT(with_reports - plain, reports_kilobytes / 4)
+      << "peak " << plain << " kB without the reports, " << with_reports << " kB with "
+      << reports_kilobytes << " kB of them";
+}
+
 TEST_F(Audit, ReadsStandardInputAndPipesAndReportsAClosedOutput) {
   const std::string file = draw_list("mixed.json", mixed_draw_list());
   const std::string one_more =

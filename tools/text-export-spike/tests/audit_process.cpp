@@ -3,13 +3,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -82,10 +80,12 @@ std::optional<End> AuditProcess::wait(std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (pid_ > 0) {
     int status = 0;
-    const pid_t waited = ::waitpid(pid_, &status, WNOHANG);
+    struct rusage usage {};
+    const pid_t waited = ::wait4(pid_, &status, WNOHANG, &usage);
     if (waited == pid_) {
       pid_ = -1;
       End end;
+      end.peak_kilobytes = usage.ru_maxrss;
       if (WIFEXITED(status)) {
         end.status = WEXITSTATUS(status);
       } else if (WIFSIGNALED(status)) {
@@ -122,8 +122,19 @@ std::vector<std::string> processes_mentioning(const std::string& text) {
     if (name.find_first_not_of("0123456789") != std::string::npos) {
       continue;
     }
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    std::string command((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read with the system's calls: a process that ends while its command line is read fails
+    // the read (ESRCH), which a stream turns into an exception; it mentions nothing any more.
+    const int fd = ::open((entry.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      continue;
+    }
+    std::string command;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+      command.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
     std::replace(command.begin(), command.end(), '\0', ' ');
     if (command.find(text) != std::string::npos) {
       found.push_back(command);

@@ -17,6 +17,8 @@ namespace audit_process {
 struct End {
   std::optional<int> status;
   std::optional<int> signal;
+  /// The largest resident set the program had, in kilobytes, as the system counted it.
+  long peak_kilobytes = 0;
 };
 
 /// The program started with `arguments` and standard input, output and error on the given

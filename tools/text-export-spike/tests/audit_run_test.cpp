@@ -19,10 +19,11 @@
 
 #include <text_export_spike/builtin_reader.hpp>
 
+#include "placed_clusters.hpp"
+
 namespace text_export_audit {
 namespace {
 
-using text_export_spike::ClusterMeasurement;
 using text_export_spike::DocumentReading;
 using text_export_spike::ExportForm;
 using text_export_spike::ReaderFailure;
@@ -347,10 +348,11 @@ LabelResult three_reader_label() {
   LabelResult label{{{"fix", 10.0F, std::nullopt}, text_export_spike::DrawListOrigin{"a.json", 0}},
                     std::nullopt,
                     {}};
-  const auto row = [](std::size_t reader, std::vector<ClusterMeasurement> clusters) {
+  const auto row = [](std::size_t reader,
+                      const std::vector<text_export_test::PlacedCluster>& clusters) {
     RowResult result{
         0, "fix", ExportForm::TextLength, reader, std::nullopt, {}, std::nullopt, std::nullopt};
-    result.measurement.clusters = std::move(clusters);
+    text_export_test::add_clusters(result.measurement, clusters);
     return result;
   };
   label.rows.push_back(

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "placed_clusters.hpp"
+
 namespace text_export_audit {
 namespace {
 
-using text_export_spike::ClusterMeasurement;
 using text_export_spike::ExportForm;
 
 // One recorded row of a baseline label, as the JSON report writes it.
@@ -146,7 +147,7 @@ LabelResult label_now(const std::string& text, std::size_t operation,
   RowResult row;
   row.text = text;
   if (deviation) {
-    row.measurement.clusters.push_back(ClusterMeasurement{0, "a", 0, 0, *deviation, false});
+    text_export_test::add_clusters(row.measurement, {{0, "a", 0, 0, *deviation}});
   } else {
     row.measurement.problems.push_back(
         {text_export_spike::RowProblemKind::NotMatched, "the reader placed 2 characters"});

@@ -12,12 +12,13 @@
 
 #include "../src/audit/ink_measurement.hpp"
 
+#include "placed_clusters.hpp"
+
 namespace text_export_audit {
 namespace {
 
 using ink_measure::InkStatus;
 using text_export_spike::ClusterInkPosition;
-using text_export_spike::ClusterMeasurement;
 using text_export_spike::ExportForm;
 using text_export_spike::RowInk;
 
@@ -26,12 +27,11 @@ RowResult dom_row(std::size_t reader, float v_by_dom) {
   RowResult row;
   row.text = "AV fi";
   row.reader = reader;
-  row.measurement.clusters = {
-      ClusterMeasurement{0, "A", 0.0F, 0.0F, 0.0F, false},
-      ClusterMeasurement{1, "V", 7.0F, v_by_dom, std::fabs(v_by_dom - 7.0F), false},
-      ClusterMeasurement{2, " ", 14.0F, 14.0F, 0.0F, false},
-      ClusterMeasurement{3, "fi", 20.0F, 20.0F, 0.0F, false},
-  };
+  text_export_test::add_clusters(row.measurement,
+                                 {{0, "A", 0.0F, 0.0F, 0.0F, false},
+                                  {1, "V", 7.0F, v_by_dom, std::fabs(v_by_dom - 7.0F), false},
+                                  {2, " ", 14.0F, 14.0F, 0.0F, false},
+                                  {3, "fi", 20.0F, 20.0F, 0.0F, false}});
   return row;
 }
 
@@ -232,10 +232,10 @@ TEST(InkMeasurement, ByInkAloneEachClusterDrawnInTheFontIsPlacedAtItsInk) {
   EXPECT_TRUE(measured.problems.empty());
   // The space has no ink and the ligature was drawn in another font: neither is placed.
   ASSERT_EQ(measured.clusters.size(), 2U);
-  EXPECT_EQ(measured.clusters[0].text, "A");
+  EXPECT_EQ(text_of(measured, measured.clusters[0]), "A");
   EXPECT_NEAR(measured.clusters[0].reader_x, 0.01F, 1e-5F);
   EXPECT_NEAR(measured.clusters[0].deviation, 0.01F, 1e-5F);
-  EXPECT_EQ(measured.clusters[1].text, "V");
+  EXPECT_EQ(text_of(measured, measured.clusters[1]), "V");
   EXPECT_FLOAT_EQ(measured.clusters[1].deviation, 0.0F);
   EXPECT_NE(measured.element.find("AV fi"), std::string::npos);
 
@@ -243,7 +243,7 @@ TEST(InkMeasurement, ByInkAloneEachClusterDrawnInTheFontIsPlacedAtItsInk) {
   const text_export_spike::RowMeasurement drawn =
       measurement_from_ink(to_measure, ink_of(0.0F, InkStatus::Measured), settings);
   ASSERT_EQ(drawn.clusters.size(), 3U);
-  EXPECT_EQ(drawn.clusters[2].text, "fi");
+  EXPECT_EQ(text_of(drawn, drawn.clusters[2]), "fi");
   EXPECT_FLOAT_EQ(drawn.clusters[2].deviation, 5.0F);
 
   // A row with nothing drawn has no text node, as a reading without one.

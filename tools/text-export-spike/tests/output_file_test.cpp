@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include <text_export_spike/text_sink.hpp>
 
 namespace text_export_audit {
 namespace {
@@ -69,6 +72,42 @@ TEST_F(OutputFile, ReplacesARegularFileWholeAndLeavesNoTemporaryFile) {
   ASSERT_EQ(write_output_file(fresh, "made", pending_), std::nullopt);
   EXPECT_EQ(slurp(fresh), "made");
   EXPECT_EQ(entries_in(dir_), 2u);
+}
+
+// An output written as it is made reaches its temporary file while it is still being made, so
+// that it is never held whole; the file appears only once it is complete.
+TEST_F(OutputFile, AnOutputWrittenAsItIsMadeReachesTheFileBeforeItIsComplete) {
+  const std::string path = (dir_ / "report.json").string();
+  const std::string line(1000, 'x');
+  std::uintmax_t on_disk_midway = 0;
+  bool existed_midway = true;
+  const auto write = [&](text_export_spike::TextSink& out) {
+    for (int i = 0; i < 300; ++i) {
+      out += line;
+      out += '\n';
+      if (i == 200) {
+        const std::lock_guard lock(pending_.mutex);
+        on_disk_midway = pending_.paths.size() == 1 ? fs::file_size(pending_.paths[0]) : 0;
+        existed_midway = fs::exists(path);
+      }
+    }
+  };
+  ASSERT_EQ(write_output_file(path, write, pending_), std::nullopt);
+  EXPECT_GE(on_disk_midway, 200 * 1000 - text_export_spike::TextSink::PIECE_SIZE);
+  EXPECT_FALSE(existed_midway);
+  std::string expected;
+  for (int i = 0; i < 300; ++i) {
+    expected += line + "\n";
+  }
+  EXPECT_EQ(slurp(path), expected);
+  EXPECT_EQ(entries_in(dir_), 1u);
+  EXPECT_TRUE(pending_.paths.empty());
+
+  // A device that takes nothing fails the write however the output is made, and the rest of
+  // the output is made to no harm.
+  const std::string full = device_like("/dev/full");
+  EXPECT_EQ(write_output_file(full, write, pending_),
+            "cannot write " + full + ": No space left on device");
 }
 
 TEST_F(OutputFile, FailuresNameThePathAndTheReasonAndLeaveNothing) {

@@ -7,18 +7,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "placed_clusters.hpp"
+
 namespace text_export_audit {
 namespace {
 
-using text_export_spike::ClusterMeasurement;
 using text_export_spike::ExportForm;
 
 RowResult row_result(std::size_t row, std::string text, ExportForm form, std::size_t reader,
-                     std::vector<ClusterMeasurement> clusters) {
+                     const std::vector<text_export_test::PlacedCluster>& clusters) {
   RowResult result{row, std::move(text), form,        reader, std::nullopt,
                    {},  std::nullopt,    std::nullopt};
   result.measurement.element = "<text>" + result.text + "</text>";
-  result.measurement.clusters = std::move(clusters);
+  text_export_test::add_clusters(result.measurement, clusters);
   return result;
 }
 

@@ -371,7 +371,8 @@ TEST(RoundTrip, PinnedFormsLeaveTheReaderNothingToDriftOnWhereTheyPin) {
     for (const ClusterMeasurement& cluster : m.clusters) {
       if (form != ExportForm::Words ||
           std::find(words.begin(), words.end(), cluster.char_index) != words.end()) {
-        EXPECT_LT(cluster.deviation, 0.001F) << static_cast<int>(form) << " " << cluster.text;
+        EXPECT_LT(cluster.deviation, 0.001F)
+            << static_cast<int>(form) << " " << text_of(m, cluster);
         ++pinned;
       }
     }

@@ -5,11 +5,17 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <text_export_spike/text_sink.hpp>
+
+#include "placed_clusters.hpp"
 
 namespace text_export_audit {
 namespace {
 
-using text_export_spike::ClusterMeasurement;
 using text_export_spike::ExportForm;
 using text_export_spike::RowProblemKind;
 
@@ -50,7 +56,7 @@ RowResult row_of(std::size_t reader, std::vector<float> deviations,
   row.form = form;
   row.reader = reader;
   for (std::size_t i = 0; i < deviations.size(); ++i) {
-    row.measurement.clusters.push_back(ClusterMeasurement{i, "a", 0, 0, deviations[i], false});
+    text_export_test::add_clusters(row.measurement, {{i, "a", 0, 0, deviations[i]}});
   }
   return row;
 }
@@ -427,6 +433,49 @@ TEST(Reports, JsonAndJunitEscapeWhatLabelsHold) {
                        "above the threshold of 0.1 pt\"/>"),
             std::string::npos)
       << junit;
+}
+
+// A long label's reports are many times its input: written through a sink with a drain, each is
+// handed on in pieces as it is made, and the pieces are the whole report, byte for byte.
+TEST(Reports, StreamedReportsAreHandedOnInPiecesThatMakeTheWholeReport) {
+  AuditResult result;
+  result.readers = {{"builtin", "0"}, {"other", "1"}};
+  LabelResult label = label_with("a row of a long label <&>", {{0.25F, 0.5F}, {0.0F, 0.125F}});
+  const std::vector<RowResult> two = label.rows;
+  label.rows.clear();
+  for (std::size_t r = 0; r < 2000; ++r) {
+    for (RowResult row : two) {
+      row.row = r;
+      label.rows.push_back(std::move(row));
+    }
+  }
+  result.labels.push_back(std::move(label));
+  result.labels.push_back(label_with("a short one", {{0.0F}, {0.0F}}));
+  const Verdict verdict =
+      verdict_of(result, settings_of({"builtin", "other"}), Threshold{0.3F, {}});
+
+  using Write = void (*)(const Verdict&, text_export_spike::TextSink&);
+  using Whole = std::string (*)(const Verdict&);
+  const std::vector<std::pair<Write, Whole>> reports{{write_json_report, json_report},
+                                                     {write_junit_report, junit_report}};
+  for (const auto& [write, whole] : reports) {
+    std::vector<std::string> pieces;
+    text_export_spike::TextSink sink(
+        [&pieces](std::string_view piece) { pieces.emplace_back(piece); });
+    write(verdict, sink);
+    EXPECT_TRUE(sink.text().empty()) << "finished with text left unwritten";
+    const std::string expected = whole(verdict);
+    ASSERT_GT(expected.size(), 4 * text_export_spike::TextSink::PIECE_SIZE);
+    std::string joined;
+    for (const std::string& piece : pieces) {
+      // No single part of these reports is near a piece's size: a piece much larger would mean
+      // the report was held before it was handed on.
+      EXPECT_LT(piece.size(), 2 * text_export_spike::TextSink::PIECE_SIZE);
+      joined += piece;
+    }
+    EXPECT_GT(pieces.size(), 4u);
+    EXPECT_EQ(joined, expected);
+  }
 }
 
 // Forms side by side: ranked by their worst deviation over every reader, a NaN last; a form that

@@ -29,6 +29,7 @@
 #include <text_export_spike/labels.hpp>
 #include <text_export_spike/process_memory.hpp>
 #include <text_export_spike/reader_list.hpp>
+#include <text_export_spike/text_sink.hpp>
 #include <text_export_spike/write_all.hpp>
 #include <text_layout/engine.hpp>
 
@@ -90,16 +91,17 @@ struct OutputOption {
   std::optional<std::string> CommandLine::*path;
   const char* type_name;
   const char* help;
-  std::string (*render)(const text_export_audit::Verdict&);
+  void (*write)(const text_export_audit::Verdict&, text_export_spike::TextSink&);
 };
 
 const std::array<OutputOption, 3> OUTPUTS{{
     {"--json", &CommandLine::json, "FILE",
-     "Write every label, row and cluster as JSON (- for stdout)", text_export_audit::json_report},
+     "Write every label, row and cluster as JSON (- for stdout)",
+     text_export_audit::write_json_report},
     {"--junit", &CommandLine::junit, "FILE", "Write one JUnit test case per label (- for stdout)",
-     text_export_audit::junit_report},
+     text_export_audit::write_junit_report},
     {"--report", &CommandLine::report, "FILE.html",
-     "Write a self-contained HTML report (- for stdout)", text_export_audit::html_page},
+     "Write a self-contained HTML report (- for stdout)", text_export_audit::write_html_page},
 }};
 
 // ISO 8601, to the second.
@@ -242,15 +244,26 @@ std::optional<std::string> write_stdout(std::string_view text) {
   return std::nullopt;
 }
 
-std::optional<std::string> write_output(const std::string& path, std::string_view content,
+// Writes an output as it is made, so that none is held whole: a long label's JSON is many
+// times its input.
+std::optional<std::string> write_output(const std::string& path,
+                                        const text_export_audit::OutputWriter& write,
                                         text_export_audit::PendingFiles& pending) {
   if (path == "-") {
-    if (auto error = write_stdout(content)) {
+    std::optional<std::string> error;
+    text_export_spike::TextSink out([&error](std::string_view piece) {
+      if (!error) {
+        error = write_stdout(piece);
+      }
+    });
+    write(out);
+    out.finish();
+    if (error) {
       return "cannot write to standard output: " + *error;
     }
     return std::nullopt;
   }
-  return text_export_audit::write_output_file(path, content, pending);
+  return text_export_audit::write_output_file(path, write, pending);
 }
 
 // Every output path is checked before the run, so that a wrong one fails before anything is
@@ -524,7 +537,10 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
   bool stdout_taken = false;
   for (const OutputOption& output : OUTPUTS) {
     if (const std::optional<std::string>& path = line.*output.path) {
-      if (auto error = write_output(*path, output.render(verdict), pending)) {
+      const auto write = [&verdict, &output](text_export_spike::TextSink& out) {
+        output.write(verdict, out);
+      };
+      if (auto error = write_output(*path, write, pending)) {
         return fail(INPUT_OUTPUT_FAILURE, *error);
       }
       stdout_taken = stdout_taken || *path == "-";
@@ -534,8 +550,12 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
   const bool run_failed = verdict.outcome == text_export_audit::Outcome::NothingCompared ||
                           !verdict.reader_failures.empty();
   if (line.write_baseline && !run_failed) {
-    if (auto error =
-            write_output(*line.write_baseline, text_export_audit::json_report(verdict), pending)) {
+    if (auto error = write_output(
+            *line.write_baseline,
+            [&verdict](text_export_spike::TextSink& out) {
+              text_export_audit::write_json_report(verdict, out);
+            },
+            pending)) {
       return fail(INPUT_OUTPUT_FAILURE, *error);
     }
   }

@@ -4,12 +4,17 @@
 #include <vector>
 
 #include <text_export_audit/reports.hpp>
+#include <text_export_spike/text_sink.hpp>
 #include <utf8/utf8.hpp>
 
 namespace text_export_audit {
 namespace {
 
-void append_string(std::string& out, std::string_view text) {
+using text_export_spike::TextSink;
+
+void append_string(TextSink& sink, std::string_view text) {
+  // Escaped in place: a report holds a string per cluster, too many for a copy of each.
+  std::string& out = sink.text();
   out += '"';
   // Decoding first turns any ill-formed byte (a file name is not bound to be UTF-8) into
   // U+FFFD, so that the document is always valid JSON.
@@ -41,23 +46,24 @@ void append_string(std::string& out, std::string_view text) {
     }
   }
   out += '"';
+  sink.pass_on_if_full();
 }
 
 // JSON has no infinity and no NaN: such a value is written as null.
-void append_number(std::string& out, float value) {
+void append_number(TextSink& out, float value) {
   out += std::isfinite(value) ? number_text(value) : "null";
 }
 
-void append_count(std::string& out, std::size_t value) {
+void append_count(TextSink& out, std::size_t value) {
   out += std::to_string(value);
 }
 
-void append_bool(std::string& out, bool value) {
+void append_bool(TextSink& out, bool value) {
   out += value ? "true" : "false";
 }
 
 template <class T, class Append>
-void append_optional(std::string& out, const std::optional<T>& value, Append append) {
+void append_optional(TextSink& out, const std::optional<T>& value, Append append) {
   if (value) {
     append(out, *value);
   } else {
@@ -67,7 +73,7 @@ void append_optional(std::string& out, const std::optional<T>& value, Append app
 
 // `items` as a JSON array, each written by `append`.
 template <class Items, class Append>
-void append_array(std::string& out, const Items& items, Append append,
+void append_array(TextSink& out, const Items& items, Append append,
                   std::string_view separator = ",") {
   out += '[';
   bool first = true;
@@ -79,7 +85,7 @@ void append_array(std::string& out, const Items& items, Append append,
   out += ']';
 }
 
-void append_distribution(std::string& out, const Distribution& d) {
+void append_distribution(TextSink& out, const Distribution& d) {
   out += "{\"count\":";
   append_count(out, d.count);
   out += ",\"median\":";
@@ -93,7 +99,7 @@ void append_distribution(std::string& out, const Distribution& d) {
   out += '}';
 }
 
-void append_statuses(std::string& out, const StatusCounts& counts) {
+void append_statuses(TextSink& out, const StatusCounts& counts) {
   out += '{';
   for (std::size_t i = 0; i < ROW_STATUSES.size(); ++i) {
     out += i > 0 ? "," : "";
@@ -104,7 +110,7 @@ void append_statuses(std::string& out, const StatusCounts& counts) {
   out += '}';
 }
 
-void append_reader_pair(std::string& out, const Verdict& verdict, std::size_t first,
+void append_reader_pair(TextSink& out, const Verdict& verdict, std::size_t first,
                         std::size_t second) {
   out += ",\"readers\":[";
   append_string(out, verdict.readers[first].name);
@@ -113,7 +119,7 @@ void append_reader_pair(std::string& out, const Verdict& verdict, std::size_t fi
   out += ']';
 }
 
-void append_origin(std::string& out, const text_export_spike::LabelOrigin& origin) {
+void append_origin(TextSink& out, const text_export_spike::LabelOrigin& origin) {
   if (const auto* draw_list = std::get_if<text_export_spike::DrawListOrigin>(&origin)) {
     out += "{\"kind\":\"draw_list\",\"file\":";
     append_string(out, draw_list->file);
@@ -132,12 +138,12 @@ void append_origin(std::string& out, const text_export_spike::LabelOrigin& origi
 
 // `placed` is false for a row the reader did not place as the row's own characters: its
 // clusters' positions are kept, but they have no deviation.
-void append_cluster(std::string& out, const text_export_spike::ClusterMeasurement& cluster,
-                    bool placed) {
+void append_cluster(TextSink& out, const text_export_spike::RowMeasurement& measurement,
+                    const text_export_spike::ClusterMeasurement& cluster, bool placed) {
   out += "{\"index\":";
   append_count(out, cluster.char_index);
   out += ",\"text\":";
-  append_string(out, cluster.text);
+  append_string(out, text_export_spike::text_of(measurement, cluster));
   out += ",\"screen_x\":";
   append_number(out, cluster.screen_x);
   out += ",\"reader_x\":";
@@ -153,7 +159,7 @@ void append_cluster(std::string& out, const text_export_spike::ClusterMeasuremen
   out += '}';
 }
 
-void append_ink_cluster(std::string& out, const ClusterInk& cluster) {
+void append_ink_cluster(TextSink& out, const ClusterInk& cluster) {
   out += "{\"index\":";
   append_count(out, cluster.char_index);
   out += ",\"status\":";
@@ -173,7 +179,7 @@ void append_ink_cluster(std::string& out, const ClusterInk& cluster) {
   out += '}';
 }
 
-void append_row_ink(std::string& out, const RowVerdict& row) {
+void append_row_ink(TextSink& out, const RowVerdict& row) {
   if (!row.by_ink) {
     out += "null";
     return;
@@ -196,7 +202,7 @@ void append_row_ink(std::string& out, const RowVerdict& row) {
   out += '}';
 }
 
-void append_row_ref(std::string& out, const Verdict& verdict, const RowRef& ref) {
+void append_row_ref(TextSink& out, const Verdict& verdict, const RowRef& ref) {
   out += "{\"label\":";
   append_count(out, ref.label);
   out += ",\"row\":";
@@ -204,12 +210,12 @@ void append_row_ref(std::string& out, const Verdict& verdict, const RowRef& ref)
   out += '}';
 }
 
-void append_cell_ink(std::string& out, const Verdict& verdict, const Cell& cell) {
+void append_cell_ink(TextSink& out, const Verdict& verdict, const Cell& cell) {
   if (!cell.by_ink) {
     out += "null";
     return;
   }
-  const auto row_ref = [&verdict](std::string& o, const RowRef& ref) {
+  const auto row_ref = [&verdict](TextSink& o, const RowRef& ref) {
     append_row_ref(o, verdict, ref);
   };
   out += "{\"baseline\":";
@@ -233,7 +239,7 @@ void append_cell_ink(std::string& out, const Verdict& verdict, const Cell& cell)
   out += '}';
 }
 
-void append_row(std::string& out, const RowVerdict& row, const Verdict& verdict) {
+void append_row(TextSink& out, const RowVerdict& row, const Verdict& verdict) {
   out += "{\"row\":";
   append_count(out, row.row);
   out += ",\"text\":";
@@ -255,7 +261,7 @@ void append_row(std::string& out, const RowVerdict& row, const Verdict& verdict)
   append_string(out, row.measurement.element);
   out += ",\"missing_characters\":";
   append_array(out, row.measurement.missing_characters,
-               [](std::string& o, char32_t c) { append_string(o, code_point_text(c)); });
+               [](TextSink& o, char32_t c) { append_string(o, code_point_text(c)); });
   out += ",\"compared\":";
   append_count(out, row.compared);
   out += ",\"left_out\":";
@@ -264,15 +270,15 @@ void append_row(std::string& out, const RowVerdict& row, const Verdict& verdict)
   const bool placed =
       row.status == RowStatus::Measured || row.status == RowStatus::NothingToCompare;
   append_array(out, row.measurement.clusters,
-               [placed](std::string& o, const text_export_spike::ClusterMeasurement& cluster) {
-                 append_cluster(o, cluster, placed);
+               [&row, placed](TextSink& o, const text_export_spike::ClusterMeasurement& cluster) {
+                 append_cluster(o, row.measurement, cluster, placed);
                });
   out += ",\"ink\":";
   append_row_ink(out, row);
   out += '}';
 }
 
-void append_label(std::string& out, const LabelVerdict& label, const Verdict& verdict) {
+void append_label(TextSink& out, const LabelVerdict& label, const Verdict& verdict) {
   out += "{\"origins\":";
   append_array(out, label.origins, append_origin);
   out += ",\"text\":";
@@ -287,10 +293,10 @@ void append_label(std::string& out, const LabelVerdict& label, const Verdict& ve
   append_optional(out, label.deviation, append_number);
   out += ",\"rows\":";
   append_array(out, label.rows,
-               [&verdict](std::string& o, const RowVerdict& row) { append_row(o, row, verdict); });
+               [&verdict](TextSink& o, const RowVerdict& row) { append_row(o, row, verdict); });
   out += ",\"between_readers\":";
   append_array(
-      out, label.between_readers, [&verdict](std::string& o, const ReaderDifference& difference) {
+      out, label.between_readers, [&verdict](TextSink& o, const ReaderDifference& difference) {
         o += "{\"row\":";
         append_count(o, difference.row);
         o += ",\"export\":";
@@ -309,10 +315,10 @@ void append_label(std::string& out, const LabelVerdict& label, const Verdict& ve
   out += '}';
 }
 
-void append_settings(std::string& out, const RunSettings& settings) {
+void append_settings(TextSink& out, const RunSettings& settings) {
   out += "{\"files\":";
   append_array(out, settings.files,
-               [](std::string& o, const std::string& file) { append_string(o, file); });
+               [](TextSink& o, const std::string& file) { append_string(o, file); });
   out += ",\"samples\":";
   append_bool(out, settings.samples);
   out += ",\"filter\":";
@@ -330,7 +336,7 @@ void append_settings(std::string& out, const RunSettings& settings) {
   out += ",\"element_y\":";
   append_number(out, settings.element_y);
   out += ",\"exports\":";
-  append_array(out, settings.forms, [](std::string& o, text_export_spike::ExportForm form) {
+  append_array(out, settings.forms, [](TextSink& o, text_export_spike::ExportForm form) {
     append_string(o, form_name(form));
   });
   out += ",\"measure\":";
@@ -344,11 +350,11 @@ void append_settings(std::string& out, const RunSettings& settings) {
   out += '}';
 }
 
-void append_threshold(std::string& out, const Threshold& threshold) {
+void append_threshold(TextSink& out, const Threshold& threshold) {
   out += "{\"all\":";
   append_optional(out, threshold.all, append_number);
   out += ",\"readers\":";
-  append_array(out, threshold.readers, [](std::string& o, const auto& bound) {
+  append_array(out, threshold.readers, [](TextSink& o, const auto& bound) {
     o += "{\"reader\":";
     append_string(o, bound.first);
     o += ",\"bound\":";
@@ -359,7 +365,7 @@ void append_threshold(std::string& out, const Threshold& threshold) {
 }
 
 // How a row stood, in the baseline or now.
-void append_standing(std::string& out, std::string_view status,
+void append_standing(TextSink& out, std::string_view status,
                      const std::optional<float>& deviation) {
   out += "{\"status\":";
   append_string(out, status);
@@ -368,7 +374,7 @@ void append_standing(std::string& out, std::string_view status,
   out += '}';
 }
 
-void append_change(std::string& out, const Verdict& verdict, const ChangedRow& change) {
+void append_change(TextSink& out, const Verdict& verdict, const ChangedRow& change) {
   const RowVerdict& row = verdict.labels[change.label].rows[change.row];
   out += "{\"label\":";
   append_count(out, change.label);
@@ -389,7 +395,7 @@ void append_change(std::string& out, const Verdict& verdict, const ChangedRow& c
   out += '}';
 }
 
-void append_baseline(std::string& out, const Verdict& verdict) {
+void append_baseline(TextSink& out, const Verdict& verdict) {
   if (!verdict.baseline) {
     out += "null";
     return;
@@ -410,16 +416,15 @@ void append_baseline(std::string& out, const Verdict& verdict) {
     out += "null";
   }
   out += ",\"reader_versions\":";
-  append_array(out, comparison.reader_versions,
-               [](std::string& o, const ReaderVersionChange& change) {
-                 o += "{\"reader\":";
-                 append_string(o, change.reader);
-                 o += ",\"before\":";
-                 append_string(o, change.before);
-                 o += ",\"now\":";
-                 append_string(o, change.now);
-                 o += '}';
-               });
+  append_array(out, comparison.reader_versions, [](TextSink& o, const ReaderVersionChange& change) {
+    o += "{\"reader\":";
+    append_string(o, change.reader);
+    o += ",\"before\":";
+    append_string(o, change.before);
+    o += ",\"now\":";
+    append_string(o, change.now);
+    o += '}';
+  });
   out += ",\"counts\":{\"regressions\":";
   append_count(out, comparison.regressions.size());
   out += ",\"improvements\":";
@@ -431,7 +436,7 @@ void append_baseline(std::string& out, const Verdict& verdict) {
   out += ",\"unchanged\":";
   append_count(out, comparison.unchanged);
   out += '}';
-  const auto changes = [&verdict](std::string& o, const ChangedRow& change) {
+  const auto changes = [&verdict](TextSink& o, const ChangedRow& change) {
     append_change(o, verdict, change);
   };
   out += ",\"regressions\":";
@@ -441,7 +446,7 @@ void append_baseline(std::string& out, const Verdict& verdict) {
   out += ",\"new\":";
   append_array(out, comparison.new_rows, changes);
   out += ",\"gone\":";
-  append_array(out, comparison.gone, [](std::string& o, const BaselineRow& row) {
+  append_array(out, comparison.gone, [](TextSink& o, const BaselineRow& row) {
     o += "{\"origin\":";
     append_origin(o, row.origin);
     o += ",\"label_text\":";
@@ -479,10 +484,10 @@ std::string_view outcome_name(Outcome outcome) {
   return "nothing compared";
 }
 
-void append_export_comparison(std::string& out, const Verdict& verdict,
+void append_export_comparison(TextSink& out, const Verdict& verdict,
                               const ExportComparison& comparison) {
   out += "{\"forms\":";
-  append_array(out, comparison.forms, [&verdict](std::string& o, const FormComparison& form) {
+  append_array(out, comparison.forms, [&verdict](TextSink& o, const FormComparison& form) {
     o += "{\"export\":";
     append_string(o, form_name(form.form));
     o += ",\"keeps_text\":";
@@ -519,7 +524,7 @@ void append_export_comparison(std::string& out, const Verdict& verdict,
     o += "],\"ranked\":";
     append_bool(o, form.ranked);
     o += ",\"breaking\":";
-    append_array(o, form.breaking, [&verdict](std::string& b, std::size_t reader) {
+    append_array(o, form.breaking, [&verdict](TextSink& b, std::size_t reader) {
       append_string(b, verdict.readers[reader].name);
     });
     o += ",\"holds\":";
@@ -527,7 +532,7 @@ void append_export_comparison(std::string& out, const Verdict& verdict,
     o += '}';
   });
   out += ",\"ranking\":";
-  append_array(out, comparison.ranking, [&comparison](std::string& o, std::size_t f) {
+  append_array(out, comparison.ranking, [&comparison](TextSink& o, std::size_t f) {
     append_string(o, form_name(comparison.forms[f].form));
   });
   out += ",\"recommendation\":";
@@ -535,7 +540,7 @@ void append_export_comparison(std::string& out, const Verdict& verdict,
   out += '}';
 }
 
-void append_summary(std::string& out, const Verdict& verdict) {
+void append_summary(TextSink& out, const Verdict& verdict) {
   out += "{\"labels\":";
   append_count(out, verdict.labels.size());
   out += ",\"text_operations\":";
@@ -553,7 +558,7 @@ void append_summary(std::string& out, const Verdict& verdict) {
   out += ",\"deviation\":";
   append_optional(out, verdict.deviation, append_distribution);
   out += ",\"histogram\":";
-  append_array(out, verdict.histogram, [](std::string& o, const HistogramBin& bin) {
+  append_array(out, verdict.histogram, [](TextSink& o, const HistogramBin& bin) {
     o += "{\"lower\":";
     append_number(o, bin.lower);
     o += ",\"upper\":";
@@ -563,7 +568,7 @@ void append_summary(std::string& out, const Verdict& verdict) {
     o += '}';
   });
   out += ",\"missing_characters\":";
-  append_array(out, verdict.missing, [](std::string& o, const MissingCharacter& missing) {
+  append_array(out, verdict.missing, [](TextSink& o, const MissingCharacter& missing) {
     std::string character;
     utf8::append(character, missing.character);
     o += "{\"code_point\":";
@@ -575,7 +580,7 @@ void append_summary(std::string& out, const Verdict& verdict) {
     o += '}';
   });
   out += ",\"cells\":";
-  append_array(out, verdict.cells, [&verdict](std::string& o, const Cell& cell) {
+  append_array(out, verdict.cells, [&verdict](TextSink& o, const Cell& cell) {
     o += "{\"export\":";
     append_string(o, form_name(cell.form));
     o += ",\"reader\":";
@@ -589,7 +594,7 @@ void append_summary(std::string& out, const Verdict& verdict) {
     o += ",\"deviation\":";
     append_optional(o, cell.deviation, append_distribution);
     o += ",\"worst\":";
-    append_optional(o, cell.worst, [&verdict](std::string& w, const RowRef& ref) {
+    append_optional(o, cell.worst, [&verdict](TextSink& w, const RowRef& ref) {
       w += "{\"label\":";
       append_count(w, ref.label);
       w += ",\"row\":";
@@ -605,7 +610,7 @@ void append_summary(std::string& out, const Verdict& verdict) {
     o += '}';
   });
   out += ",\"pairs\":";
-  append_array(out, verdict.pairs, [&verdict](std::string& o, const ReaderPair& pair) {
+  append_array(out, verdict.pairs, [&verdict](TextSink& o, const ReaderPair& pair) {
     o += "{\"export\":";
     append_string(o, form_name(pair.form));
     append_reader_pair(o, verdict, pair.first, pair.second);
@@ -624,7 +629,7 @@ void append_summary(std::string& out, const Verdict& verdict) {
     o += '}';
   });
   out += ",\"worst\":";
-  append_array(out, verdict.worst, [&verdict](std::string& o, const RowRef& ref) {
+  append_array(out, verdict.worst, [&verdict](TextSink& o, const RowRef& ref) {
     const RowVerdict& row = verdict.labels[ref.label].rows[ref.row];
     o += "{\"label\":";
     append_count(o, ref.label);
@@ -659,8 +664,8 @@ void append_summary(std::string& out, const Verdict& verdict) {
 
 }  // namespace
 
-std::string json_report(const Verdict& verdict) {
-  std::string out = "{\"schema_version\":";
+void write_json_report(const Verdict& verdict, text_export_spike::TextSink& out) {
+  out += "{\"schema_version\":";
   append_count(out, JSON_SCHEMA_VERSION);
   out += ",\"tool\":{\"name\":";
   append_string(out, AUDIT_NAME);
@@ -686,7 +691,7 @@ std::string json_report(const Verdict& verdict) {
   std::size_t reader_index = 0;
   append_array(
       out, verdict.readers,
-      [&verdict, &reader_index](std::string& o, const text_export_spike::ReaderIdentity& reader) {
+      [&verdict, &reader_index](TextSink& o, const text_export_spike::ReaderIdentity& reader) {
         const ReaderMeasuring& measuring = verdict.measuring.at(reader_index++);
         o += "{\"name\":";
         append_string(o, reader.name);
@@ -694,7 +699,7 @@ std::string json_report(const Verdict& verdict) {
         append_string(o, reader.version);
         o += ",\"differences\":";
         append_array(o, reader.differences,
-                     [](std::string& d, const std::string& text) { append_string(d, text); });
+                     [](TextSink& d, const std::string& text) { append_string(d, text); });
         if (!reader.program.empty()) {
           o += ",\"program\":";
           append_string(o, reader.program);
@@ -707,7 +712,7 @@ std::string json_report(const Verdict& verdict) {
       });
   out += ",\"reader_failures\":";
   append_array(out, verdict.reader_failures,
-               [](std::string& o, const std::string& failure) { append_string(o, failure); });
+               [](TextSink& o, const std::string& failure) { append_string(o, failure); });
   out += ",\"labels\":[\n";
   for (std::size_t i = 0; i < verdict.labels.size(); ++i) {
     out += i > 0 ? ",\n" : "";
@@ -718,7 +723,13 @@ std::string json_report(const Verdict& verdict) {
   out += ",\"summary\":";
   append_summary(out, verdict);
   out += "}\n";
-  return out;
+  out.finish();
+}
+
+std::string json_report(const Verdict& verdict) {
+  TextSink out;
+  write_json_report(verdict, out);
+  return std::move(out.text());
 }
 
 }  // namespace text_export_audit

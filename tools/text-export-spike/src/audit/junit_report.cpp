@@ -1,5 +1,7 @@
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <text_export_audit/reports.hpp>
 #include <text_export_spike/output_text.hpp>
@@ -10,6 +12,7 @@ namespace text_export_audit {
 namespace {
 
 using text_export_spike::markup_text;
+using text_export_spike::TextSink;
 
 // The measured row of the label whose `figure` is furthest above its cell's `bound`, if any.
 const RowVerdict* failing_row(const LabelVerdict& label, const Verdict& verdict,
@@ -66,8 +69,9 @@ void append_row_ink(std::string& text, const RowVerdict& row) {
 }
 
 // Every origin, every row in every form through every reader with its status, and how far
-// each pair of readers placed the rows apart.
-std::string label_out(const LabelVerdict& label, const Verdict& verdict) {
+// each pair of readers placed the rows apart; escaped line by line as it is written, since a
+// long label has a line for each of its many rows.
+void write_label_out(TextSink& out, const LabelVerdict& label, const Verdict& verdict) {
   std::string text = "origins:";
   for (const auto& origin : label.origins) {
     text += ' ';
@@ -75,6 +79,12 @@ std::string label_out(const LabelVerdict& label, const Verdict& verdict) {
     text += ';';
   }
   text.back() = '\n';
+  const auto put = [&out, &text] {
+    text_export_spike::append_markup_text(out.text(), text);
+    out.pass_on_if_full();
+    text.clear();
+  };
+  put();
   for (const RowVerdict& row : label.rows) {
     text += "row ";
     text += std::to_string(row.row);
@@ -99,6 +109,7 @@ std::string label_out(const LabelVerdict& label, const Verdict& verdict) {
       append_row_ink(text, row);
     }
     text += '\n';
+    put();
   }
   for (const ReaderDifference& difference : label.between_readers) {
     if (!difference.char_index) {
@@ -115,8 +126,8 @@ std::string label_out(const LabelVerdict& label, const Verdict& verdict) {
     text += ' ';
     text += figure_text(difference.deviation);
     text += " pt apart\n";
+    put();
   }
-  return markup_text(text);
 }
 
 // The worst regression of each label, if any, by label.
@@ -160,80 +171,108 @@ std::string run_errors(const Verdict& verdict) {
   return message;
 }
 
+// What a label's test case says: failed, skipped or passed, and why.
+struct LabelCase {
+  enum class Kind { Passed, Failed, Skipped };
+  Kind kind = Kind::Passed;
+  std::string message;
+};
+
+LabelCase label_case(const LabelVerdict& label, const Verdict& verdict,
+                     const ChangedRow* regression) {
+  if (label.skipped) {
+    return {LabelCase::Kind::Skipped, *label.skipped};
+  }
+  if (const RowVerdict* row = failing_row(label, verdict, &RowVerdict::deviation, &Cell::bound)) {
+    return {LabelCase::Kind::Failed,
+            "deviation " + figure_text(*row->deviation) + " pt (" + cell_text(verdict, *row) +
+                ", row " + std::to_string(row->row) + ") is above the threshold of " +
+                number_text(*verdict.cell(row->form, row->reader).bound) + " pt"};
+  }
+  if (const RowVerdict* off =
+          failing_row(label, verdict, &RowVerdict::baseline_deviation, &Cell::bound_y)) {
+    return {LabelCase::Kind::Failed,
+            "baseline deviation " + figure_text(*off->baseline_deviation) + " pt (" +
+                cell_text(verdict, *off) + ", row " + std::to_string(off->row) +
+                ") is above the threshold-y of " +
+                number_text(*verdict.cell(off->form, off->reader).bound_y) + " pt"};
+  }
+  if (regression != nullptr) {
+    const RowVerdict& worse = label.rows[regression->row];
+    return {LabelCase::Kind::Failed,
+            "worse than the baseline by more than " + number_text(verdict.baseline->tolerance) +
+                " pt (" + cell_text(verdict, worse) + ", row " + std::to_string(worse.row) +
+                "): " + change_text(verdict, *regression)};
+  }
+  if (!label.deviation) {
+    return {LabelCase::Kind::Skipped, "no row was measured"};
+  }
+  return {};
+}
+
 }  // namespace
 
-std::string junit_report(const Verdict& verdict) {
+void write_junit_report(const Verdict& verdict, TextSink& out) {
+  const std::vector<const ChangedRow*> regressions = regression_by_label(verdict);
+  // The suite's counts come first in the document: they are counted before any case is written,
+  // so that no case need be held until the end.
   std::size_t failures = 0;
   std::size_t skipped = 0;
-  std::size_t errors = 0;
-  std::string cases;
+  for (std::size_t l = 0; l < verdict.labels.size(); ++l) {
+    const LabelCase::Kind kind = label_case(verdict.labels[l], verdict, regressions[l]).kind;
+    failures += kind == LabelCase::Kind::Failed ? 1 : 0;
+    skipped += kind == LabelCase::Kind::Skipped ? 1 : 0;
+  }
+  const std::string errors_message = run_errors(verdict);
+  const std::size_t errors = errors_message.empty() ? 0 : 1;
+  const std::size_t tests = verdict.labels.size() + errors;
   const std::string suite = markup_text(AUDIT_NAME);
-  const std::vector<const ChangedRow*> regressions = regression_by_label(verdict);
-  for (const LabelVerdict& label : verdict.labels) {
-    cases +=
-        "    <testcase classname=\"" + suite + "\" name=\"" +
-        markup_text(origins_text(label) + ": " + text_export_spike::shortened(label.label.text)) +
-        "\">\n";
-    if (label.skipped) {
-      ++skipped;
-      cases += "      <skipped message=\"" + markup_text(*label.skipped) + "\"/>\n";
-    } else if (const RowVerdict* row =
-                   failing_row(label, verdict, &RowVerdict::deviation, &Cell::bound)) {
-      ++failures;
-      const std::string message = "deviation " + figure_text(*row->deviation) + " pt (" +
-                                  cell_text(verdict, *row) + ", row " + std::to_string(row->row) +
-                                  ") is above the threshold of " +
-                                  number_text(*verdict.cell(row->form, row->reader).bound) + " pt";
-      cases += "      <failure message=\"" + markup_text(message) + "\"/>\n";
-    } else if (const RowVerdict* off =
-                   failing_row(label, verdict, &RowVerdict::baseline_deviation, &Cell::bound_y)) {
-      ++failures;
-      const std::string message = "baseline deviation " + figure_text(*off->baseline_deviation) +
-                                  " pt (" + cell_text(verdict, *off) + ", row " +
-                                  std::to_string(off->row) + ") is above the threshold-y of " +
-                                  number_text(*verdict.cell(off->form, off->reader).bound_y) +
-                                  " pt";
-      cases += "      <failure message=\"" + markup_text(message) + "\"/>\n";
-    } else if (const ChangedRow* change =
-                   regressions[static_cast<std::size_t>(&label - verdict.labels.data())]) {
-      ++failures;
-      const RowVerdict& worse = label.rows[change->row];
-      const std::string message = "worse than the baseline by more than " +
-                                  number_text(verdict.baseline->tolerance) + " pt (" +
-                                  cell_text(verdict, worse) + ", row " + std::to_string(worse.row) +
-                                  "): " + change_text(verdict, *change);
-      cases += "      <failure message=\"" + markup_text(message) + "\"/>\n";
-    } else if (!label.deviation) {
-      ++skipped;
-      cases += "      <skipped message=\"no row was measured\"/>\n";
-    }
-    if (!label.skipped) {
-      cases += "      <system-out>" + label_out(label, verdict) + "</system-out>\n";
-    }
-    cases += "    </testcase>\n";
-  }
-  std::size_t tests = verdict.labels.size();
-  if (const std::string message = run_errors(verdict); !message.empty()) {
-    ++tests;
-    ++errors;
-    cases += "    <testcase classname=\"" + suite +
-             "\" name=\"the run\">\n      <error message=\"" + markup_text(message) +
-             "\"/>\n    </testcase>\n";
-  }
   const std::string counts = " tests=\"" + std::to_string(tests) + "\" failures=\"" +
                              std::to_string(failures) + "\" errors=\"" + std::to_string(errors) +
                              "\" skipped=\"" + std::to_string(skipped) + "\"";
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"" + suite + "\"" + counts +
+         ">\n  <testsuite name=\"" + suite + "\"" + counts + ">\n";
   // How each reader was measured, as the suite's properties.
-  std::string properties = "    <properties>\n";
+  out += "    <properties>\n";
   for (std::size_t r = 0; r < verdict.readers.size() && r < verdict.measuring.size(); ++r) {
-    properties += "      <property name=\"measured by " + markup_text(verdict.readers[r].name) +
-                  "\" value=\"" + markup_text(measuring_text(verdict.measuring[r])) + "\"/>\n";
+    out += "      <property name=\"measured by " + markup_text(verdict.readers[r].name) +
+           "\" value=\"" + markup_text(measuring_text(verdict.measuring[r])) + "\"/>\n";
   }
-  properties += "    </properties>\n";
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"" + suite + "\"" + counts +
-         ">\n  <testsuite name=\"" + suite + "\"" + counts + ">\n" + properties + cases +
-         (verdict.baseline ? "    <system-out>" + baseline_out(verdict) + "</system-out>\n" : "") +
-         "  </testsuite>\n</testsuites>\n";
+  out += "    </properties>\n";
+  for (std::size_t l = 0; l < verdict.labels.size(); ++l) {
+    const LabelVerdict& label = verdict.labels[l];
+    out +=
+        "    <testcase classname=\"" + suite + "\" name=\"" +
+        markup_text(origins_text(label) + ": " + text_export_spike::shortened(label.label.text)) +
+        "\">\n";
+    const LabelCase found = label_case(label, verdict, regressions[l]);
+    if (found.kind == LabelCase::Kind::Skipped) {
+      out += "      <skipped message=\"" + markup_text(found.message) + "\"/>\n";
+    } else if (found.kind == LabelCase::Kind::Failed) {
+      out += "      <failure message=\"" + markup_text(found.message) + "\"/>\n";
+    }
+    if (!label.skipped) {
+      out += "      <system-out>";
+      write_label_out(out, label, verdict);
+      out += "</system-out>\n";
+    }
+    out += "    </testcase>\n";
+  }
+  if (errors > 0) {
+    out += "    <testcase classname=\"" + suite + "\" name=\"the run\">\n      <error message=\"" +
+           markup_text(errors_message) + "\"/>\n    </testcase>\n";
+  }
+  if (verdict.baseline) {
+    out += "    <system-out>" + baseline_out(verdict) + "</system-out>\n";
+  }
+  out += "  </testsuite>\n</testsuites>\n";
+  out.finish();
+}
+
+std::string junit_report(const Verdict& verdict) {
+  TextSink out;
+  write_junit_report(verdict, out);
+  return std::move(out.text());
 }
 
 }  // namespace text_export_audit

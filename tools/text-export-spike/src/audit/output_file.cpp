@@ -38,7 +38,21 @@ std::variant<std::string, int> rename_target(const std::string& path) {
   return resolved.string();
 }
 
-std::optional<std::string> write_directly(const std::string& path, std::string_view content) {
+// Hands what `write` makes to `fd` piece by piece; the first error of a write, if any, after
+// which nothing more is written.
+std::optional<int> write_through(int fd, const OutputWriter& write) {
+  std::optional<int> error;
+  text_export_spike::TextSink sink([fd, &error](std::string_view piece) {
+    if (!error) {
+      error = text_export_spike::write_all(fd, piece);
+    }
+  });
+  write(sink);
+  sink.finish();
+  return error;
+}
+
+std::optional<std::string> write_directly(const std::string& path, const OutputWriter& write) {
   // No O_TRUNC and no O_CREAT: the path names something that exists and is not a file.
   int fd = -1;
   do {
@@ -47,7 +61,7 @@ std::optional<std::string> write_directly(const std::string& path, std::string_v
   if (fd < 0) {
     return failure(path, errno);
   }
-  if (const auto error = text_export_spike::write_all(fd, content)) {
+  if (const auto error = write_through(fd, write)) {
     ::close(fd);
     return failure(path, *error);
   }
@@ -63,7 +77,7 @@ void forget(PendingFiles& pending, const std::string& temporary) {
 }
 
 std::optional<std::string> write_atomically(const std::string& path, const std::string& target,
-                                            std::string_view content, PendingFiles& pending) {
+                                            const OutputWriter& write, PendingFiles& pending) {
   // Beside the target, so that the rename stays within one file system.
   std::string name = target + ".tmp-XXXXXX";
   int fd = -1;
@@ -88,7 +102,7 @@ std::optional<std::string> write_atomically(const std::string& path, const std::
   if (::fchmod(fd, 0666 & ~mask) != 0) {
     return give_up(errno);
   }
-  if (const auto error = text_export_spike::write_all(fd, content)) {
+  if (const auto error = write_through(fd, write)) {
     return give_up(*error);
   }
   if (::fsync(fd) != 0) {
@@ -142,7 +156,7 @@ std::optional<std::string> check_output_path(const std::string& path) {
   return std::nullopt;
 }
 
-std::optional<std::string> write_output_file(const std::string& path, std::string_view content,
+std::optional<std::string> write_output_file(const std::string& path, const OutputWriter& write,
                                              PendingFiles& pending) {
   struct stat found {};
   if (::stat(path.c_str(), &found) == 0) {
@@ -150,7 +164,7 @@ std::optional<std::string> write_output_file(const std::string& path, std::strin
       return failure(path, EISDIR);
     }
     if (!S_ISREG(found.st_mode)) {
-      return write_directly(path, content);
+      return write_directly(path, write);
     }
   } else if (errno != ENOENT) {
     return failure(path, errno);
@@ -159,7 +173,13 @@ std::optional<std::string> write_output_file(const std::string& path, std::strin
   if (const int* error = std::get_if<int>(&target)) {
     return failure(path, *error);
   }
-  return write_atomically(path, std::get<std::string>(target), content, pending);
+  return write_atomically(path, std::get<std::string>(target), write, pending);
+}
+
+std::optional<std::string> write_output_file(const std::string& path, std::string_view content,
+                                             PendingFiles& pending) {
+  return write_output_file(
+      path, [content](text_export_spike::TextSink& out) { out += content; }, pending);
 }
 
 }  // namespace text_export_audit

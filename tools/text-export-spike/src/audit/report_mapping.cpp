@@ -199,7 +199,7 @@ ReportRow row_shown(const LabelVerdict& label, const std::vector<const RowVerdic
     for (const auto& cluster : row->measurement.clusters) {
       ReportCharacter& character =
           character_at(shown, indices, cluster.char_index, verdict.readers.size());
-      character.text = cluster.text;
+      character.text = text_export_spike::text_of(row->measurement, cluster);
       character.screen_x = cluster.screen_x;
       character.missing_from_font = character.missing_from_font || cluster.missing_glyph;
       // A cluster left out for another reason than its own missing glyph has no placement to
@@ -418,6 +418,12 @@ ReportInput report_input(const Verdict& verdict) {
 
 std::string html_page(const Verdict& verdict) {
   return text_export_report::html_report(report_input(verdict));
+}
+
+void write_html_page(const Verdict& verdict, text_export_spike::TextSink& out) {
+  text_export_report::write_html_report(report_input(verdict),
+                                        [&out](std::string_view piece) { out += piece; });
+  out.finish();
 }
 
 }  // namespace text_export_audit

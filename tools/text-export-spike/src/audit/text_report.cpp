@@ -387,7 +387,7 @@ void append_worst(std::string& out, const Verdict& verdict) {
       out += "     character ";
       out += std::to_string(cluster.char_index);
       out += ' ';
-      out += shown_text(cluster.text);
+      out += shown_text(text_export_spike::text_of(row.measurement, cluster));
       out += ": on screen at ";
       out += figure_text(cluster.screen_x);
       out += ", reader at ";

@@ -193,7 +193,9 @@ RowVerdict row_verdict(RowResult&& row) {
   return verdict;
 }
 
-LabelVerdict label_verdict(LabelResult&& label) {
+// Takes the label's result whole, so that its rows' storage goes as soon as they are the
+// verdict's: a long label's rows are not held twice while the rest of the verdict is worked out.
+LabelVerdict label_verdict(LabelResult label) {
   LabelVerdict verdict;
   verdict.between_readers = reader_differences(label);
   verdict.label = std::move(label.label.label);

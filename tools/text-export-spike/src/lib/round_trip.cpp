@@ -122,6 +122,13 @@ std::optional<std::size_t> worst_cluster(const RowMeasurement& measurement) {
   return worst;
 }
 
+void add_cluster(RowMeasurement& measurement, ClusterMeasurement cluster, std::string_view text) {
+  cluster.text_offset = static_cast<std::uint32_t>(measurement.cluster_texts.size());
+  cluster.text_length = static_cast<std::uint32_t>(text.size());
+  measurement.cluster_texts += text;
+  measurement.clusters.push_back(cluster);
+}
+
 float max_deviation(const RowMeasurement& measurement) {
   const auto worst = worst_cluster(measurement);
   return worst ? measurement.clusters[*worst].deviation : 0.0F;
@@ -154,14 +161,15 @@ void compare_row(RowMeasurement& measurement, const Row& row, const GlyphRow& gl
     const float reader_x = glyph.x - element_x;
     const float layout_offset = row.xs[0] - row.xs[glyph.char_index];
     const float deviation = std::fabs(reader_x + layout_offset);
-    measurement.clusters.push_back(ClusterMeasurement{
-        .char_index = glyph.char_index,
-        .text = glyph.text,
-        .screen_x = -layout_offset,
-        .reader_x = reader_x,
-        .deviation = deviation,
-        .missing_glyph = !characters_missing_from_font(glyph.text).empty(),
-    });
+    add_cluster(measurement,
+                ClusterMeasurement{
+                    .char_index = glyph.char_index,
+                    .screen_x = -layout_offset,
+                    .reader_x = reader_x,
+                    .deviation = deviation,
+                    .missing_glyph = !characters_missing_from_font(glyph.text).empty(),
+                },
+                glyph.text);
   }
 }
 

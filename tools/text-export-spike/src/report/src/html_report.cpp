@@ -318,7 +318,8 @@ void append_sort_number(Markup& page, double key) {
 
 }  // namespace
 
-std::string html_report(const ReportInput& input, const ReportOptions& options) {
+void write_html_report(const ReportInput& input, const std::function<void(std::string_view)>& drain,
+                       const ReportOptions& options) {
   std::vector<RowWorst> worsts;
   worsts.reserve(input.rows.size());
   for (const ReportRow& row : input.rows) {
@@ -339,7 +340,7 @@ std::string html_report(const ReportInput& input, const ReportOptions& options) 
       input.threshold && std::isfinite(*input.threshold) ? *input.threshold : largest;
   const std::size_t pictured = std::min(options.max_pictures, input.rows.size());
 
-  Markup page;
+  Markup page(drain);
   page.raw("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n");
   page.raw("<meta http-equiv=\"Content-Security-Policy\" content=\"")
       .raw(CONTENT_SECURITY_POLICY)
@@ -391,7 +392,14 @@ std::string html_report(const ReportInput& input, const ReportOptions& options) 
       "style=\"position:absolute\" aria-hidden=\"true\"><defs>");
   outlines.append_definitions(page);
   page.raw("</defs></svg>\n<script>").raw(SCRIPT).raw("</script>\n</body></html>\n");
-  return std::move(page.str());
+  page.finish();
+}
+
+std::string html_report(const ReportInput& input, const ReportOptions& options) {
+  std::string page;
+  write_html_report(
+      input, [&page](std::string_view piece) { page += piece; }, options);
+  return page;
 }
 
 }  // namespace text_export_report

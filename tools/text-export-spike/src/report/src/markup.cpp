@@ -10,7 +10,8 @@
 namespace text_export_report {
 
 Markup& Markup::text(std::string_view text) {
-  text_export_spike::append_markup_text(out_, text);
+  text_export_spike::append_markup_text(out_.text(), text);
+  out_.pass_on_if_full();
   return *this;
 }
 
@@ -25,7 +26,8 @@ Markup& Markup::figure(float value) {
 }
 
 Markup& Markup::plain_number(float value) {
-  text_export_spike::append_svg_number(out_, value);
+  text_export_spike::append_svg_number(out_.text(), value);
+  out_.pass_on_if_full();
   return *this;
 }
 
@@ -53,7 +55,7 @@ Markup& Markup::coordinate(double value) {
 Markup& Markup::count(std::size_t value) {
   std::array<char, 24> digits{};
   const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-  out_.append(digits.data(), result.ptr);
+  out_ += std::string_view(digits.data(), static_cast<std::size_t>(result.ptr - digits.data()));
   return *this;
 }
 

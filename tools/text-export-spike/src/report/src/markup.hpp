@@ -1,7 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include <text_export_spike/text_sink.hpp>
 
 namespace text_export_report {
 
@@ -10,6 +14,12 @@ namespace text_export_report {
 /// and inline SVG) and inside a double- or single-quoted attribute value.
 class Markup {
  public:
+  /// A fragment, kept whole: str() is all of it.
+  Markup() = default;
+  /// A page handed to `drain` in pieces as it is written, the rest on finish(), so that a page
+  /// of many rows is never held whole.
+  explicit Markup(std::function<void(std::string_view)> drain) : out_(std::move(drain)) {}
+
   Markup& raw(std::string_view markup) {
     out_ += markup;
     return *this;
@@ -30,10 +40,12 @@ class Markup {
   Markup& coordinate(double value);
   Markup& count(std::size_t value);
 
-  [[nodiscard]] std::string& str() { return out_; }
+  /// What is held: all of a fragment.
+  [[nodiscard]] std::string& str() { return out_.text(); }
+  void finish() { out_.finish(); }
 
  private:
-  std::string out_;
+  text_export_spike::TextSink out_;
 };
 
 }  // namespace text_export_report

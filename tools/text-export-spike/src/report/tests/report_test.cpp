@@ -13,9 +13,11 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <text_export_report/html_report.hpp>
+#include <text_export_spike/text_sink.hpp>
 
 #include "glyph_outlines.hpp"
 #include "histogram.hpp"
@@ -153,6 +155,26 @@ const std::vector<Field>& every_text_field() {
        [](ReportInput& in, const std::string& s) { in.rows[1].characters[3].text = s; }},
   };
   return fields;
+}
+
+// A page of many rows is handed on in pieces while it is written, never held whole; the pieces
+// are the page that the stored page above holds to.
+TEST(ReportStreaming, APageOfManyRowsIsHandedOnInPieces) {
+  const ReportInput input = large_input(400, 40);
+  std::vector<std::size_t> sizes;
+  std::string joined;
+  write_html_report(input, [&](std::string_view piece) {
+    sizes.push_back(piece.size());
+    joined += piece;
+  });
+  const std::string page = html_report(input);
+  ASSERT_GT(page.size(), 8 * text_export_spike::TextSink::PIECE_SIZE);
+  EXPECT_GT(sizes.size(), 8u);
+  for (const std::size_t size : sizes) {
+    // The page's script and style are its largest single parts, well under a piece.
+    EXPECT_LT(size, 2 * text_export_spike::TextSink::PIECE_SIZE);
+  }
+  EXPECT_EQ(joined, page);
 }
 
 TEST(ReportEscaping, NoFieldCanAddMarkupOrScript) {

@@ -3,11 +3,14 @@
 // Writing a report file whole or not at all, so that a failed run leaves no half report and an
 // earlier report untouched; and writing a device, a FIFO or a terminal as what it is.
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <text_export_spike/text_sink.hpp>
 
 namespace text_export_audit {
 
@@ -33,6 +36,15 @@ struct PendingFiles {
 /// and the message names the path and the system's reason.
 [[nodiscard]] std::optional<std::string> write_output_file(const std::string& path,
                                                            std::string_view content,
+                                                           PendingFiles& pending);
+
+/// Makes an output into the sink it is given, piece by piece.
+using OutputWriter = std::function<void(text_export_spike::TextSink&)>;
+
+/// write_output_file of what `write` makes, written as it is made rather than held whole; the
+/// same whole-or-nothing write to a regular file.
+[[nodiscard]] std::optional<std::string> write_output_file(const std::string& path,
+                                                           const OutputWriter& write,
                                                            PendingFiles& pending);
 
 }  // namespace text_export_audit

@@ -7,6 +7,7 @@
 
 #include <text_export_audit/verdict.hpp>
 #include <text_export_report/report_input.hpp>
+#include <text_export_spike/text_sink.hpp>
 
 namespace text_export_audit {
 
@@ -18,5 +19,8 @@ namespace text_export_audit {
 
 /// The self-contained HTML report of the verdict.
 [[nodiscard]] std::string html_page(const Verdict& verdict);
+
+/// html_page written into `out` as it is made, finished at its end.
+void write_html_page(const Verdict& verdict, text_export_spike::TextSink& out);
 
 }  // namespace text_export_audit

@@ -9,6 +9,7 @@
 
 #include <text_export_audit/verdict.hpp>
 #include <text_export_spike/output_text.hpp>
+#include <text_export_spike/text_sink.hpp>
 
 namespace text_export_audit {
 
@@ -40,10 +41,16 @@ struct SummaryStyle {
 /// document that json/audit-report.schema.json describes.
 [[nodiscard]] std::string json_report(const Verdict& verdict);
 
+/// json_report written into `out` as it is made, finished (TextSink::finish) at its end.
+void write_json_report(const Verdict& verdict, text_export_spike::TextSink& out);
+
 /// One test case per label for CI systems that read JUnit XML: failing when a measured row of
 /// the label is above its reader's bound, skipped when no row of the label was measured; a
 /// run that compared nothing or met a reader failure has one more case, in error.
 [[nodiscard]] std::string junit_report(const Verdict& verdict);
+
+/// junit_report written into `out` as it is made, finished at its end.
+void write_junit_report(const Verdict& verdict, text_export_spike::TextSink& out);
 
 /// What a cell measured by ink found, as every output words it: where the reader drew the
 /// baselines and what it did not draw in the embedded font; with its DOM measured beside, how

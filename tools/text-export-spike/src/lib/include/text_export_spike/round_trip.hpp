@@ -14,6 +14,7 @@
 //   1.0 cannot carry is not exported, and its measurement says so.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -54,11 +55,16 @@ struct RoundTripSettings {
     std::optional<std::string_view> as_written = std::nullopt);
 
 /// One cluster as both layouts placed it, in points: the index of its first character in the
-/// row, its characters, the on-screen x relative to the row's first character, the reader's x
-/// relative to the element's x, and the absolute difference of the two.
+/// row, where its characters lie in its row's RowMeasurement::cluster_texts (text_of), the
+/// on-screen x relative to the row's first character, the reader's x relative to the element's
+/// x, and the absolute difference of the two. A row's clusters share one string of their
+/// characters rather than holding one each: a long label has millions of clusters, all kept
+/// until the run's outputs are written.
 struct ClusterMeasurement {
   std::size_t char_index = 0;
-  std::string text;
+  /// 32 bits suffice: no row's characters come near 4 GiB (a draw list is at most 1 GiB).
+  std::uint32_t text_offset = 0;
+  std::uint32_t text_length = 0;
   float screen_x = 0.0F;
   float reader_x = 0.0F;
   float deviation = 0.0F;
@@ -117,6 +123,9 @@ struct RowMeasurement {
   /// One entry per cluster that the reader placed, in the reader's order; measure_batch keeps
   /// those of the document's clusters (document_clusters).
   std::vector<ClusterMeasurement> clusters;
+  /// The characters of every cluster, as the reader gave them, one after the other (see
+  /// add_cluster); a cluster's own are text_of it.
+  std::string cluster_texts;
   /// The row's characters that the embedded font lacks, in order, each as often as it occurs.
   std::u32string missing_characters;
   std::vector<RowProblem> problems;
@@ -125,6 +134,16 @@ struct RowMeasurement {
   /// figures; nothing for a row in logical order only.
   std::optional<std::string> reordering;
 };
+
+/// Adds `cluster` with its characters `text` at the end of the measurement's clusters.
+void add_cluster(RowMeasurement& measurement, ClusterMeasurement cluster, std::string_view text);
+
+/// The characters of a cluster of `measurement`.
+[[nodiscard]] inline std::string_view text_of(const RowMeasurement& measurement,
+                                              const ClusterMeasurement& cluster) {
+  return std::string_view(measurement.cluster_texts)
+      .substr(cluster.text_offset, cluster.text_length);
+}
 
 /// The cluster with the largest deviation among those compared (is_compared), the first of
 /// equal ones; nothing when there is none. A NaN deviation never counts.

@@ -78,7 +78,7 @@ TEST(ChromiumReader, AgreesWithTheBuiltInReaderOnTheRecordedScene) {
         if (difference > worst) {
           worst = difference;
           worst_where = "\"" + rows[r].text + "\" character " + std::to_string(cluster.char_index) +
-                        " (" + cluster.text + ")";
+                        " (" + std::string(text_of(a[r], cluster)) + ")";
         }
       }
       ++rows_compared;

@@ -16,7 +16,9 @@
 // - The same input gives the same bytes. Never fails.
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include <text_export_report/report_input.hpp>
 
@@ -30,5 +32,10 @@ struct ReportOptions {
 };
 
 [[nodiscard]] std::string html_report(const ReportInput& input, const ReportOptions& options = {});
+
+/// html_report handed to `drain` in pieces as it is written, so that the page of a long label's
+/// many rows is never held whole.
+void write_html_report(const ReportInput& input, const std::function<void(std::string_view)>& drain,
+                       const ReportOptions& options = {});
 
 }  // namespace text_export_report
