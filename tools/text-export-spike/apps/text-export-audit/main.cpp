@@ -306,9 +306,9 @@ void define_options(CLI::App& app, CommandLine& line) {
       ->allow_extra_args(false);
   app.add_option("--reader-command", line.reader_commands,
                  "Measure with a renderer of your own too, named NAME: COMMAND draws the SVG file "
-                 "{in} into the PNG file {out}, both the tool's own temporary files; split into "
-                 "words without a shell ('...' and \"...\" quote, \\ escapes); measured by the "
-                 "ink of the glyphs (repeatable)")
+                 "{in} into a PNG or a PDF {out}, both the tool's own temporary files; split into "
+                 "words without a shell ('...' and \"...\" quote, \\ escapes); a PNG is measured "
+                 "by the ink of the glyphs, a PDF by its glyphs' origins (repeatable)")
       ->type_name("NAME=COMMAND")
       ->allow_extra_args(false);
   app.add_option("--chromium-executable", line.chromium_executable,
