@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -425,12 +426,18 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
     return fail(BAD_USAGE, *problem);
   }
   // A reader made once per run starts a program per page, as many as the cores, unless the
-  // memory holds fewer of them for every such reader chosen.
+  // memory holds fewer of them for every such reader chosen, as each is measured.
   const auto& chosen = std::get<std::vector<text_export_audit::KnownReader>>(readers);
-  const auto costly = static_cast<std::size_t>(std::count_if(
-      chosen.begin(), chosen.end(), [](const auto& reader) { return reader.one_per_run; }));
+  const bool draws =
+      text_export_audit::measure_named(line.measure) != text_export_audit::MeasureBy::Dom;
+  std::uint64_t bytes_per_page = 0;
+  for (const text_export_audit::KnownReader& reader : chosen) {
+    if (reader.one_per_run) {
+      bytes_per_page += draws ? reader.memory.drawing : reader.memory.reading;
+    }
+  }
   const std::size_t pages = text_export_spike::pages_memory_allows(
-      line.jobs, costly, text_export_spike::available_memory());
+      line.jobs, bytes_per_page, text_export_spike::available_memory());
   if (pages != reader_programs.pages) {
     reader_programs.pages = pages;
     readers = chosen_readers(line.readers, reader_programs,

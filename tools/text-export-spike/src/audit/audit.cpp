@@ -596,7 +596,7 @@ std::vector<KnownReader> known_readers(const ReaderPrograms& programs) {
                       }
                       return entry.make({program.value_or(std::filesystem::path()), pages});
                     },
-                    entry.one_per_run, program.value_or(std::filesystem::path())});
+                    entry.one_per_run, program.value_or(std::filesystem::path()), entry.memory});
   }
   return known;
 }

@@ -25,6 +25,7 @@
 #include <variant>
 #include <vector>
 
+#include <text_export_spike/browser_memory.hpp>
 #include <text_export_spike/labels.hpp>
 #include <text_export_spike/reader.hpp>
 #include <text_export_spike/round_trip.hpp>
@@ -46,6 +47,8 @@ struct KnownReader {
   /// The program the reader runs, as given or found; empty for one that runs none (or whose
   /// program was not found). Named in the run's outputs beside the reader.
   std::filesystem::path program = {};
+  /// For a reader made once per run: what each of its pages is given of the machine's memory.
+  text_export_spike::PageMemory memory = {};
 };
 
 /// How a reader that draws (a browser) is measured: by the positions its DOM reports, by where

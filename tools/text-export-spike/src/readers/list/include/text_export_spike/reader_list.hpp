@@ -16,6 +16,8 @@
 //                                      // test's expectation
 //       true,                          // one per run (a costly program) or one per worker
 //       [](const ReaderSettings& settings) -> MadeReader { ... },
+//       true,                          // draws the embedded font (false: the installed fonts)
+//       {reading, drawing},            // memory a page is given (one per run), if not 1 GiB
 //   }
 //
 // The differences are the text shown beside the reader's results; the behaviour is the same
@@ -31,6 +33,7 @@
 #include <variant>
 #include <vector>
 
+#include <text_export_spike/browser_memory.hpp>
 #include <text_export_spike/reader.hpp>
 #include <text_export_spike/readers/program_search.hpp>
 
@@ -99,6 +102,9 @@ struct ReaderEntry {
   /// user without the font sees): its text is not laid out in the embedded font, so the
   /// behaviour test, which measures the embedded font's layout, leaves it out.
   bool draws_embedded_font = true;
+  /// For a reader made once per run: what each of its pages is given of the machine's memory,
+  /// which bounds how many pages a run starts.
+  PageMemory memory = {};
 
   [[nodiscard]] bool runs_program() const { return !search.empty(); }
 };
