@@ -273,6 +273,23 @@ TEST(CommandReader, AProgramThatIsNotFoundFailsAtOnce) {
   }
 }
 
+// A PDF whose page is not the document's viewport (an A4 page holding the drawing in a corner)
+// would put every glyph at a wrong scale: that document's problem, not positions.
+TEST(CommandReader, APdfPageNotInTheDocumentsProportionsIsItsProblem) {
+  auto reader = made(options("mine", {TEST_RENDERER, "--pdf-a4", "{in}", "{out}"}));
+  ASSERT_NE(reader, nullptr);
+  const std::vector<std::string> documents{document("MEMS accelerometer")};
+  const ReadResult read = reader->read(documents);
+  ASSERT_TRUE(std::holds_alternative<std::vector<DocumentReading>>(read))
+      << std::get<ReaderFailure>(read).message;
+  const auto& readings = std::get<std::vector<DocumentReading>>(read);
+  ASSERT_EQ(readings.size(), 1U);
+  EXPECT_EQ(readings[0].problems,
+            std::vector<std::string>{
+                "the PDF's page is 595 x 842 pt, not in the document's proportions"});
+  EXPECT_TRUE(readings[0].text_nodes.empty());
+}
+
 // A document the built-in reader refuses, or one whose text is rotated, is that document's
 // problem; the command is not run for it.
 TEST(CommandReader, ADocumentItCannotMeasureIsThatDocumentsProblem) {

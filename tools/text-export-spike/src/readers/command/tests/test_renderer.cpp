@@ -3,11 +3,12 @@
 // measurement models a reader's pixels, or into a PDF at 3/4 of a point a user unit, as a
 // renderer at 96 dots an inch writes one.
 //
-//   test_renderer IN OUT [SHIFT]               every glyph SHIFT user units to the right of its
-//   place test_renderer --pdf IN OUT [SHIFT]         a PDF instead of a picture test_renderer
-//   --pdf-other-face IN OUT      a PDF of the text in an installed font test_renderer
-//   --pdf-two-pages IN OUT       a PDF of the text and a blank page after it test_renderer
-//   --pdf-header IN OUT          a PDF header and nothing else
+//   test_renderer IN OUT [SHIFT]          every glyph SHIFT user units right of its place
+//   test_renderer --pdf IN OUT [SHIFT]    a PDF instead of a picture
+//   test_renderer --pdf-other-face IN OUT a PDF of the text in an installed font
+//   test_renderer --pdf-two-pages IN OUT  a PDF of the text and a blank page after it
+//   test_renderer --pdf-a4 IN OUT         a PDF of the text on an A4 page
+//   test_renderer --pdf-header IN OUT     a PDF header and nothing else
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -42,7 +43,7 @@ int fail(const std::string& message) {
   return 1;
 }
 
-enum class Output { png, pdf, pdf_other_face, pdf_two_pages };
+enum class Output { png, pdf, pdf_other_face, pdf_two_pages, pdf_a4 };
 
 // Draws every text of `texts` with cairo onto a PDF page as large as the document: in the
 // embedded font at its glyphs' places, or, in an installed face, each text's characters from
@@ -56,8 +57,11 @@ int write_pdf(const std::vector<text_export_spike::ExpectedText>& texts,
                          static_cast<FT_Long>(korvane_paint::ROBOTO.size()), 0, &face) != 0) {
     return fail("cannot load the embedded font");
   }
-  cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), tree.width() * POINTS_PER_UNIT,
-                                                      tree.height() * POINTS_PER_UNIT);
+  // An A4 page holds the drawing in its corner, as a renderer that prints pages writes it.
+  const bool a4 = output == Output::pdf_a4;
+  cairo_surface_t* surface =
+      cairo_pdf_surface_create(path.c_str(), a4 ? 595.0 : tree.width() * POINTS_PER_UNIT,
+                               a4 ? 842.0 : tree.height() * POINTS_PER_UNIT);
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, POINTS_PER_UNIT, POINTS_PER_UNIT);
   // Advances hinted to whole units would move every glyph after the first.
@@ -118,6 +122,7 @@ int main(int argc, char** argv) {
     output = arguments[0] == "--pdf"              ? Output::pdf
              : arguments[0] == "--pdf-other-face" ? Output::pdf_other_face
              : arguments[0] == "--pdf-two-pages"  ? Output::pdf_two_pages
+             : arguments[0] == "--pdf-a4"         ? Output::pdf_a4
                                                   : Output::png;
     if (output == Output::png) {
       return fail("unknown option " + arguments[0]);
@@ -125,7 +130,7 @@ int main(int argc, char** argv) {
     arguments.erase(arguments.begin());
   }
   if (arguments.size() != 2 && arguments.size() != 3) {
-    return fail("usage: test_renderer [--pdf | --pdf-other-face | --pdf-two-pages] IN OUT [SHIFT]");
+    return fail("usage: test_renderer [--pdf | --pdf-...] IN OUT [SHIFT]");
   }
   const double shift = arguments.size() == 3 ? std::strtod(arguments[2].c_str(), nullptr) : 0.0;
   std::ifstream in(arguments[0], std::ios::binary);
