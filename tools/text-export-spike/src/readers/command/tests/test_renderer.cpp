@@ -183,3 +183,9 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+// fontconfig keeps what it parses and matches (for the installed face) for the life of the
+// process; under LeakSanitizer those are not this program's leaks.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
