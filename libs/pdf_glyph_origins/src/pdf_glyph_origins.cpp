@@ -95,6 +95,9 @@ std::variant<std::vector<Page>, std::string> read_glyph_origins(std::string_view
       return "page " + std::to_string(index + 1) + " of the PDF cannot be read";
     }
     Page& read = pages.emplace_back();
+    const poppler::rectf box = page->page_rect();
+    read.width = box.width() * options.user_units_per_page_unit;
+    read.height = box.height() * options.user_units_per_page_unit;
     for (const poppler::text_box& word : page->text_list(poppler::page::text_list_include_font)) {
       append_word(word, options, read);
     }

@@ -128,6 +128,8 @@ TEST_F(PdfGlyphOrigins, ConvertsToUserUnitsAndLeavesAnUnknownBaselineUnset) {
   options.user_units_per_page_unit = 4.0 / 3.0;
   const std::vector<Page> pages = read(pdf({TWO_WORDS}), options);
   ASSERT_EQ(pages.size(), 1U);
+  EXPECT_NEAR(pages[0].width, 200.0 * 4.0 / 3.0, 1e-9);
+  EXPECT_NEAR(pages[0].height, 40.0 * 4.0 / 3.0, 1e-9);
   ASSERT_EQ(pages[0].glyphs.size(), 6U);
   EXPECT_NEAR(pages[0].glyphs[0].x, 10.0 * 4.0 / 3.0, 1e-3);
   EXPECT_NEAR(pages[0].glyphs[4].x, 60.333 * 4.0 / 3.0, WRITER_ROUNDING * 4.0 / 3.0);
@@ -140,6 +142,10 @@ TEST_F(PdfGlyphOrigins, KeepsPagesApartAndInOrder) {
   const std::vector<Page> pages =
       read(pdf({{{"ab", {10.0, 15.5}, 20.0}}, {}, {{"c", {42.25}, 30.0}}}), Options());
   ASSERT_EQ(pages.size(), 3U);
+  for (const Page& page : pages) {
+    EXPECT_EQ(page.width, 200.0);
+    EXPECT_EQ(page.height, 40.0);
+  }
   ASSERT_EQ(pages[0].glyphs.size(), 2U);
   EXPECT_EQ(pages[0].glyphs[1].text, "b");
   EXPECT_NEAR(pages[0].glyphs[1].x, 15.5, WRITER_ROUNDING);

@@ -868,8 +868,9 @@ TEST_F(Audit, AMissingBrowserIsStatusThreeAndTheBuiltInResultsAreStillWritten) {
 }
 
 // A renderer of the user's own, by command: every output carries it beside the built-in reader,
-// measured by the ink of its pictures, in the place --reader gives it or after the others; a
-// renderer that draws every glyph 0.3 pt to the right is found 0.3 pt off.
+// measured by the ink of its pictures or the glyph origins of its PDF, in the place --reader
+// gives it or after the others; a renderer that draws every glyph 0.3 pt to the right is found
+// 0.3 pt off.
 TEST_F(Audit, AUsersRendererByCommandIsMeasuredByInk) {
   const std::string file = draw_list("mixed.json", mixed_draw_list());
   const std::string json = (dir_ / "command.json").string();
@@ -877,14 +878,16 @@ TEST_F(Audit, AUsersRendererByCommandIsMeasuredByInk) {
   const std::string renderer = TEST_RENDERER;
   const Outcome got = run({"--reader-command", "mine=" + renderer + " {in} {out}",
                            "--reader-command", " shifted = '" + renderer + "' {in} {out} 0.3",
-                           "--reader", "shifted, builtin", "--json", json, "--junit", junit, file});
+                           "--reader-command", "pdf=" + renderer + " --pdf {in} {out}", "--reader",
+                           "shifted, builtin", "--json", json, "--junit", junit, file});
   EXPECT_EQ(got.status, 0) << got.err;
   EXPECT_NE(got.out.find("readers shifted (" + renderer +
-                         "), builtin " TEXT_EXPORT_AUDIT_VERSION ", mine (" + renderer + ")\n"),
+                         "), builtin " TEXT_EXPORT_AUDIT_VERSION ", mine (" + renderer +
+                         "), pdf (" + renderer + ")\n"),
             std::string::npos)
       << got.out;
   const nlohmann::json doc = nlohmann::json::parse(slurp(json));
-  ASSERT_EQ(doc.at("readers").size(), 3u);
+  ASSERT_EQ(doc.at("readers").size(), 4u);
   EXPECT_EQ(doc.at("readers").at(2).at("program"), renderer);
   EXPECT_TRUE(doc.at("reader_failures").empty());
   // Each reader's largest deviation, and how far apart it is from the built-in reader.
@@ -892,8 +895,11 @@ TEST_F(Audit, AUsersRendererByCommandIsMeasuredByInk) {
   for (const auto& cell : doc.at("summary").at("cells")) {
     largest[cell.at("reader").get<std::string>()] = cell.at("deviation").at("max").get<double>();
   }
-  ASSERT_EQ(largest.size(), 3u) << doc.at("summary").at("cells").dump();
+  ASSERT_EQ(largest.size(), 4u) << doc.at("summary").at("cells").dump();
   EXPECT_NEAR(largest.at("mine"), largest.at("builtin"), 0.01);
+  // Less the PDF writer's rounding (cairo's advances in thousandths of an em, whose error grows
+  // along a word).
+  EXPECT_NEAR(largest.at("pdf"), largest.at("builtin"), 0.1);
   EXPECT_GT(largest.at("shifted"), 0.25);
   std::size_t measured = 0;
   for (const auto& label : doc.at("labels")) {

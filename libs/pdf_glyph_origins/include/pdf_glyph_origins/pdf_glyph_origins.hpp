@@ -1,8 +1,9 @@
 #pragma once
 
-// Where a PDF puts each glyph: for every page, its glyphs in order with the x of each glyph's
-// origin, its baseline where the face's descent is known, and the face it is drawn in, read with
-// poppler's text layout. Used to read back what a renderer that writes PDF made of a document.
+// Where a PDF puts each glyph: for every page, its size and its glyphs in order with the x of each
+// glyph's origin, its baseline where the face's descent is known, and the face it is drawn in,
+// read with poppler's text layout. Used to read back what a renderer that writes PDF made of a
+// document.
 //
 // Exactness and assumptions:
 // - x is the glyph's origin as the PDF's text state places it (poppler's character edge): exact
@@ -46,6 +47,9 @@ struct Glyph {
 
 struct Page {
   std::vector<Glyph> glyphs;
+  /// The page's size (its crop box, what a viewer shows), in user units.
+  double width = 0;
+  double height = 0;
 };
 
 struct Options {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -319,9 +320,9 @@ void define_options(CLI::App& app, CommandLine& line) {
       ->allow_extra_args(false);
   app.add_option("--reader-command", line.reader_commands,
                  "Measure with a renderer of your own too, named NAME: COMMAND draws the SVG file "
-                 "{in} into the PNG file {out}, both the tool's own temporary files; split into "
-                 "words without a shell ('...' and \"...\" quote, \\ escapes); measured by the "
-                 "ink of the glyphs (repeatable)")
+                 "{in} into a PNG or a PDF {out}, both the tool's own temporary files; split into "
+                 "words without a shell ('...' and \"...\" quote, \\ escapes); a PNG is measured "
+                 "by the ink of the glyphs, a PDF by its glyphs' origins (repeatable)")
       ->type_name("NAME=COMMAND")
       ->allow_extra_args(false);
   app.add_option("--chromium-executable", line.chromium_executable,
@@ -441,12 +442,21 @@ int audit(const CommandLine& line, text_export_audit::PendingFiles& pending) {
     return fail(BAD_USAGE, *problem);
   }
   // A reader made once per run starts a program per page, as many as the cores, unless the
-  // memory holds fewer of them for every such reader chosen.
+  // memory holds fewer of them for every such reader chosen, as each is measured.
   const auto& chosen = std::get<std::vector<text_export_audit::KnownReader>>(readers);
-  const auto costly = static_cast<std::size_t>(std::count_if(
-      chosen.begin(), chosen.end(), [](const auto& reader) { return reader.one_per_run; }));
+  // Rows of the outlines form are drawn whatever the measure.
+  const bool outlines_drawn = line.compare_exports || line.export_form == "outlines";
+  std::uint64_t bytes_per_page = 0;
+  for (const text_export_audit::KnownReader& reader : chosen) {
+    if (reader.one_per_run) {
+      const auto measure =
+          line.measure ? text_export_audit::measure_named(*line.measure) : reader.measure;
+      const bool draws = outlines_drawn || measure != text_export_audit::MeasureBy::Dom;
+      bytes_per_page += draws ? reader.memory.drawing : reader.memory.reading;
+    }
+  }
   const std::size_t pages = text_export_spike::pages_memory_allows(
-      line.jobs, costly, text_export_spike::available_memory());
+      line.jobs, bytes_per_page, text_export_spike::available_memory());
   if (pages != reader_programs.pages) {
     reader_programs.pages = pages;
     readers = chosen_readers(line.readers, reader_programs,

@@ -638,7 +638,7 @@ std::vector<KnownReader> known_readers(const ReaderPrograms& programs) {
                       return entry.make({program.value_or(std::filesystem::path()), pages});
                     },
                     entry.one_per_run, program.value_or(std::filesystem::path()), entry.measure,
-                    std::string(entry.reading)});
+                    std::string(entry.reading), entry.memory});
   }
   return known;
 }
@@ -667,7 +667,7 @@ std::variant<KnownReader, std::string> command_reader(const std::string& name,
   return KnownReader{
       name,           [options] { return text_export_spike::make_command_reader(options); },
       false,          program,
-      MeasureBy::Dom, "the ink of its picture"};
+      MeasureBy::Dom, "the ink of its picture or its PDF's glyph origins"};
 }
 
 std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,

@@ -6,13 +6,13 @@
 
 namespace text_export_spike {
 
-std::size_t pages_memory_allows(std::size_t wanted, std::size_t browser_readers,
+std::size_t pages_memory_allows(std::size_t wanted, std::uint64_t bytes_per_page,
                                 std::optional<std::uint64_t> available_bytes) {
   wanted = std::max<std::size_t>(wanted, 1);
-  if (!available_bytes || browser_readers == 0) {
+  if (!available_bytes || bytes_per_page == 0) {
     return wanted;
   }
-  const std::uint64_t fit = *available_bytes / MEMORY_PER_BROWSER / browser_readers;
+  const std::uint64_t fit = *available_bytes / bytes_per_page;
   return static_cast<std::size_t>(std::clamp<std::uint64_t>(fit, 1, wanted));
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -14,8 +15,10 @@
 
 #include <ink_measure/ink_measure.hpp>
 #include <korvane_paint/font.hpp>
+#include <pdf_glyph_origins/pdf_glyph_origins.hpp>
 #include <svg_reader/svg_reader.hpp>
 #include <text_export_spike/readers/child_process.hpp>
+#include <text_export_spike/readers/pdf_readings.hpp>
 #include <text_export_spike/readers/program_search.hpp>
 #include <text_export_spike/svg_measure.hpp>
 #include <text_export_spike/write_all.hpp>
@@ -73,6 +76,25 @@ std::optional<std::string> write_file(const std::filesystem::path& path, std::st
   return std::nullopt;
 }
 
+// "200", "150.5": a page's size in points, as short as it is exact to a hundredth.
+std::string points_text(double points) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", points);
+  std::string out = text;
+  while (out.back() == '0') {
+    out.pop_back();
+  }
+  if (out.back() == '.') {
+    out.pop_back();
+  }
+  return out;
+}
+
+// Why the reader cannot go on.
+struct Failure {
+  std::string reason;
+};
+
 class CommandReader final : public Reader {
  public:
   CommandReader(CommandReaderOptions options, std::filesystem::path program,
@@ -124,10 +146,49 @@ class CommandReader final : public Reader {
       return reading;
     }
     auto drawn = draw(document);
-    if (auto* reason = std::get_if<std::string>(&drawn)) {
-      return std::move(*reason);
+    if (auto* reason = std::get_if<Failure>(&drawn)) {
+      return std::move(reason->reason);
     }
-    const auto& raster = std::get<ink_measure::Raster>(drawn);
+    if (auto* page = std::get_if<pdf_glyph_origins::Page>(&drawn)) {
+      return reading_of_pdf(document, tree, std::get<std::vector<ExpectedText>>(expected), *page);
+    }
+    return reading_of_picture(tree, std::get<std::vector<ExpectedText>>(expected),
+                              std::get<ink_measure::Raster>(drawn));
+  }
+
+  // The reading of a document from the PDF page the command drew it on: its glyphs' origins,
+  // mapped onto the text's characters as the other renderers to PDF are read.
+  DocumentReading reading_of_pdf(const std::string& document, const svg_reader::Tree& tree,
+                                 const std::vector<ExpectedText>& expected,
+                                 pdf_glyph_origins::Page page) {
+    // The page shows the whole viewport, as the picture does: its width gives the scale, and its
+    // height must agree with it to a point.
+    const double scale = page.width > 0 ? tree.width() / page.width : 0.0;
+    if (!(scale > 0) || !(std::abs(page.height * scale - tree.height()) <= scale)) {
+      DocumentReading reading;
+      reading.problems.push_back("the PDF's page is " + points_text(page.width) + " x " +
+                                 points_text(page.height) +
+                                 " pt, not in the document's proportions");
+      return reading;
+    }
+    for (pdf_glyph_origins::Glyph& glyph : page.glyphs) {
+      glyph.x *= scale;
+    }
+    DocumentReading reading = readers::reading_of_page(document, page, face_);
+    // The page's x is the viewport's; a reading's is its text node's user space.
+    for (std::size_t node = 0; node < reading.text_nodes.size() && node < expected.size(); ++node) {
+      for (GlyphEntry& entry : reading.text_nodes[node]) {
+        entry.x = static_cast<float>(expected[node].user_x(entry.x));
+      }
+    }
+    return reading;
+  }
+
+  // The reading of a document from the picture the command drew of it, by the glyphs' ink.
+  DocumentReading reading_of_picture(const svg_reader::Tree& tree,
+                                     const std::vector<ExpectedText>& expected,
+                                     const ink_measure::Raster& raster) {
+    DocumentReading reading;
     // The picture shows the whole viewport: its width gives the scale, and its height must
     // agree with it to a pixel.
     const double scale = raster.width / tree.width();
@@ -140,7 +201,7 @@ class CommandReader final : public Reader {
     const ink_measure::RasterPlacement placement{scale, 0.0, 0.0};
     std::size_t measured = 0;
     std::size_t other_font = 0;
-    for (const ExpectedText& text : std::get<std::vector<ExpectedText>>(expected)) {
+    for (const ExpectedText& text : expected) {
       GlyphRow& row = reading.text_nodes.emplace_back();
       if (text.glyphs.glyphs.empty()) {
         continue;
@@ -205,14 +266,16 @@ class CommandReader final : public Reader {
                        });
   }
 
-  // Runs the command on the document; its picture as coverage, or why the reader cannot go on.
-  std::variant<ink_measure::Raster, std::string> draw(const std::string& document) {
+  // Runs the command on the document; its picture as coverage or its PDF's page, or why the
+  // reader cannot go on.
+  std::variant<ink_measure::Raster, pdf_glyph_origins::Page, Failure> draw(
+      const std::string& document) {
     const std::filesystem::path in = directory_.path() / "document.svg";
     const std::filesystem::path out = directory_.path() / "picture.png";
     std::error_code ignored;
     std::filesystem::remove(out, ignored);
     if (auto problem = write_file(in, document)) {
-      return *problem;
+      return Failure{*problem};
     }
     std::vector<std::string> argv{program_.string()};
     for (std::size_t w = 1; w < options_.words.size(); ++w) {
@@ -220,7 +283,7 @@ class CommandReader final : public Reader {
     }
     auto started = ChildProcess::start(argv, {readers::ChildChannel{2, false}});
     if (auto* reason = std::get_if<std::string>(&started)) {
-      return "the command did not start: " + *reason;
+      return Failure{"the command did not start: " + *reason};
     }
     ChildProcess& child = std::get<ChildProcess>(started);
     const Clock::time_point deadline = Clock::now() + options_.time_limit;
@@ -235,8 +298,8 @@ class CommandReader final : public Reader {
     const bool ended = end != readers::WaitEnd::timed_out && child.wait_for_end(deadline);
     if (!ended) {
       child.stop();
-      return "the command did not finish within " + std::to_string(options_.time_limit.count()) +
-             " ms";
+      return Failure{"the command did not finish within " +
+                     std::to_string(options_.time_limit.count()) + " ms"};
     }
     const std::string how = child.ended().value_or("ended");
     if (how != "exited with status 0") {
@@ -247,24 +310,42 @@ class CommandReader final : public Reader {
         errors.pop_back();
       }
       const std::string said = errors.empty() ? "" : " (it said: " + errors + ")";
-      return (how.rfind("killed", 0) == 0 ? "the command was " : "the command ") + how + said;
+      return Failure{(how.rfind("killed", 0) == 0 ? "the command was " : "the command ") + how +
+                     said};
     }
-    const std::optional<std::string> picture = read_file(out);
-    if (!picture || picture->empty()) {
-      return "the command wrote no picture to {out}";
+    const std::optional<std::string> drawn = read_file(out);
+    if (!drawn || drawn->empty()) {
+      return Failure{"the command wrote no picture to {out}"};
     }
-    if (picture->rfind("%PDF", 0) == 0) {
-      return "the command wrote a PDF; only PNG pictures are measured";
+    // What the file is, is told by its bytes: a renderer may write a PDF whatever {out} is called.
+    if (drawn->rfind("%PDF-", 0) == 0) {
+      return page_of(*drawn);
     }
-    if (picture->rfind("\x89PNG\r\n\x1a\n", 0) != 0) {
-      return "the command wrote a file that is not a PNG picture";
+    if (drawn->rfind("\x89PNG\r\n\x1a\n", 0) != 0) {
+      return Failure{"the command wrote a file that is neither a PNG picture nor a PDF"};
     }
     auto decoded = ink_measure::coverage_from_png(
-        {reinterpret_cast<const std::uint8_t*>(picture->data()), picture->size()});
+        {reinterpret_cast<const std::uint8_t*>(drawn->data()), drawn->size()});
     if (auto* reason = std::get_if<std::string>(&decoded)) {
-      return "the command's picture cannot be read: " + *reason;
+      return Failure{"the command's picture cannot be read: " + *reason};
     }
     return std::get<ink_measure::Raster>(std::move(decoded));
+  }
+
+  // The one page of the command's PDF, in points; why the reader cannot go on when the PDF
+  // cannot be read or has other than one page.
+  static std::variant<ink_measure::Raster, pdf_glyph_origins::Page, Failure> page_of(
+      const std::string& pdf) {
+    auto pages = pdf_glyph_origins::read_glyph_origins(pdf, pdf_glyph_origins::Options());
+    if (auto* reason = std::get_if<std::string>(&pages)) {
+      return Failure{"the command's PDF cannot be read: " + *reason};
+    }
+    auto& read = std::get<std::vector<pdf_glyph_origins::Page>>(pages);
+    if (read.size() != 1) {
+      return Failure{"the command wrote a PDF of " + std::to_string(read.size()) +
+                     " pages; a document is drawn on one"};
+    }
+    return std::move(read.front());
   }
 
   CommandReaderOptions options_;
@@ -272,6 +353,7 @@ class CommandReader final : public Reader {
   TemporaryDirectory directory_;
   ink_measure::InkMeasurer measurer_;
   svg_reader::Options svg_options_;
+  std::string face_ = readers::embedded_face();
   std::optional<ReaderFailure> failure_;
 };
 

@@ -92,7 +92,10 @@ const std::array<ReaderEntry, 8> READERS{{
      },
      true,
      MeasureBy::Both,
-     "its DOM"},
+     "its DOM",
+     // Seen at its peak with its X server: 1.1 GB reading its DOM, 3.6 GB drawing pictures at 8
+     // device pixels a point, most of it the picture window's buffers, whose size is fixed.
+     {2 * MEMORY_PER_BROWSER, 4 * MEMORY_PER_BROWSER}},
     // cairo's PDF writer rounds to thousandths of an em and drops adjustments below three.
     {"librsvg",
      "",

@@ -4,8 +4,10 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -106,23 +108,31 @@ std::size_t matching(const std::vector<std::string>& letters,
   return matched;
 }
 
-// How many glyphs from `g` on spell the hexadecimal code of the character at `next` (as a text
-// engine draws a character that no font has: a box of its code's digits, four or six of them, in
-// a face of its own); 0 when they do not.
+// The hexadecimal code a text engine draws in a box for a character that no font has: four
+// digits, or six past U+FFFF; empty for an ASCII character, which every font has.
+std::string box_code(const std::string& character) {
+  const utf8::Decoded decoded = utf8::decode(character.data(), character.data() + character.size());
+  if (decoded.length == 0 || decoded.value < 0x80) {
+    return {};
+  }
+  char digits[16];
+  std::snprintf(digits, sizeof digits, decoded.value > 0xFFFF ? "%06X" : "%04X",
+                static_cast<unsigned>(decoded.value));
+  return digits;
+}
+
+// How many glyphs from `g` on spell the hexadecimal code of the character at `next` (a box of
+// its code's digits, in a face of its own, whose rows a PDF gives one after the other); 0 when
+// they do not.
 std::size_t hex_box_glyphs(const std::vector<pdf_glyph_origins::Glyph>& glyphs, std::size_t g,
                            const std::vector<Character>& characters, std::size_t next) {
   if (next >= characters.size()) {
     return 0;
   }
-  const std::string& character = characters[next].text;
-  const utf8::Decoded decoded = utf8::decode(character.data(), character.data() + character.size());
-  if (decoded.length == 0 || decoded.value < 0x80) {
+  const std::string code = box_code(characters[next].text);
+  if (code.empty()) {
     return 0;
   }
-  char digits[16];
-  std::snprintf(digits, sizeof digits, decoded.value > 0xFFFF ? "%06X" : "%04X",
-                static_cast<unsigned>(decoded.value));
-  const std::string code = digits;
   std::string spelled;
   std::size_t count = 0;
   while (g + count < glyphs.size() && spelled.size() < code.size() &&
@@ -131,6 +141,98 @@ std::size_t hex_box_glyphs(const std::vector<pdf_glyph_origins::Glyph>& glyphs, 
     ++count;
   }
   return spelled == code ? count : 0;
+}
+
+// Two glyphs one above the other are this near in x, in user units.
+constexpr double STACKED = 0.05;
+
+// A box of a character's code found as two stacked rows of digits: the character, and the x of
+// the box's first digit.
+struct StackedBox {
+  std::string character;
+  double x;
+};
+
+// Whether the glyphs from `at` on spell `digits` in one face, none of them taken yet.
+bool spells(const std::vector<pdf_glyph_origins::Glyph>& glyphs, const std::vector<bool>& taken,
+            std::size_t at, std::string_view digits) {
+  if (at + digits.size() > glyphs.size()) {
+    return false;
+  }
+  for (std::size_t k = 0; k < digits.size(); ++k) {
+    if (taken[at + k] || glyphs[at + k].text != std::string(1, digits[k]) ||
+        glyphs[at + k].face != glyphs[at].face) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Takes out of `glyphs` every box of a character of the text whose digits stand in two rows, the
+// upper half of the code over the lower, wherever the PDF's reading order put each row (a row
+// may come as a line of its own, before or after the text's). The boxes, in the order of x.
+std::vector<StackedBox> take_stacked_boxes(std::vector<pdf_glyph_origins::Glyph>& glyphs,
+                                           const std::vector<Character>& characters) {
+  std::vector<std::pair<std::string, std::string>> codes;  // character, code
+  for (const Character& character : characters) {
+    const std::string code = box_code(character.text);
+    if (!code.empty() &&
+        std::find(codes.begin(), codes.end(), std::pair(character.text, code)) == codes.end()) {
+      codes.emplace_back(character.text, code);
+    }
+  }
+  std::vector<bool> taken(glyphs.size(), false);
+  std::vector<StackedBox> boxes;
+  for (const auto& [character, code] : codes) {
+    const std::string_view upper = std::string_view(code).substr(0, code.size() / 2);
+    const std::string_view lower = std::string_view(code).substr(code.size() / 2);
+    for (std::size_t top = 0; top < glyphs.size(); ++top) {
+      if (!spells(glyphs, taken, top, upper)) {
+        continue;
+      }
+      for (std::size_t bottom = 0; bottom < glyphs.size(); ++bottom) {
+        const bool apart = bottom >= top + upper.size() || bottom + lower.size() <= top;
+        if (!apart || !spells(glyphs, taken, bottom, lower) ||
+            glyphs[bottom].face != glyphs[top].face) {
+          continue;
+        }
+        bool stacked = true;
+        for (std::size_t k = 0; k < upper.size() && stacked; ++k) {
+          stacked = std::abs(glyphs[top + k].x - glyphs[bottom + k].x) <= STACKED;
+        }
+        if (!stacked) {
+          continue;
+        }
+        boxes.push_back({character, glyphs[top].x});
+        std::fill_n(taken.begin() + static_cast<std::ptrdiff_t>(top), upper.size(), true);
+        std::fill_n(taken.begin() + static_cast<std::ptrdiff_t>(bottom), lower.size(), true);
+        break;
+      }
+    }
+  }
+  std::vector<pdf_glyph_origins::Glyph> kept;
+  for (std::size_t g = 0; g < glyphs.size(); ++g) {
+    if (!taken[g]) {
+      kept.push_back(std::move(glyphs[g]));
+    }
+  }
+  glyphs = std::move(kept);
+  std::stable_sort(boxes.begin(), boxes.end(),
+                   [](const StackedBox& a, const StackedBox& b) { return a.x < b.x; });
+  return boxes;
+}
+
+// The first box left for `character`, taken; nothing when there is none.
+std::optional<double> take_box(std::vector<StackedBox>& boxes, const std::string& character) {
+  const auto found = std::find_if(boxes.begin(), boxes.end(), [&](const StackedBox& box) {
+    return box.character == character;
+  });
+  if (found == boxes.end()) {
+    return std::nullopt;
+  }
+  const double x = found->x;
+  boxes.erase(found);
+  return x;
 }
 
 std::string xml_escaped(const std::string& text) {
@@ -205,20 +307,39 @@ DocumentReading reading_of_page(const std::string& document, const pdf_glyph_ori
   const bool any_in_face =
       std::any_of(page.glyphs.begin(), page.glyphs.end(),
                   [face](const pdf_glyph_origins::Glyph& glyph) { return glyph.face == face; });
-  for (std::size_t g = 0; g < page.glyphs.size(); ++g) {
-    const pdf_glyph_origins::Glyph& glyph = page.glyphs[g];
-    const std::vector<std::vector<std::string>> forms = readings_of_glyph(glyph.text);
-    while (next < characters.size() && characters[next].text != forms.front().front() &&
-           is_white_space(characters[next].text)) {
-      ++next;
+  std::vector<pdf_glyph_origins::Glyph> glyphs = page.glyphs;
+  std::vector<StackedBox> boxes = take_stacked_boxes(glyphs, characters);
+  // A character no installed font has, drawn as a box of its code's digits: its cluster starts
+  // at the box, in another face.
+  const auto place_box = [&](const Character& character, double x) {
+    reading.text_nodes[character.node].push_back(
+        GlyphEntry{character.index, static_cast<float>(x), character.text});
+    reading.other_face[character.node].push_back(character.index);
+  };
+  // Passes over the whitespace before the character that `first` stands for, and places each
+  // character of a stacked box on the way, which has no glyph in the reading order.
+  const auto skip_to = [&](const std::string* first) {
+    while (next < characters.size()) {
+      const Character& character = characters[next];
+      if (first != nullptr && character.text == *first) {
+        return;
+      }
+      if (is_white_space(character.text)) {
+        ++next;
+      } else if (const auto x = take_box(boxes, character.text)) {
+        place_box(character, *x);
+        ++next;
+      } else {
+        return;
+      }
     }
-    if (const std::size_t box = hex_box_glyphs(page.glyphs, g, characters, next); box > 0) {
-      // A character no installed font has, drawn as a box of its code's digits: its cluster
-      // starts at the box, in another face.
-      const Character& character = characters[next++];
-      reading.text_nodes[character.node].push_back(
-          GlyphEntry{character.index, static_cast<float>(glyph.x), character.text});
-      reading.other_face[character.node].push_back(character.index);
+  };
+  for (std::size_t g = 0; g < glyphs.size(); ++g) {
+    const pdf_glyph_origins::Glyph& glyph = glyphs[g];
+    const std::vector<std::vector<std::string>> forms = readings_of_glyph(glyph.text);
+    skip_to(&forms.front().front());
+    if (const std::size_t box = hex_box_glyphs(glyphs, g, characters, next); box > 0) {
+      place_box(characters[next++], glyph.x);
       g += box - 1;
       continue;
     }
@@ -260,6 +381,7 @@ DocumentReading reading_of_page(const std::string& document, const pdf_glyph_ori
     }
     next += matched;
   }
+  skip_to(nullptr);
   std::string left;
   std::size_t left_node = 0;
   for (; next < characters.size(); ++next) {

@@ -1,7 +1,9 @@
 // What each reader does with the tool's documents, measured: each test below pins one row of the
 // table of the readers in docs/readers.md for every reader of the list that draws the embedded
-// font, held to the behaviour its entry states, so that every CI run measures it again. Font size
+// font, held to the behaviour its entry states, so that every CI run measures it again; the
+// readers that draw the installed fonts are held to leaving the embedded one unused. Font size
 // 10, the element at x = 10.
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -289,8 +291,70 @@ TEST_P(ReaderBehaviour, DrawsACharacterMissingFromTheFont) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, ReaderBehaviour, ::testing::ValuesIn(reader_cases()),
-                         [](const auto& tested) { return std::string(tested.param.entry->name); });
+// A test's name for the reader: its name with '_' for '-'.
+std::string case_name(const ::testing::TestParamInfo<ReaderCase>& tested) {
+  std::string name(tested.param.entry->name);
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, ReaderBehaviour, ::testing::ValuesIn(reader_cases()), case_name);
+
+// Every reader that draws the fonts as installed whatever the document embeds.
+std::vector<ReaderCase> installed_font_cases() {
+  std::vector<ReaderCase> cases;
+  for (const ReaderEntry& entry : reader_list()) {
+    if (!entry.draws_embedded_font) {
+      cases.push_back({&entry});
+    }
+  }
+  return cases;
+}
+
+// Whether the machine has a font of the embedded font's family installed, which such a reader
+// would then draw.
+bool embedded_family_installed() {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("Roboto"));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+  const bool installed = fonts != nullptr && fonts->nfont > 0;
+  if (fonts != nullptr) {
+    FcFontSetDestroy(fonts);
+  }
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return installed;
+}
+
+class InstalledFonts : public ::testing::TestWithParam<ReaderCase> {};
+
+// The embedded font column: a reader that draws the installed fonts leaves the embedded one
+// unused, so the text is read as not in it (never as drift), while every other reader's readings
+// above are in it.
+TEST_P(InstalledFonts, LeaveTheEmbeddedFontUnused) {
+  const ReaderEntry& entry = *GetParam().entry;
+  if (entry.runs_program() && !program_of(entry)) {
+    if (in_ci()) {
+      FAIL() << entry.name << " is required under CI: " << not_found_message(entry);
+    }
+    GTEST_SKIP() << not_found_message(entry);
+  }
+  if (embedded_family_installed()) {
+    GTEST_SKIP() << "Roboto is installed on this machine, so " << entry.name << " draws it";
+  }
+  MadeReader made = entry.make({program_of(entry).value_or(std::filesystem::path()), 1});
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<Reader>>(made))
+      << std::get<ReaderFailure>(made).message;
+  const std::vector<DocumentReading> readings =
+      read_all(*std::get<std::unique_ptr<Reader>>(made), {text_document("MEMS accelerometer", "")});
+  ASSERT_EQ(readings.size(), 1U);
+  EXPECT_EQ(readings[0].problems, std::vector<std::string>{});
+  EXPECT_FALSE(readings[0].font_used);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, InstalledFonts, ::testing::ValuesIn(installed_font_cases()),
+                         case_name);
 
 }  // namespace
 }  // namespace text_export_spike::testing

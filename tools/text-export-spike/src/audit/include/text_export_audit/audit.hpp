@@ -25,6 +25,7 @@
 #include <variant>
 #include <vector>
 
+#include <text_export_spike/browser_memory.hpp>
 #include <text_export_spike/labels.hpp>
 #include <text_export_spike/reader.hpp>
 #include <text_export_spike/reader_list.hpp>
@@ -51,6 +52,8 @@ struct KnownReader {
   text_export_spike::MeasureBy measure = text_export_spike::MeasureBy::Dom;
   /// What its own reading is ("its DOM"), as the outputs name it.
   std::string reading = "its own reading";
+  /// For a reader made once per run: what each of its pages is given of the machine's memory.
+  text_export_spike::PageMemory memory = {};
 };
 
 /// How a reader is measured (text_export_spike/reader_list.hpp): Dom is by its own reading,

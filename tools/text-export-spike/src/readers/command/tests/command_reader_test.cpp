@@ -1,7 +1,10 @@
-// A user's renderer by command: how the command is split, what its pictures are measured as, and
-// every way it can fail, with a renderer of the tests' own (test_renderer.cpp) and small shell
-// commands.
+// A user's renderer by command: how the command is split, what its pictures and PDFs are measured
+// as, and every way it can fail, with a renderer of the tests' own (test_renderer.cpp) and small
+// shell commands.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <filesystem>
@@ -12,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include <pdf_glyph_origins/pdf_glyph_origins.hpp>
 #include <text_export_spike/builtin_reader.hpp>
 #include <text_export_spike/command_reader.hpp>
 #include <text_export_spike/svg_export.hpp>
@@ -58,6 +62,19 @@ std::string document(std::string_view text) {
              200, 40);
 }
 
+// How many clusters of `row` have ink: all but the spaces.
+std::size_t inked_clusters(const GlyphRow& row) {
+  return static_cast<std::size_t>(std::count_if(
+      row.begin(), row.end(), [](const GlyphEntry& entry) { return entry.text != " "; }));
+}
+
+const GlyphEntry* entry_of(const GlyphRow& row, std::size_t char_index) {
+  const auto found = std::find_if(row.begin(), row.end(), [&](const GlyphEntry& entry) {
+    return entry.char_index == char_index;
+  });
+  return found == row.end() ? nullptr : &*found;
+}
+
 CommandReaderOptions options(std::string name, const Words& words) {
   return CommandReaderOptions{std::move(name), words, "/usr/bin:/bin",
                               std::chrono::milliseconds(20'000)};
@@ -94,21 +111,92 @@ TEST(CommandReader, MeasuresTheGlyphsWhereTheRendererDrewThem) {
       const GlyphRow& expected = builtin[d].text_nodes.front();
       const GlyphRow& got = readings[d].text_nodes.front();
       // Every cluster with ink: the spaces have none.
-      std::size_t inked = 0;
-      for (const GlyphEntry& entry : expected) {
-        inked += entry.text == " " ? 0 : 1;
-      }
-      ASSERT_EQ(got.size(), inked) << documents[d];
+      ASSERT_EQ(got.size(), inked_clusters(expected)) << documents[d];
       for (const GlyphEntry& glyph : got) {
-        const auto same = std::find_if(expected.begin(), expected.end(), [&](const GlyphEntry& e) {
-          return e.char_index == glyph.char_index;
-        });
-        ASSERT_NE(same, expected.end()) << glyph.char_index;
+        const GlyphEntry* same = entry_of(expected, glyph.char_index);
+        ASSERT_NE(same, nullptr) << glyph.char_index;
         EXPECT_EQ(glyph.text, same->text);
         EXPECT_NEAR(glyph.x, same->x + shift, 0.01) << glyph.text << " shifted by " << shift;
       }
     }
   }
+}
+
+// A PDF is read by its glyphs' origins, whatever {out} is called: each glyph where the PDF puts
+// it, in the document's units (the page, 3/4 of a point a unit, shows the whole viewport), as
+// far off as the renderer drew it.
+TEST(CommandReader, ReadsTheGlyphOriginsOfAPdf) {
+  const std::filesystem::path kept = std::filesystem::temp_directory_path() /
+                                     ("command-reader-test-" + std::to_string(::getpid()) + ".pdf");
+  const std::vector<std::string> documents{document("MEMS accelerometer"), document("AV To")};
+  const auto builtin = std::get<std::vector<DocumentReading>>(BuiltinReader().read(documents));
+  std::vector<GlyphRow> unshifted(documents.size());
+  for (const double shift : {0.0, 0.25}) {
+    // The renderer's PDF, kept where the test can read it after the reader has removed its own.
+    auto reader = made(
+        options("mine", {"/bin/sh", "-c", "\"$0\" --pdf \"$1\" \"$2\" \"$3\" && cp \"$2\" \"$4\"",
+                         TEST_RENDERER, "{in}", "{out}", std::to_string(shift), kept.string()}));
+    ASSERT_NE(reader, nullptr);
+    for (std::size_t d = 0; d < documents.size(); ++d) {
+      const ReadResult read = reader->read({&documents[d], 1});
+      ASSERT_TRUE(std::holds_alternative<std::vector<DocumentReading>>(read))
+          << std::get<ReaderFailure>(read).message;
+      const DocumentReading& reading = std::get<std::vector<DocumentReading>>(read).front();
+      ASSERT_EQ(reading.problems, std::vector<std::string>{});
+      EXPECT_EQ(reading.unmatched, std::vector<std::string>{});
+      EXPECT_TRUE(reading.font_used);
+      ASSERT_EQ(reading.other_face.size(), 1U);
+      EXPECT_EQ(reading.other_face[0], std::vector<std::size_t>{});
+      ASSERT_EQ(reading.text_nodes.size(), 1U);
+      std::ifstream file(kept, std::ios::binary);
+      const std::string pdf((std::istreambuf_iterator<char>(file)), {});
+      const auto pages = pdf_glyph_origins::read_glyph_origins(pdf, pdf_glyph_origins::Options());
+      ASSERT_TRUE(std::holds_alternative<std::vector<pdf_glyph_origins::Page>>(pages));
+      const auto& page = std::get<std::vector<pdf_glyph_origins::Page>>(pages).front();
+      EXPECT_EQ(page.width, 150.0);
+      const GlyphRow& got = reading.text_nodes.front();
+      const GlyphRow& expected = builtin[d].text_nodes.front();
+      // A PDF has no glyph for a space either.
+      ASSERT_EQ(got.size(), inked_clusters(expected)) << documents[d];
+      ASSERT_EQ(page.glyphs.size(), got.size());
+      for (std::size_t g = 0; g < got.size(); ++g) {
+        const GlyphEntry* same = entry_of(expected, got[g].char_index);
+        ASSERT_NE(same, nullptr) << got[g].char_index;
+        EXPECT_EQ(got[g].text, same->text);
+        EXPECT_EQ(page.glyphs[g].text, same->text);
+        EXPECT_NEAR(got[g].x, page.glyphs[g].x * 4.0 / 3.0, 1e-4) << got[g].text;
+        // Where the renderer drew it, less the PDF writer's rounding (cairo's advances in
+        // thousandths of an em, whose error grows along a word).
+        EXPECT_NEAR(got[g].x, same->x + shift, 0.1) << got[g].text << " shifted by " << shift;
+        if (shift == 0.0) {
+          unshifted[d].push_back(got[g]);
+        } else {
+          ASSERT_LT(g, unshifted[d].size());
+          EXPECT_NEAR(got[g].x - unshifted[d][g].x, shift, 1e-3) << got[g].text;
+        }
+      }
+    }
+  }
+  std::filesystem::remove(kept);
+}
+
+// A PDF drawn in another face than the embedded font's says nothing about the export: the text
+// is "font not used", as with the other renderers to PDF, never drift.
+TEST(CommandReader, APdfInAnotherFaceIsNotTheEmbeddedFont) {
+  auto reader = made(options("mine", {TEST_RENDERER, "--pdf-other-face", "{in}", "{out}"}));
+  ASSERT_NE(reader, nullptr);
+  const std::vector<std::string> documents{document("MEMS accelerometer")};
+  const ReadResult read = reader->read(documents);
+  ASSERT_TRUE(std::holds_alternative<std::vector<DocumentReading>>(read))
+      << std::get<ReaderFailure>(read).message;
+  const auto& readings = std::get<std::vector<DocumentReading>>(read);
+  ASSERT_EQ(readings.size(), 1U);
+  EXPECT_EQ(readings[0].problems, std::vector<std::string>{});
+  EXPECT_FALSE(readings[0].font_used);
+  ASSERT_EQ(readings[0].other_face.size(), 1U);
+  ASSERT_EQ(readings[0].text_nodes.size(), 1U);
+  // Each cluster it placed is marked as drawn in another face.
+  EXPECT_EQ(readings[0].other_face[0].size(), readings[0].text_nodes[0].size());
 }
 
 // Processes still alive (not zombies) whose command line holds `marker`.
@@ -142,9 +230,11 @@ TEST(CommandReader, AFailingCommandEndsTheReaderWithItsReason) {
       {{"/bin/sh", "-c", "echo it broke >&2; exit 3", "{in}", "{out}"},
        "the command exited with status 3 (it said: it broke)"},
       {{"/bin/sh", "-c", "kill -9 $$", "{in}", "{out}"}, "the command was killed by signal 9"},
-      {{TEST_RENDERER, "--pdf", "{in}", "{out}"},
-       "the command wrote a PDF; only PNG pictures are measured"},
-      {{"cp", "{in}", "{out}"}, "the command wrote a file that is not a PNG picture"},
+      {{TEST_RENDERER, "--pdf-header", "{in}", "{out}"},
+       "the command's PDF cannot be read: not a readable PDF (9 bytes)"},
+      {{TEST_RENDERER, "--pdf-two-pages", "{in}", "{out}"},
+       "the command wrote a PDF of 2 pages; a document is drawn on one"},
+      {{"cp", "{in}", "{out}"}, "the command wrote a file that is neither a PNG picture nor a PDF"},
       {{"true", "{in}", "{out}"}, "the command wrote no picture to {out}"},
       {{"/bin/sh", "-c", "sleep 31.4159 & sleep 31.4159", "{in}", "{out}"},
        "the command did not finish within 500 ms"},
@@ -181,6 +271,23 @@ TEST(CommandReader, AProgramThatIsNotFoundFailsAtOnce) {
         std::get<ReaderFailure>(reader).message,
         "mine cannot start: no program " + words.front() + " to run (a path, or a name on PATH)");
   }
+}
+
+// A PDF whose page is not the document's viewport (an A4 page holding the drawing in a corner)
+// would put every glyph at a wrong scale: that document's problem, not positions.
+TEST(CommandReader, APdfPageNotInTheDocumentsProportionsIsItsProblem) {
+  auto reader = made(options("mine", {TEST_RENDERER, "--pdf-a4", "{in}", "{out}"}));
+  ASSERT_NE(reader, nullptr);
+  const std::vector<std::string> documents{document("MEMS accelerometer")};
+  const ReadResult read = reader->read(documents);
+  ASSERT_TRUE(std::holds_alternative<std::vector<DocumentReading>>(read))
+      << std::get<ReaderFailure>(read).message;
+  const auto& readings = std::get<std::vector<DocumentReading>>(read);
+  ASSERT_EQ(readings.size(), 1U);
+  EXPECT_EQ(readings[0].problems,
+            std::vector<std::string>{
+                "the PDF's page is 595 x 842 pt, not in the document's proportions"});
+  EXPECT_TRUE(readings[0].text_nodes.empty());
 }
 
 // A document the built-in reader refuses, or one whose text is rotated, is that document's

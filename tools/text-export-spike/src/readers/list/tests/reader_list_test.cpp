@@ -108,6 +108,12 @@ TEST(ReaderList, NamesEveryReaderOnceTheBuiltInOneFirst) {
     // built-in one says what it does otherwise.
     EXPECT_EQ(entry.runs_program(), !entry.package.empty()) << entry.name;
     EXPECT_EQ(entry.name != "builtin", !entry.differences.empty()) << entry.name;
+    // A run divides the machine's memory by what a page of each reader made once per run is
+    // given; drawing pictures takes at least what reading the DOM does.
+    if (entry.one_per_run) {
+      EXPECT_GT(entry.memory.reading, 0U) << entry.name;
+      EXPECT_GE(entry.memory.drawing, entry.memory.reading) << entry.name;
+    }
   }
   EXPECT_EQ(reader_named("Chromium"), nullptr);
   EXPECT_EQ(reader_named(""), nullptr);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <text_export_spike/readers/pdf_readings.hpp>
@@ -25,6 +26,16 @@ pdf_glyph_origins::Page page(const std::vector<std::pair<std::string, std::strin
   for (const auto& [text, face] : glyphs) {
     made.glyphs.push_back({text, x, std::nullopt, face});
     x += 5.0;
+  }
+  return made;
+}
+
+// Glyphs at the places given: (text, face, x).
+pdf_glyph_origins::Page placed(
+    const std::vector<std::tuple<std::string, std::string, double>>& glyphs) {
+  pdf_glyph_origins::Page made;
+  for (const auto& [text, face, x] : glyphs) {
+    made.glyphs.push_back({text, x, std::nullopt, face});
   }
   return made;
 }
@@ -82,6 +93,52 @@ TEST(ReadingOfPage, MapsGlyphsOntoTheTextsCharacters) {
        {1},
        true,
        {}},
+      // A box's digits stand in two rows, "23" over "DA"; poppler may give a row of them as a
+      // line of its own, before or after the text's.
+      {"a box whose lower row comes before the text",
+       "Earth \xE2\x8F\x9A",
+       placed({{"D", MONO, 41.0},
+               {"A", MONO, 44.0},
+               {"E", FACE, 10.0},
+               {"a", FACE, 16.0},
+               {"r", FACE, 22.0},
+               {"t", FACE, 26.0},
+               {"h", FACE, 30.0},
+               {"2", MONO, 41.0},
+               {"3", MONO, 44.0}}),
+       {{0, 10, "E"},
+        {1, 16, "a"},
+        {2, 22, "r"},
+        {3, 26, "t"},
+        {4, 30, "h"},
+        {6, 41, "\xE2\x8F\x9A"}},
+       {6},
+       true,
+       {}},
+      {"a box whose upper row comes before the text, in the middle of it",
+       "A\xE2\x8F\x9A"
+       "b",
+       placed({{"2", MONO, 15.0},
+               {"3", MONO, 18.0},
+               {"A", FACE, 10.0},
+               {"b", FACE, 22.0},
+               {"D", MONO, 15.0},
+               {"A", MONO, 18.0}}),
+       {{0, 10, "A"}, {1, 15, "\xE2\x8F\x9A"}, {2, 22, "b"}},
+       {1},
+       true,
+       {}},
+      {"digits that are not stacked as a box are the text's glyphs or none",
+       "A\xE2\x8F\x9A",
+       placed({{"D", MONO, 15.0},
+               {"A", MONO, 18.0},
+               {"A", FACE, 10.0},
+               {"2", MONO, 16.0},
+               {"3", MONO, 19.0}}),
+       {},
+       {},
+       true,
+       {"the PDF has a glyph for \"D\" (U+0044) where the text has \"A\" (U+0041)"}},
       {"one glyph in another face",
        "AV",
        page({{"A", FACE}, {"V", OTHER}}),

@@ -1,26 +1,34 @@
 #pragma once
 
 // A user's own renderer as a reader: a command that draws an SVG document into a PNG, whose
-// pixels the ink measurement (ink_measure.hpp) reads the glyph origins from, so that a team can
-// audit the viewer its customers use.
+// pixels the ink measurement (ink_measure.hpp) reads the glyph origins from, or into a PDF, whose
+// glyphs' origins are read as the other renderers to PDF are (pdf_readings.hpp), so that a team
+// can audit the viewer its customers use.
 //
 // The command is split into words without a shell (split_command says how quoting works); its
-// words "{in}" and "{out}" (also inside a word) name a document the reader wrote and the PNG the
-// command is to write, both in a temporary folder the reader owns and removes. The command runs
-// once per document, without a shell, with nothing on its standard input and output, its
-// standard error kept for the message should it fail, and at most `time_limit` per document; it
-// never outlives the read (its whole process group is killed and reaped).
+// words "{in}" and "{out}" (also inside a word) name a document the reader wrote and the PNG or
+// PDF the command is to write (which of the two, its bytes tell), both in a temporary folder the
+// reader owns and removes. The command runs once per document, without a shell, with nothing on its
+// standard input and output, its standard error kept for the message should it fail, and at most
+// `time_limit` per document; it never outlives the read (its whole process group is killed and
+// reaped).
 //
-// Where the glyphs should be comes from the built-in reader's layout of the same document (the
-// embedded font), where they are from the PNG: the picture is taken to show the document's whole
-// viewport, so its width over the document's gives the device pixels per user unit. A cluster
-// counts where its ink is the embedded font's glyph; spaces and clusters drawn in another font
-// have no entry. A document most of whose inked clusters are drawn in another font is read as
-// not in the embedded font.
+// A PNG: where the glyphs should be comes from the built-in reader's layout of the same document
+// (the embedded font), where they are from the picture, which is taken to show the document's
+// whole viewport, so its width over the document's gives the device pixels per user unit. A
+// cluster counts where its ink is the embedded font's glyph; spaces and clusters drawn in another
+// font have no entry. A document most of whose inked clusters are drawn in another font is read
+// as not in the embedded font.
+//
+// A PDF: its one page is taken to show the document's whole viewport (its width over the
+// document's gives the points per user unit, its height must agree to a point), and each glyph's
+// origin and face are the PDF's; a cluster drawn in another face is marked so, and a document
+// with no glyph in the embedded font is read as not in it.
 //
 // A failure ends the reader (see the Reader contract): the command does not start, exits other
-// than with status 0, runs out of time, writes no file or one that is not a PNG (a PDF is named
-// as such). A document the built-in reader refuses is that document's problem.
+// than with status 0, runs out of time, writes no file, one that is neither a PNG nor a PDF, one
+// that cannot be read, or a PDF of other than one page. A document the built-in reader refuses,
+// or whose picture or page is not in its proportions, is that document's problem.
 
 #include <chrono>
 #include <filesystem>

@@ -19,6 +19,7 @@
 //       true,                          // whether it draws the embedded font
 //       MeasureBy::Dom,                // how it is measured by default
 //       "its DOM",                     // what its own reading is
+//       {reading, drawing},            // memory a page is given (one per run), if not 1 GiB
 //   }
 //
 // The differences are the text shown beside the reader's results; the behaviour is the same
@@ -34,6 +35,7 @@
 #include <variant>
 #include <vector>
 
+#include <text_export_spike/browser_memory.hpp>
 #include <text_export_spike/reader.hpp>
 #include <text_export_spike/readers/program_search.hpp>
 
@@ -113,6 +115,9 @@ struct ReaderEntry {
   MeasureBy measure = MeasureBy::Dom;
   /// What its own reading is, as the outputs name it ("its DOM").
   std::string_view reading;
+  /// For a reader made once per run: what each of its pages is given of the machine's memory,
+  /// which bounds how many pages a run starts.
+  PageMemory memory = {};
 
   [[nodiscard]] bool runs_program() const { return !search.empty(); }
 };
