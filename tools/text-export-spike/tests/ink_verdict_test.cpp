@@ -19,6 +19,7 @@ namespace {
 
 using ink_measure::InkStatus;
 using text_export_spike::ClusterInkPosition;
+using text_export_spike::ClusterMeasurement;
 using text_export_spike::ExportForm;
 using text_export_spike::RowInk;
 
