@@ -90,7 +90,7 @@ class InkscapeReader final : public Reader {
     return identity;
   }
 
-  [[nodiscard]] ReadResult read(std::span<const std::string> documents) override {
+  [[nodiscard]] ReadResult read(std::span<const Document> documents) override {
     if (failure_) {
       return *failure_;
     }
@@ -110,7 +110,7 @@ class InkscapeReader final : public Reader {
  private:
   // One call of the program on `documents` (the batch's from `first` on), appending their
   // readings; the failure when the call could not be completed.
-  std::optional<ReaderFailure> read_call(std::span<const std::string> documents, std::size_t first,
+  std::optional<ReaderFailure> read_call(std::span<const Document> documents, std::size_t first,
                                          std::vector<DocumentReading>& readings) {
     const std::filesystem::path folder = home_.path() / ("call-" + std::to_string(calls_++));
     std::error_code error;
@@ -122,7 +122,9 @@ class InkscapeReader final : public Reader {
     for (std::size_t i = 0; i < documents.size(); ++i) {
       const std::filesystem::path file = folder / ("document-" + std::to_string(i) + ".svg");
       std::ofstream out(file, std::ios::binary);
-      out.write(documents[i].data(), static_cast<std::streamsize>(documents[i].size()));
+      for (const std::string_view part : {documents[i].head_text(), documents[i].rest()}) {
+        out.write(part.data(), static_cast<std::streamsize>(part.size()));
+      }
       if (!out.flush()) {
         return ReaderFailure{"inkscape: cannot write " + file.string()};
       }
@@ -154,7 +156,7 @@ class InkscapeReader final : public Reader {
     pdf_options.user_units_per_page_unit = USER_UNITS_PER_POINT;
     for (std::size_t i = 0; i < documents.size(); ++i) {
       const std::filesystem::path pdf = folder / ("document-" + std::to_string(i) + ".pdf");
-      readings.push_back(reading_of(documents[i], pdf, pdf_options, end));
+      readings.push_back(reading_of(documents[i].text(), pdf, pdf_options, end));
     }
     std::filesystem::remove_all(folder, error);
     return std::nullopt;

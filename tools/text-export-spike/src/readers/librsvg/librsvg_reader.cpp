@@ -122,12 +122,13 @@ class LibrsvgReader final : public Reader {
     return identity;
   }
 
-  [[nodiscard]] ReadResult read(std::span<const std::string> documents) override {
+  [[nodiscard]] ReadResult read(std::span<const Document> documents) override {
     if (documents.empty()) {
       return std::vector<DocumentReading>();
     }
+    const std::vector<std::string> texts = whole_texts(documents);
     DrawnBatch drawn;
-    std::thread drawing([&] { drawn = draw_batch(documents, config_); });
+    std::thread drawing([&] { drawn = draw_batch(texts, config_); });
     drawing.join();
     if (drawn.failure) {
       return ReaderFailure{*drawn.failure};
@@ -149,7 +150,7 @@ class LibrsvgReader final : public Reader {
         refused.problems.push_back(*drawn.problems[i]);
         readings.push_back(std::move(refused));
       } else {
-        readings.push_back(readers::reading_of_page(documents[i], read_pages[i], face_));
+        readings.push_back(readers::reading_of_page(texts[i], read_pages[i], face_));
       }
     }
     return readings;

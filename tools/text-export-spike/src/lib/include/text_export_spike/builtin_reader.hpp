@@ -20,10 +20,10 @@ class BuiltinReader final : public Reader {
   BuiltinReader();
 
   [[nodiscard]] ReaderIdentity identity() const override;
-  [[nodiscard]] ReadResult read(std::span<const std::string> documents) override;
+  [[nodiscard]] ReadResult read(std::span<const Document> documents) override;
 
   /// The reading of one document.
-  [[nodiscard]] DocumentReading read_one(const std::string& document) const;
+  [[nodiscard]] DocumentReading read_one(const Document& document);
 
  private:
   svg_reader::Options options_;

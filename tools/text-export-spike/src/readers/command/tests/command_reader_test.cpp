@@ -75,7 +75,7 @@ std::unique_ptr<Reader> made(const CommandReaderOptions& options) {
 // The renderer's glyphs are found where it drew them: where the built-in reader puts them, or
 // that far off when it draws them shifted.
 TEST(CommandReader, MeasuresTheGlyphsWhereTheRendererDrewThem) {
-  const std::vector<std::string> documents{document("MEMS accelerometer"), document("AV To")};
+  const std::vector<Document> documents{document("MEMS accelerometer"), document("AV To")};
   const auto builtin = std::get<std::vector<DocumentReading>>(BuiltinReader().read(documents));
   for (const double shift : {0.0, 0.25}) {
     auto reader = made(options("mine", {TEST_RENDERER, "{in}", "{out}", std::to_string(shift)}));
@@ -98,7 +98,7 @@ TEST(CommandReader, MeasuresTheGlyphsWhereTheRendererDrewThem) {
       for (const GlyphEntry& entry : expected) {
         inked += entry.text == " " ? 0 : 1;
       }
-      ASSERT_EQ(got.size(), inked) << documents[d];
+      ASSERT_EQ(got.size(), inked) << documents[d].text();
       for (const GlyphEntry& glyph : got) {
         const auto same = std::find_if(expected.begin(), expected.end(), [&](const GlyphEntry& e) {
           return e.char_index == glyph.char_index;
@@ -154,7 +154,7 @@ TEST(CommandReader, AFailingCommandEndsTheReaderWithItsReason) {
     settings.time_limit = std::chrono::milliseconds(500);
     auto reader = made(settings);
     ASSERT_NE(reader, nullptr);
-    const std::vector<std::string> documents{document("abc"), document("def")};
+    const std::vector<Document> documents{document("abc"), document("def")};
     const ReadResult read = reader->read(documents);
     ASSERT_TRUE(std::holds_alternative<ReaderFailure>(read)) << c.reason;
     const ReaderFailure& failure = std::get<ReaderFailure>(read);
@@ -188,7 +188,7 @@ TEST(CommandReader, AProgramThatIsNotFoundFailsAtOnce) {
 TEST(CommandReader, ADocumentItCannotMeasureIsThatDocumentsProblem) {
   auto reader = made(options("mine", {TEST_RENDERER, "{in}", "{out}"}));
   ASSERT_NE(reader, nullptr);
-  const std::vector<std::string> documents{
+  const std::vector<Document> documents{
       "<svg", svg("<g transform=\"rotate(10)\"><text x=\"10\" y=\"20\">a</text></g>", 200, 40),
       document("ok")};
   const ReadResult read = reader->read(documents);

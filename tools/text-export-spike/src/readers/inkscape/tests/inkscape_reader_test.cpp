@@ -88,8 +88,8 @@ std::vector<Started> inkscapes_of_this_process() {
   return found;
 }
 
-std::vector<std::string> many_documents(std::size_t count) {
-  std::vector<std::string> documents;
+std::vector<Document> many_documents(std::size_t count) {
+  std::vector<Document> documents;
   for (std::size_t i = 0; i < count; ++i) {
     documents.push_back(text_document("row " + std::to_string(i), ""));
   }
@@ -137,7 +137,7 @@ TEST(InkscapeReader, KilledMidRunFailsNamingTheDocumentsAndLeavesNothingBehind) 
   options.documents_per_call = 150;
   auto reader = made(options);
   ASSERT_NE(reader, nullptr);
-  const std::vector<std::string> documents = many_documents(300);
+  const std::vector<Document> documents = many_documents(300);
   ReadResult result;
   std::thread reading([&] { result = reader->read(documents); });
   std::optional<Started> killed;

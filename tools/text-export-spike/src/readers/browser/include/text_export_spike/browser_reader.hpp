@@ -83,7 +83,7 @@ class BrowserReader : public Reader {
   /// many to a picture, in pages of their own, apart from those that `read` uses. A document's
   /// own fault is a problem of its picture, and a scale that is not a positive number up to 64
   /// one of every picture; a failure is as for `read`.
-  [[nodiscard]] virtual DrawResult draw(std::span<const std::string> documents, double scale) = 0;
+  [[nodiscard]] virtual DrawResult draw(std::span<const Document> documents, double scale) = 0;
 };
 
 /// The probe text the reader lays out to tell whether the embedded font was used.
