@@ -145,6 +145,7 @@ void BM_AuditScene100(benchmark::State& state) {
 BENCHMARK(BM_AuditScene100)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

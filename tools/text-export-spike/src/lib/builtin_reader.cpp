@@ -16,10 +16,16 @@ ReaderIdentity BuiltinReader::identity() const {
 
 DocumentReading BuiltinReader::read_one(const Document& document) {
   DocumentReading reading;
-  const std::string text = document.text();
-  const auto parsed = svg_reader::parse(text, options_);
+  if (document.head() != nullptr && document.head() != head_text_) {
+    head_.reset();
+    head_text_ = document.head();
+    head_.emplace(*head_text_);
+  }
+  const auto parsed = document.head() == nullptr
+                          ? svg_reader::parse(document.rest(), options_)
+                          : svg_reader::parse(*head_, document.rest(), options_);
   if (const auto* error = std::get_if<svg_reader::Error>(&parsed)) {
-    reading.problems.push_back(svg_reader::describe(text, *error));
+    reading.problems.push_back(svg_reader::describe(document.text(), *error));
     return reading;
   }
   for (const GlyphRow& glyphs : svg_rows(std::get<svg_reader::Tree>(parsed))) {
