@@ -146,6 +146,11 @@ struct TextOpEntry {
 [[nodiscard]] std::variant<std::vector<TextOpEntry>, DrawListError> read_text_ops(
     std::string_view document);
 
+/// read_text_ops on up to `jobs` threads, each reading a contiguous share of the operations: the
+/// same result, or the same refusal, which is left to one reading of the whole document.
+[[nodiscard]] std::variant<std::vector<TextOpEntry>, DrawListError> read_text_ops(
+    std::string_view document, std::size_t jobs);
+
 }  // namespace korvane_paint
 
 namespace json_reader {

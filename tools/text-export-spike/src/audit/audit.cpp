@@ -631,7 +631,9 @@ std::variant<KnownReader, std::string> command_reader(const std::string& name,
 
 std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,
                                                   const Progress& progress) {
-  auto harvested = text_export_spike::harvest(settings.files, settings.harvest);
+  text_export_spike::HarvestSettings harvest_settings = settings.harvest;
+  harvest_settings.jobs = settings.jobs;
+  auto harvested = text_export_spike::harvest(settings.files, harvest_settings);
   if (auto* error = std::get_if<text_export_spike::HarvestError>(&harvested)) {
     return AuditFailure{std::move(error->message)};
   }
