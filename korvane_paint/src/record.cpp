@@ -122,9 +122,6 @@ constexpr auto scratch_readers(std::index_sequence<Index...>) {
   }...};
 }
 
-// Below this a draw list is read on one thread: starting more costs more than they save.
-constexpr std::size_t MIN_SHARE_BYTES = std::size_t{1} << 20;
-
 // A contiguous run of a draw list's operations: from the first byte of one to the comma after
 // the last, with the text operations found in it, numbered from the share's first.
 struct Share {
@@ -227,8 +224,9 @@ std::vector<Share> shares_of(std::string_view document, std::size_t jobs) {
 }  // namespace
 
 std::variant<std::vector<TextOpEntry>, DrawListError> read_text_ops(std::string_view document,
-                                                                    std::size_t jobs) {
-  jobs = std::min(jobs, document.size() / MIN_SHARE_BYTES);
+                                                                    std::size_t jobs,
+                                                                    std::size_t min_share_bytes) {
+  jobs = std::min(jobs, document.size() / std::max<std::size_t>(min_share_bytes, 1));
   std::vector<Share> shares = jobs > 1 ? shares_of(document, jobs) : std::vector<Share>();
   if (shares.size() < 2) {
     return read_text_ops(document);

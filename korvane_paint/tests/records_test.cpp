@@ -438,7 +438,8 @@ std::string read_text_ops(std::string_view document) {
 
 // read_text_ops on several threads, described with each operation's place.
 std::string read_text_ops_on(std::string_view document, std::size_t jobs) {
-  auto result = korvane_paint::read_text_ops(document, jobs);
+  // Shares far smaller than the program's, so that a small document is cut into several.
+  auto result = korvane_paint::read_text_ops(document, jobs, 4096);
   if (const auto* error = std::get_if<korvane_paint::DrawListError>(&result)) {
     return error->message;
   }
@@ -452,11 +453,10 @@ std::string read_text_ops_on(std::string_view document, std::size_t jobs) {
   return places + dump(ops);
 }
 
-// A draw list of some megabytes, so that it is read in shares, its labels holding commas and
-// operations' names.
+// A draw list of many operations, its labels holding commas and operations' names.
 std::string large_draw_list() {
   std::string document = "[\n";
-  for (int i = 0; i < 7500; ++i) {
+  for (int i = 0; i < 200; ++i) {
     document +=
         R"({"Rect":{"rect":{"min":{"x":0.0,"y":0.0},"max":{"x":1.0,"y":1.0}},"rounding":0.0,)"
         R"("fill":[1,2,3,4],"stroke":{"width":0.5,"color":[0,0,0,255]}}},)"
@@ -471,14 +471,14 @@ std::string large_draw_list() {
         R"("color":[0,0,0,255]}}, {"Text":{"rect":{"min":{"x":0,"y":0},"max":{"x":1,"y":1}},)"
         R"("anchor":["Min","Min"],"text":", {\"Line\":{","font":[9,"Monospace"],)"
         R"("color":[0,0,0,255]}})";
-    document += i + 1 < 7500 ? ",\n" : "\n";
+    document += i + 1 < 200 ? ",\n" : "\n";
   }
   return document + "]";
 }
 
 TEST(Records, TextOpsReadInSharesAreTheSameAsReadWhole) {
   const std::string document = large_draw_list();
-  ASSERT_GT(document.size(), std::size_t{4} << 20);
+  ASSERT_GT(document.size(), std::size_t{8} * 4096);
   const std::size_t middle = document.find("\"rounding\":0.0", document.size() / 2);
   const std::size_t late = document.find("\"rounding\":0.0", document.size() - 2000);
   const std::vector<std::pair<std::string, std::string>> documents{
@@ -502,7 +502,7 @@ TEST(Records, TextOpsReadInSharesAreTheSameAsReadWhole) {
   };
   for (const auto& [name, text] : documents) {
     const std::string whole = read_text_ops_on(text, 1);
-    for (const std::size_t jobs : {2U, 4U}) {
+    for (const std::size_t jobs : {2U, 3U, 8U}) {
       EXPECT_EQ(read_text_ops_on(text, jobs), whole) << name << ", " << jobs << " jobs";
     }
   }
