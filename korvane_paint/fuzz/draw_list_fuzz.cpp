@@ -1,7 +1,7 @@
 // Any bytes given to the draw-list reader must end in a list whose kept texts are valid UTF-8, or
 // in one refusal whose text ends " at line {line} column {column}" with a place inside the
-// document; reading the same bytes again must give the same result. A broken promise aborts, so
-// that libFuzzer keeps the input.
+// document; reading the same bytes again, and reading their text operations in shares, must give
+// the same result. A broken promise aborts, so that libFuzzer keeps the input.
 #include <korvane_paint/record.hpp>
 #include <utf8/utf8.hpp>
 
@@ -83,6 +83,24 @@ bool same_result(
          std::get<std::vector<korvane_paint::DrawOp>>(b);
 }
 
+using TextOpsResult =
+    std::variant<std::vector<korvane_paint::TextOpEntry>, korvane_paint::DrawListError>;
+
+bool same_text_ops(const TextOpsResult& a, const TextOpsResult& b) {
+  if (a.index() != b.index()) {
+    return false;
+  }
+  if (const auto* error = std::get_if<korvane_paint::DrawListError>(&a)) {
+    return error->message == std::get<korvane_paint::DrawListError>(b).message;
+  }
+  const auto& first = std::get<std::vector<korvane_paint::TextOpEntry>>(a);
+  const auto& second = std::get<std::vector<korvane_paint::TextOpEntry>>(b);
+  return std::equal(first.begin(), first.end(), second.begin(), second.end(),
+                    [](const korvane_paint::TextOpEntry& x, const korvane_paint::TextOpEntry& y) {
+                      return x.op_index == y.op_index && x.op == y.op;
+                    });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -100,6 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!same_result(result, korvane_paint::read_draw_list(document))) {
     fuzz_check::fail(HARNESS, "a second reading that differs from the first");
+  }
+  // Read in shares, many of them as the inputs are small: the same text operations or the same
+  // refusal as one reading of the whole.
+  if (!same_text_ops(korvane_paint::read_text_ops(document),
+                     korvane_paint::read_text_ops(document, 4, 16))) {
+    fuzz_check::fail(HARNESS, "a reading in shares that differs from the whole one");
   }
   return 0;
 }

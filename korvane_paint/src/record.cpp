@@ -1,5 +1,8 @@
 #include <korvane_paint/record.hpp>
 
+#include <algorithm>
+#include <optional>
+#include <thread>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -119,7 +122,144 @@ constexpr auto scratch_readers(std::index_sequence<Index...>) {
   }...};
 }
 
+// A contiguous run of a draw list's operations: from the first byte of one to the comma after
+// the last, with the text operations found in it, numbered from the share's first.
+struct Share {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::vector<TextOpEntry> text_ops;
+  std::size_t ops = 0;
+  bool read = false;
+};
+
+// Whether an operation starts at `at`: a '{' and the name of a kind of operation as its key.
+bool opens_operation(std::string_view document, std::size_t at) {
+  if (at >= document.size() || document[at] != '{') {
+    return false;
+  }
+  const std::string_view after = document.substr(at + 1);
+  return std::any_of(DRAW_OP_VARIANTS.begin(), DRAW_OP_VARIANTS.end(),
+                     [after](const json_reader::Variant& variant) {
+                       const std::string_view name = variant.name;
+                       return after.size() > name.size() + 2 && after[0] == '"' &&
+                              after.substr(1, name.size()) == name && after[name.size() + 1] == '"';
+                     });
+}
+
+// The first comma at or after `from` that an operation follows (white space between), and where
+// that operation starts: where a share could start. Only a guess, since a string may hold the
+// same bytes; the share before confirms it by ending there.
+std::optional<std::pair<std::size_t, std::size_t>> share_start_at_or_after(
+    std::string_view document, std::size_t from) {
+  for (std::size_t comma = document.find(',', from); comma != std::string_view::npos;
+       comma = document.find(',', comma + 1)) {
+    const std::size_t next = document.find_first_not_of(" \t\r\n", comma + 1);
+    if (next != std::string_view::npos && opens_operation(document, next)) {
+      return std::pair{comma, next};
+    }
+  }
+  return std::nullopt;
+}
+
+// Reads the operations of a share as read_text_ops reads them: false unless they parse and the
+// last one ends exactly at the share's end, or, for the share that ends the document, unless
+// the list and the document end as they must.
+bool read_share(std::string_view document, Share& share) {
+  static constexpr auto readers = scratch_readers(std::make_index_sequence<DRAW_OP_COUNT>());
+  const bool last = share.end == document.size();
+  Reader reader(document, share.begin);
+  Scratch scratch;
+  while (true) {
+    const bool element_read =
+        json_reader::read_variant(reader, DRAW_OP_VARIANTS, [&](std::size_t alternative) {
+          return readers[alternative](reader, scratch, share.ops, share.text_ops);
+        });
+    if (!element_read) {
+      return false;
+    }
+    ++share.ops;
+    if (!last) {
+      (void)reader.peek();
+      if (reader.offset() >= share.end) {
+        return reader.offset() == share.end;
+      }
+    }
+    bool present = false;
+    if (!reader.next_element(false, present)) {
+      return false;
+    }
+    if (!present) {
+      return last && reader.end_array() && reader.expect_end();
+    }
+  }
+}
+
+// The document's operations cut into up to `jobs` shares of about equal size, each but the last
+// ending at the comma before the next one's first operation; fewer when it does not split.
+std::vector<Share> shares_of(std::string_view document, std::size_t jobs) {
+  std::vector<Share> shares;
+  Reader reader(document);
+  bool present = false;
+  if (reader.peek() != json_reader::Token::Array) {
+    return shares;
+  }
+  reader.begin_array();
+  if (!reader.next_element(true, present) || !present) {
+    return shares;
+  }
+  std::size_t begin = reader.offset();
+  for (std::size_t k = 1; k < jobs; ++k) {
+    const std::size_t guess = std::max(begin + 1, k * (document.size() / jobs));
+    const auto start = share_start_at_or_after(document, guess);
+    if (!start) {
+      break;
+    }
+    shares.push_back(Share{begin, start->first, {}, 0, false});
+    begin = start->second;
+  }
+  shares.push_back(Share{begin, document.size(), {}, 0, false});
+  return shares;
+}
+
 }  // namespace
+
+std::variant<std::vector<TextOpEntry>, DrawListError> read_text_ops(std::string_view document,
+                                                                    std::size_t jobs,
+                                                                    std::size_t min_share_bytes) {
+  jobs = std::min(jobs, document.size() / std::max<std::size_t>(min_share_bytes, 1));
+  std::vector<Share> shares = jobs > 1 ? shares_of(document, jobs) : std::vector<Share>();
+  if (shares.size() < 2) {
+    return read_text_ops(document);
+  }
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 1; i < shares.size(); ++i) {
+      threads.emplace_back(
+          [document, &share = shares[i]] { share.read = read_share(document, share); });
+    }
+    shares.front().read = read_share(document, shares.front());
+  }
+  // Any refusal, and any guess at a share's start that was wrong, is left to the whole reading,
+  // which alone knows what it says and where.
+  if (!std::all_of(shares.begin(), shares.end(), [](const Share& share) { return share.read; })) {
+    return read_text_ops(document);
+  }
+  std::size_t text_ops = 0;
+  for (const Share& share : shares) {
+    text_ops += share.text_ops.size();
+  }
+  std::vector<TextOpEntry> joined;
+  joined.reserve(text_ops);
+  std::size_t ops_before = 0;
+  for (Share& share : shares) {
+    for (TextOpEntry& entry : share.text_ops) {
+      entry.op_index += ops_before;
+      joined.push_back(std::move(entry));
+    }
+    ops_before += share.ops;
+  }
+  return joined;
+}
 
 std::variant<std::vector<DrawOp>, DrawListError> read_draw_list(std::string_view document) {
   json_reader::Reader reader(document);

@@ -436,6 +436,79 @@ std::string read_text_ops(std::string_view document) {
   return dump(ops);
 }
 
+// read_text_ops on several threads, described with each operation's place.
+std::string read_text_ops_on(std::string_view document, std::size_t jobs) {
+  // Shares far smaller than the program's, so that a small document is cut into several.
+  auto result = korvane_paint::read_text_ops(document, jobs, 4096);
+  if (const auto* error = std::get_if<korvane_paint::DrawListError>(&result)) {
+    return error->message;
+  }
+  std::string places;
+  std::vector<korvane_paint::DrawOp> ops;
+  for (korvane_paint::TextOpEntry& entry :
+       std::get<std::vector<korvane_paint::TextOpEntry>>(result)) {
+    places += std::to_string(entry.op_index) + " ";
+    std::visit([&ops](auto& text_op) { ops.emplace_back(std::move(text_op)); }, entry.op);
+  }
+  return places + dump(ops);
+}
+
+// A draw list of many operations, its labels holding commas and operations' names.
+std::string large_draw_list() {
+  std::string document = "[\n";
+  for (int i = 0; i < 200; ++i) {
+    document +=
+        R"({"Rect":{"rect":{"min":{"x":0.0,"y":0.0},"max":{"x":1.0,"y":1.0}},"rounding":0.0,)"
+        R"("fill":[1,2,3,4],"stroke":{"width":0.5,"color":[0,0,0,255]}}},)"
+        "\n"
+        R"({"LineSegment":{"points":[{"x":10.0,"y":10.0},{"x":10.0,"y":831.0}],)"
+        R"("stroke":{"width":0.25,"color":[0,0,0,255]}}},)"
+        "\n"
+        R"({"Text":{"rect":{"min":{"x":0,"y":0},"max":{"x":1,"y":1}},"anchor":["Min","Min"],)"
+        R"("text":"label )" +
+        std::to_string(i) +
+        R"( , {\"Rect\":{ \u00e9 },\n{\"Text\":{","font":[10,{"Named":"Roboto"}],)"
+        R"("color":[0,0,0,255]}}, {"Text":{"rect":{"min":{"x":0,"y":0},"max":{"x":1,"y":1}},)"
+        R"("anchor":["Min","Min"],"text":", {\"Line\":{","font":[9,"Monospace"],)"
+        R"("color":[0,0,0,255]}})";
+    document += i + 1 < 200 ? ",\n" : "\n";
+  }
+  return document + "]";
+}
+
+TEST(Records, TextOpsReadInSharesAreTheSameAsReadWhole) {
+  const std::string document = large_draw_list();
+  ASSERT_GT(document.size(), std::size_t{8} * 4096);
+  const std::size_t middle = document.find("\"rounding\":0.0", document.size() / 2);
+  const std::size_t late = document.find("\"rounding\":0.0", document.size() - 2000);
+  const std::vector<std::pair<std::string, std::string>> documents{
+      {"whole", document},
+      {"a bad number in the middle", std::string(document).replace(middle, 14, "\"rounding\":0.x")},
+      {"a bad number in the last share",
+       std::string(document).replace(late, 14, "\"rounding\":[]")},
+      {"left open", document.substr(0, document.size() - 1)},
+      {"a trailing comma", document.substr(0, document.size() - 2) + ",\n]"},
+      {"something after the list", document + " []"},
+      {"not a list", "{" + document.substr(1)},
+      {"operations nested in an unknown key",
+       [document] {
+         std::string nested = document;
+         const std::string_view at = R"({"LineSegment":{)";
+         for (std::size_t i = nested.find(at); i != std::string::npos; i = nested.find(at, i + 1)) {
+           nested.insert(i + at.size(), R"("extra":[0,{"Rect":{}},{"Text":{}}],)");
+         }
+         return nested;
+       }()},
+  };
+  for (const auto& [name, text] : documents) {
+    const std::string whole = read_text_ops_on(text, 1);
+    for (const std::size_t jobs : {2U, 3U, 8U}) {
+      EXPECT_EQ(read_text_ops_on(text, jobs), whole) << name << ", " << jobs << " jobs";
+    }
+  }
+  EXPECT_EQ(read_text_ops_on(document, 1).substr(0, 10), "2 3 6 7 10");
+}
+
 TEST(Records, TextOpsAreTheDrawListsTextOperationsWithTheSameRefusals) {
   std::vector<std::string> documents;
   for (const Case& c : cases) {

@@ -146,6 +146,15 @@ struct TextOpEntry {
 [[nodiscard]] std::variant<std::vector<TextOpEntry>, DrawListError> read_text_ops(
     std::string_view document);
 
+/// Below this a draw list is read on one thread: starting more costs more than they save.
+inline constexpr std::size_t MIN_SHARE_BYTES = std::size_t{1} << 20;
+
+/// read_text_ops on up to `jobs` threads, each reading a contiguous share of the operations of
+/// at least `min_share_bytes`: the same result, or the same refusal, which is left to one reading
+/// of the whole document.
+[[nodiscard]] std::variant<std::vector<TextOpEntry>, DrawListError> read_text_ops(
+    std::string_view document, std::size_t jobs, std::size_t min_share_bytes = MIN_SHARE_BYTES);
+
 }  // namespace korvane_paint
 
 namespace json_reader {

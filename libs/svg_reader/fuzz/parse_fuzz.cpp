@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the reader as a document, with the embedded font loaded so that text
 // layout runs too. Whatever the bytes, a refusal must point inside the document, every glyph must
-// land at a finite x, and a second parse must give the same result. A broken promise aborts, so
-// that libFuzzer keeps the input.
+// land at a finite x, and a second parse, and one that reads the document as a shared head and
+// the rest, must give the same result. A broken promise aborts, so that libFuzzer keeps the input.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -188,6 +188,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (fingerprint(document, result) !=
       fingerprint(document, svg_reader::parse(document, fuzz_options()))) {
     fuzz_check::fail(HARNESS, "a second parse that differs from the first");
+  }
+  // Read after a head that many documents share (where the tool's documents split, else
+  // anywhere), the document must give what it gives whole.
+  const std::size_t style_end = document.find("</style>");
+  const std::size_t head_size = style_end == std::string_view::npos ? size / 2 : style_end + 8;
+  const svg_reader::DocumentHead head(document.substr(0, head_size));
+  if (fingerprint(document, result) !=
+      fingerprint(document, svg_reader::parse(head, document.substr(head_size), fuzz_options()))) {
+    fuzz_check::fail(HARNESS, "a parse after a shared head that differs from the whole one");
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "document/element.hpp"
 #include "document/source_document.hpp"
 #include "document/xml_source.hpp"
+#include "document_head.hpp"
 #include "error_location.hpp"
 #include "parse_with.hpp"
 
@@ -41,6 +42,30 @@ std::optional<std::variant<Tree, Error>> parse_source(std::string_view document,
   return build_tree(*index, options);
 }
 
+// Nothing unless the document after `head` reads cleanly: any error, and any doubt about a
+// set-aside sheet, is left to the whole document's parse, which alone knows where it is.
+std::optional<Tree> parse_after(const DocumentHead& head, std::string_view rest,
+                                const Options& options) {
+  XmlSource xml;
+  if (!xml.load_after(head.read().scan, rest)) {
+    return std::nullopt;
+  }
+  const pugi::xml_node root = xml.xml().document_element();
+  if (element_kind(root) != ElementKind::Svg) {
+    return std::nullopt;
+  }
+  auto indexed = index_document(xml, root);
+  const auto* index = std::get_if<SourceDocument>(&indexed);
+  if (index == nullptr || index->set_aside_found != xml.set_aside().size()) {
+    return std::nullopt;
+  }
+  auto built = build_tree(*index, options);
+  if (auto* tree = std::get_if<Tree>(&built)) {
+    return std::move(*tree);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::variant<Tree, Error> parse_with(std::string_view document, const Options& options, Scan scan) {
@@ -52,6 +77,18 @@ std::variant<Tree, Error> parse_with(std::string_view document, const Options& o
 
 std::variant<Tree, Error> parse(std::string_view document, const Options& options) {
   return parse_with(document, options, Scan::SetAsideStyleSheets);
+}
+
+std::variant<Tree, Error> parse(const DocumentHead& head, std::string_view rest,
+                                const Options& options) {
+  if (auto tree = parse_after(head, rest, options)) {
+    return std::move(*tree);
+  }
+  std::string whole;
+  whole.reserve(head.text().size() + rest.size());
+  whole.append(head.text());
+  whole.append(rest);
+  return parse(whole, options);
 }
 
 }  // namespace svg_reader

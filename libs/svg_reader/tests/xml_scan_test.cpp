@@ -1,6 +1,7 @@
 // Setting large style sheets aside before pugixml parses a document must change nothing but the
 // time: every document gives the same tree, or the same error at the same place, as a parse in
-// which pugixml reads every byte. And the XML tree of a text element costs one node, not two.
+// which pugixml reads every byte. So must reading a document's head once for many documents and
+// then only the rest of each. And the XML tree of a text element costs one node, not two.
 
 #include <algorithm>
 #include <cstddef>
@@ -16,6 +17,7 @@
 
 #include "byte_set.hpp"
 #include "document/xml_source.hpp"
+#include "document_head.hpp"
 #include "parse_with.hpp"
 #include "roboto_fixture.hpp"
 
@@ -76,6 +78,31 @@ void expect_same_either_way(const std::string& document, const std::string& labe
   EXPECT_EQ(describe_result(document, parse_with(document, options(), Scan::SetAsideStyleSheets)),
             describe_result(document, parse_with(document, options(), Scan::Whole)))
       << label;
+}
+
+// The document read as a head of `head_size` bytes and the rest gives what the whole gives.
+void expect_same_from_head(const std::string& document, std::size_t head_size,
+                           const std::string& label) {
+  const std::string_view whole(document);
+  const DocumentHead head(whole.substr(0, head_size));
+  EXPECT_EQ(describe_result(document, parse(head, whole.substr(head_size), options())),
+            describe_result(document, parse(document, options())))
+      << label << ", head of " << head_size;
+}
+
+// Where the tool's documents split, and a few places that cut through something.
+std::vector<std::size_t> head_sizes(const std::string& document) {
+  std::vector<std::size_t> sizes{0, 1, document.size() / 2, document.size()};
+  if (const std::size_t tag_end = document.find('>'); tag_end != std::string::npos) {
+    sizes.push_back(tag_end + 1);
+  }
+  for (std::size_t at = document.find("</style>"); at != std::string::npos;
+       at = document.find("</style>", at + 1)) {
+    sizes.push_back(at);
+    sizes.push_back(at + 8);
+  }
+  std::erase_if(sizes, [&](std::size_t size) { return size > document.size(); });
+  return sizes;
 }
 
 /// A font-like data URL long enough to be set aside, in base64's alphabet.
@@ -332,6 +359,79 @@ TEST(SetAside, GivesWhatTheWholeParseGivesOnTheFuzzCorpus) {
     ++documents;
   }
   EXPECT_GT(documents, 0U) << "no corpus at " << SVG_READER_FUZZ_CORPUS;
+}
+
+TEST(DocumentHead, GivesWhatTheWholeParseGivesOnTrickyDocuments) {
+  for (const auto& [label, document] : tricky_documents()) {
+    for (const std::size_t size : head_sizes(document)) {
+      expect_same_from_head(document, size, label);
+    }
+  }
+}
+
+TEST(DocumentHead, GivesWhatTheWholeParseGivesOnEveryTruncationOfTheRest) {
+  const std::string document = tool_document("<style>", large_sheet());
+  const std::size_t head_size = document.find("</style>") + 8;
+  for (std::size_t size = head_size; size <= document.size(); ++size) {
+    expect_same_from_head(document.substr(0, size), head_size, "cut at " + std::to_string(size));
+  }
+  // A head that leaves a character or a reference for the rest to finish.
+  const std::string accented =
+      tool_document("<style>", large_sheet() + "/* \u00e9 */") + "<!-- Ã© &#x41; -->";
+  const std::size_t accent = accented.rfind('\xA9');
+  const std::size_t reference = accented.rfind('x');
+  for (const std::size_t size : {accent, reference}) {
+    expect_same_from_head(accented, size, "cut inside");
+  }
+}
+
+TEST(DocumentHead, GivesWhatTheWholeParseGivesOnTheFuzzCorpus) {
+  std::size_t documents = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(SVG_READER_FUZZ_CORPUS)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::string document((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+    const std::string label = entry.path().filename().string();
+    expect_same_from_head(document, document.size() / 2, label);
+    // Where the tool's documents split: after a sheet large enough to be set aside.
+    const std::string padded = padded_styles(document);
+    for (std::size_t at = padded.find("</style>"); at != std::string::npos;
+         at = padded.find("</style>", at + 1)) {
+      expect_same_from_head(padded, at + 8, label + " padded");
+    }
+    ++documents;
+  }
+  EXPECT_GT(documents, 0U) << "no corpus at " << SVG_READER_FUZZ_CORPUS;
+}
+
+// The point of a head: its sheet is scanned and read once, and a document after it loads
+// reading only its own bytes.
+TEST(DocumentHead, ReadsItsSheetOnceForEveryDocumentAfterIt) {
+  const std::string sheet = large_sheet();
+  const std::string document = tool_document("<style>", sheet);
+  const std::size_t head_size = document.find("</style>") + 8;
+  const DocumentHead head(std::string_view(document).substr(0, head_size));
+  const HeadScan& scan = head.read().scan;
+  ASSERT_TRUE(scan.usable);
+  ASSERT_EQ(scan.set_aside.size(), 1U);
+  EXPECT_EQ(scan.set_aside[0].text, sheet);
+  ASSERT_NE(scan.set_aside[0].sheet, nullptr);
+  EXPECT_EQ(scan.set_aside[0].sheet, &head.read().sheets[0]);
+  EXPECT_EQ(head.read().sheets[0].rules().size(), 1U);
+  EXPECT_LT(scan.buffer.size(), 200U);
+
+  XmlSource xml;
+  ASSERT_TRUE(xml.load_after(scan, std::string_view(document).substr(head_size)));
+  const pugi::xml_node style = xml.xml().document_element().child("style");
+  ASSERT_NE(xml.set_aside_at(style.value()), nullptr);
+  EXPECT_EQ(xml.set_aside_at(style.value())->sheet, scan.set_aside[0].sheet);
+  // What it cannot vouch for is left to the whole document's load.
+  EXPECT_FALSE(xml.load_after(scan, "<text>&#1;</text></svg>"));
+  EXPECT_FALSE(xml.load_after(scan, std::string("<text>\0</text></svg>", 20)));
+  EXPECT_FALSE(xml.load_after(scan, "<text></svg>"));
+  EXPECT_FALSE(scan_head(document.substr(0, head_size) + "\x01").usable);
+  EXPECT_FALSE(scan_head("<svg>\xC3").usable);
+  EXPECT_FALSE(scan_head("").usable);
 }
 
 TEST(XmlSource, KeepsAnElementsLeadingCharacterDataWithoutANodeOfItsOwn) {

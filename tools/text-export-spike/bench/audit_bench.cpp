@@ -1,15 +1,16 @@
 // The audit end to end (harvest, layout, export, the built-in reader, comparison) on the recorded
-// scene, on the scene with the built-in samples (every label of both kept), and on a scene 100
-// times as large with distinct labels, with 1 and 2 jobs. The benchmark keeps freed memory as the
-// program does. Reported:
+// scene, on the scene with the built-in samples (every label of both kept), with 1 and 2 jobs,
+// and on a scene 100 times as large with distinct labels, with 1, 2 and 8 jobs. The benchmark keeps
+// freed memory as the program does. Reported:
 //   rows_per_s   rows measured per second of wall time
 //   cpu_per_row  CPU time of the whole process per row, in seconds (flat as the scene grows)
 //   faults_per_row page faults of the process per row, while the audit runs
 //   peak_rss_MiB the process's peak resident memory so far
 // Chromium measured by its DOM, by its ink and by both on the scene with the samples, side by
 // side, with 4 jobs: cpu_per_row is this process's (the ink fit runs here), not the browser's.
-// Then the harvest of the large scene (reading the file, its text operations and the labels)
-// beside korvane_paint's read_draw_list alone on the same bytes, already in memory.
+// Then the harvest of the large scene (reading the file, its text operations and the labels) on
+// 1 and 8 threads, beside korvane_paint's read_draw_list alone on the same bytes, already in
+// memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -145,6 +146,7 @@ void BM_AuditScene100(benchmark::State& state) {
 BENCHMARK(BM_AuditScene100)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
@@ -153,6 +155,7 @@ void BM_HarvestScene100(benchmark::State& state) {
   const std::string path = AUDIT_BENCH_SCENE_X100;
   text_export_spike::HarvestSettings settings;
   settings.samples = false;
+  settings.jobs = static_cast<std::size_t>(state.range(0));
   for (auto _ : state) {
     auto result = text_export_spike::harvest({&path, 1}, settings);
     if (auto* error = std::get_if<text_export_spike::HarvestError>(&result)) {
@@ -162,7 +165,7 @@ void BM_HarvestScene100(benchmark::State& state) {
     benchmark::DoNotOptimize(result);
   }
 }
-BENCHMARK(BM_HarvestScene100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HarvestScene100)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadDrawListScene100(benchmark::State& state) {
   std::ifstream file(AUDIT_BENCH_SCENE_X100, std::ios::binary);

@@ -31,18 +31,19 @@ using text_export_spike::testing::BrowserCase;
 
 // Exported documents of the recorded scene's rows, as the audit writes them, the scene repeated
 // as often as it takes (as a draw list of many copies of it does).
-std::vector<std::string> scene_documents(std::size_t count) {
+std::vector<text_export_spike::Document> scene_documents(std::size_t count) {
   auto harvest = text_export_spike::labels();
   text_export_spike::Layouter layouter(true);
-  std::vector<std::string> scene;
+  const text_export_spike::DocumentHead head = text_export_spike::document_head(400.0F, 40.0F);
+  std::vector<text_export_spike::Document> scene;
   for (const text_export_spike::Label& label :
        std::get<std::vector<text_export_spike::Label>>(harvest)) {
     for (const text_export_spike::Row& row : layouter.lay(label, 1.0F, 8.0F)) {
-      scene.push_back(text_export_spike::svg(
-          text_export_spike::text_element(row, false, 10.0F, 20.0F, label.size), 400.0F, 40.0F));
+      scene.push_back(text_export_spike::svg_document(
+          head, text_export_spike::text_element(row, false, 10.0F, 20.0F, label.size)));
     }
   }
-  std::vector<std::string> documents;
+  std::vector<text_export_spike::Document> documents;
   while (documents.size() < count) {
     documents.push_back(scene[documents.size() % scene.size()]);
   }
@@ -63,7 +64,7 @@ void read_documents(benchmark::State& state, const BrowserCase& browser, bool on
     state.SkipWithError(why_not->c_str());
     return;
   }
-  const std::vector<std::string> documents =
+  const std::vector<text_export_spike::Document> documents =
       scene_documents(static_cast<std::size_t>(state.range(0)));
   BrowserOptions options = browser.defaults;
   options.one_page_per_document = one_page_each;
@@ -134,7 +135,7 @@ void ink_of_rows(benchmark::State& state, bool measure) {
   }
   const text_export_spike::RoundTripSettings settings;
   const SceneRows scene = scene_rows(static_cast<std::size_t>(state.range(0)), settings);
-  std::vector<std::string> documents;
+  std::vector<text_export_spike::Document> documents;
   for (const auto& row : scene.to_measure) {
     documents.push_back(text_export_spike::row_document(
         text_export_spike::row_element(*row.row, row.font_size, settings), settings));

@@ -278,8 +278,10 @@ bool build_write_read(const std::vector<LaidRow>& rows) {
   std::string read_back;
   bool ok = true;
   for (const LaidRow& laid : rows) {
-    const std::string document = text_export_spike::row_document(
-        text_export_spike::row_element(laid.row, laid.font_size, settings), settings);
+    const std::string document =
+        text_export_spike::row_document(
+            text_export_spike::row_element(laid.row, laid.font_size, settings), settings)
+            .text();
     read_back.resize(document.size());
     ok = ok &&
          pwrite(file, document.data(), document.size(), 0) ==

@@ -49,7 +49,7 @@ class CountedReader final : public text_export_spike::Reader {
 
   [[nodiscard]] ReaderIdentity identity() const override { return {"counted", "1"}; }
 
-  [[nodiscard]] ReadResult read(std::span<const std::string> documents) override {
+  [[nodiscard]] ReadResult read(std::span<const text_export_spike::Document> documents) override {
     const std::lock_guard lock(log_->mutex);
     if (fail_at_ && log_->batches.size() >= *fail_at_) {
       if (!failing_.empty()) {

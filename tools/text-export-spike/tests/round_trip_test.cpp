@@ -146,7 +146,7 @@ class ScriptedReader final : public Reader {
  public:
   explicit ScriptedReader(ReadResult answer) : answer_(std::move(answer)) {}
   [[nodiscard]] ReaderIdentity identity() const override { return {"scripted", "1"}; }
-  [[nodiscard]] ReadResult read(std::span<const std::string> documents) override {
+  [[nodiscard]] ReadResult read(std::span<const Document> documents) override {
     last_batch_ = documents.size();
     return answer_;
   }
@@ -394,7 +394,9 @@ TEST(RoundTrip, OutlinesAreNotGivenToAReaderOfCharacters) {
   EXPECT_EQ(m.problems[0].kind, RowProblemKind::NoCharacters);
   EXPECT_TRUE(m.clusters.empty());
   EXPECT_NE(m.element.find("<path"), std::string::npos);
-  EXPECT_FALSE(row_document_clusters(batch[0], RoundTripSettings{}, BuiltinReader{}));
+  BuiltinReader builtin;
+  EXPECT_FALSE(row_document_clusters(batch[0], RoundTripSettings{},
+                                     document_head(RoundTripSettings{}), builtin));
 }
 
 // A reader that draws a character the font lacks from another font moves, with that font's
@@ -607,7 +609,8 @@ TEST(RowDocumentClusters, TheBuiltInReadingOfTheRowsDocumentInItsForm) {
   Layouter layouter(true);
   const auto rows = layouter.lay(Label{"office", 16.0F, std::nullopt}, 1.0F, 8.0F);
   ASSERT_EQ(rows.size(), 1u);
-  const BuiltinReader builtin;
+  BuiltinReader builtin;
+  const DocumentHead head = document_head(RoundTripSettings{});
   const std::vector<std::pair<ExportForm, std::vector<std::size_t>>> cases{
       {ExportForm::TextLength, {0, 1, 4, 5}},
       {ExportForm::SpacingAndGlyphs, {0, 1, 4, 5}},
@@ -616,7 +619,8 @@ TEST(RowDocumentClusters, TheBuiltInReadingOfTheRowsDocumentInItsForm) {
   };
   for (const auto& [form, starts] : cases) {
     // The settings' own form is not the row's.
-    EXPECT_EQ(row_document_clusters({&rows[0], 16.0F, form}, RoundTripSettings{}, builtin), starts)
+    EXPECT_EQ(row_document_clusters({&rows[0], 16.0F, form}, RoundTripSettings{}, head, builtin),
+              starts)
         << static_cast<int>(form);
   }
   const Row bell{
@@ -626,8 +630,9 @@ TEST(RowDocumentClusters, TheBuiltInReadingOfTheRowsDocumentInItsForm) {
       0.0F,
       10.0F,
       10.0F};
-  EXPECT_EQ(row_document_clusters({&bell, 16.0F, ExportForm::Plain}, RoundTripSettings{}, builtin),
-            std::nullopt);
+  EXPECT_EQ(
+      row_document_clusters({&bell, 16.0F, ExportForm::Plain}, RoundTripSettings{}, head, builtin),
+      std::nullopt);
 }
 
 TEST(MeasureBatch, EachRowInItsOwnFormAndSize) {
@@ -653,7 +658,7 @@ TEST(BuiltinReader, ARefusedDocumentIsItsProblemNotAFailure) {
   BuiltinReader reader;
   EXPECT_EQ(reader.identity().name, "builtin");
   EXPECT_FALSE(reader.identity().version.empty());
-  const std::vector<std::string> documents{"<svg", svg("<text x=\"1\" y=\"2\">ab</text>", 9, 9)};
+  const std::vector<Document> documents{"<svg", svg("<text x=\"1\" y=\"2\">ab</text>", 9, 9)};
   auto got = reader.read(documents);
   ASSERT_TRUE(std::holds_alternative<std::vector<DocumentReading>>(got));
   const auto& readings = std::get<std::vector<DocumentReading>>(got);

@@ -94,6 +94,25 @@ TEST(SvgExport, BodyIsInsertedVerbatim) {
   EXPECT_NE(document.find("fill=\"black\">" + body + "</g></svg>"), std::string::npos);
 }
 
+// A document made around a shared head is the same bytes as one made whole, its head ending
+// where the row's own part begins, and documents of one head share it rather than copy it.
+TEST(SvgExport, ADocumentOfASharedHeadIsTheSameBytesAsOneMadeWhole) {
+  const DocumentHead head = document_head(400.0F, 40.0F);
+  ASSERT_NE(head.text, nullptr);
+  for (const std::string_view body : {std::string_view(""), WORKED_EXAMPLE_ELEMENT}) {
+    const Document document = svg_document(head, body);
+    EXPECT_EQ(document.text(), svg(body, 400.0F, 40.0F));
+    EXPECT_EQ(document.size(), svg_size(body.size(), 400.0F, 40.0F));
+    EXPECT_EQ(document.head(), head.text);
+    EXPECT_TRUE(document.head_text().ends_with("</style>"));
+    EXPECT_TRUE(document.rest().starts_with("<rect "));
+  }
+  const DocumentHead other = document_head(0.1F, -0.0F);
+  EXPECT_EQ(svg_document(other, "<g/>").text(), svg("<g/>", 0.1F, -0.0F));
+  EXPECT_EQ(Document("<svg/>").text(), "<svg/>");
+  EXPECT_EQ(Document("<svg/>").head(), nullptr);
+}
+
 struct ElementCase {
   std::string_view name;
   Row row;
@@ -339,7 +358,7 @@ TEST(TextElement, OutlinesDrawEachGlyphAtItsOnScreenPlace) {
   EXPECT_EQ(inked[1]->x, 17.25);
   EXPECT_EQ(inked[0]->y, 20.0);
 
-  const BuiltinReader reader;
+  BuiltinReader reader;
   const std::string document = svg(element, 400.0F, 40.0F);
   const DocumentReading reading = reader.read_one(document);
   EXPECT_TRUE(reading.problems.empty());
@@ -374,7 +393,7 @@ TEST(TextElement, OutlinesDrawEachGlyphAtItsOnScreenPlace) {
 TEST(TextElement, EveryFormGivesAWellFormedDocument) {
   const Row row{
       .text = "fi ab\u0301", .xs = {0.0F, 3.0F, 6.0F, 9.0F, 15.0F, 15.0F}, .width = 21.0F};
-  const BuiltinReader reader;
+  BuiltinReader reader;
   for (const ExportForm form : EXPORT_FORMS) {
     const std::string element = text_element(row, form, 10.0F, 20.0F, 12.0F);
     const std::string document = svg(element, 400.0F, 40.0F);

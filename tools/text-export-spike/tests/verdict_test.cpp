@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +49,33 @@ TEST(Distribution, NearestRankPercentiles) {
   std::vector<float> with_nan{0.5F, std::nanf(""), 0.25F};
   EXPECT_TRUE(std::isnan(distribution_of(with_nan).max));
   EXPECT_EQ(with_nan[0], 0.25F);
+}
+
+// Selecting the ranks one after another must give what a full sort gives, ties and NaNs among
+// the values included, at every size.
+TEST(Distribution, EqualsTheFullySortedNearestRanks) {
+  std::mt19937 random(7);
+  for (const std::size_t size : {1U, 2U, 3U, 19U, 20U, 21U, 99U, 100U, 101U, 1000U, 4099U}) {
+    std::vector<float> values(size);
+    for (float& value : values) {
+      const unsigned drawn = random() % 23;
+      value = drawn == 0 ? std::nanf("") : static_cast<float>(drawn % 7) * 0.125F;
+    }
+    std::vector<float> sorted = values;
+    std::sort(sorted.begin(), sorted.end(),
+              [](float a, float b) { return std::isnan(b) ? !std::isnan(a) : a < b; });
+    const auto at = [&](double fraction) {
+      const auto rank = static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(size)));
+      return sorted[std::max<std::size_t>(rank, 1) - 1];
+    };
+    const Distribution got = distribution_of(values);
+    const auto same = [](float a, float b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+    EXPECT_EQ(got.count, size);
+    EXPECT_TRUE(same(got.median, at(0.5))) << size;
+    EXPECT_TRUE(same(got.p95, at(0.95))) << size;
+    EXPECT_TRUE(same(got.p99, at(0.99))) << size;
+    EXPECT_TRUE(same(got.max, sorted.back())) << size;
+  }
 }
 
 RowResult row_of(std::size_t reader, std::vector<float> deviations,

@@ -20,6 +20,7 @@
 //   applied; a skipped string is checked for its syntax only.
 // - White space is the four bytes of RFC 8259: space, tab, line feed and carriage return.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +65,10 @@ struct Number {
 class Reader {
  public:
   explicit Reader(std::string_view document) noexcept : document_(document) {}
+  /// Reads `document` from byte `from` on (at most its size), so that a part of a large document
+  /// can be read on its own with the offsets and messages of the whole.
+  Reader(std::string_view document, std::size_t from) noexcept
+      : document_(document), position_(std::min(from, document.size())) {}
 
   /// Skips white space and tells what the next value is, without consuming it.
   [[nodiscard]] Token peek() noexcept {

@@ -43,6 +43,7 @@
 #include <string_view>
 #include <variant>
 
+#include <svg_reader/document_head.hpp>
 #include <svg_reader/error.hpp>
 #include <svg_reader/font_database.hpp>
 #include <svg_reader/options.hpp>
@@ -63,5 +64,11 @@ inline constexpr std::size_t MAX_TEXT_CHARACTERS = 1000000;
 
 /// Reads an SVG document. The root element must be `svg`.
 [[nodiscard]] std::variant<Tree, Error> parse(std::string_view document, const Options& options);
+
+/// parse of the document that is head.text() followed by `rest`: the same tree, or the same
+/// error at the same offset of that whole document. Where the document is well-formed, only
+/// `rest` of its bytes is read again; otherwise the whole document is put together and parsed.
+[[nodiscard]] std::variant<Tree, Error> parse(const DocumentHead& head, std::string_view rest,
+                                              const Options& options);
 
 }  // namespace svg_reader

@@ -98,6 +98,10 @@ std::vector<Declaration> parse_declarations(std::string_view text) {
   }
 }
 
+void StyleSheet::add(const StyleSheet& read) {
+  rules_.insert(rules_.end(), read.rules_.begin(), read.rules_.end());
+}
+
 void StyleSheet::add(std::string_view css_text) {
   std::size_t i = 0;
   while (true) {

@@ -48,6 +48,8 @@ class StyleSheet {
   // Appends the rules of one <style> element's text (CSS Syntax 3 §5.3.3 "parse a stylesheet").
   // Rules added later come later in source order.
   void add(std::string_view css_text);
+  // Appends the rules of a sheet read before, as if its text were added again.
+  void add(const StyleSheet& read);
 
   [[nodiscard]] const std::vector<Rule>& rules() const { return rules_; }
 

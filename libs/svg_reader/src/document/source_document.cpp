@@ -11,10 +11,17 @@ namespace svg_reader {
 namespace {
 
 void add_character_data(const char* text, bool css, SourceDocument& document) {
-  const auto set_aside = document.xml.set_aside_text(text);
-  document.set_aside_found += set_aside ? 1 : 0;
-  if (css) {
-    document.sheet.add(set_aside.value_or(text));
+  const SetAsideText* set_aside = document.xml.set_aside_at(text);
+  document.set_aside_found += set_aside != nullptr ? 1 : 0;
+  if (!css) {
+    return;
+  }
+  if (set_aside == nullptr) {
+    document.sheet.add(text);
+  } else if (set_aside->sheet != nullptr) {
+    document.sheet.add(*set_aside->sheet);
+  } else {
+    document.sheet.add(set_aside->text);
   }
 }
 

@@ -125,6 +125,39 @@ void set_aside_style_sheets(std::string_view source, std::vector<char>& buffer,
 
 }  // namespace
 
+HeadScan scan_head(std::string_view head) {
+  HeadScan scan;
+  scan.text = head;
+  scan.usable = !head.empty() && static_cast<unsigned char>(head.back()) < 0x80 &&
+                !first_character_outside_xml(head);
+  if (scan.usable) {
+    set_aside_style_sheets(head, scan.buffer, scan.set_aside);
+  }
+  return scan;
+}
+
+bool XmlSource::load_after(const HeadScan& head, std::string_view rest) {
+  source_ = {};
+  buffer_.clear();
+  set_aside_.clear();
+  xml_.reset();
+  if (!head.usable) {
+    return false;
+  }
+  buffer_.reserve(head.buffer.size() + rest.size());
+  buffer_.assign(head.buffer.begin(), head.buffer.end());
+  set_aside_ = head.set_aside;
+  // The rest's stand-ins are placed after the head's in the one buffer.
+  set_aside_style_sheets(rest, buffer_, set_aside_);
+  // As load checks them; the head's raw characters were checked once by its scan.
+  if (first_character_outside_xml(rest) ||
+      first_invalid_character_reference(std::string_view(buffer_.data(), buffer_.size()))) {
+    return false;
+  }
+  return static_cast<bool>(
+      xml_.load_buffer_inplace(buffer_.data(), buffer_.size(), PARSE_OPTIONS, pugi::encoding_utf8));
+}
+
 std::optional<Error> XmlSource::load(std::string_view source, Scan scan) {
   source_ = source;
   buffer_.clear();
@@ -195,17 +228,22 @@ std::size_t XmlSource::source_offset(std::size_t offset) const {
 }
 
 std::optional<std::string_view> XmlSource::set_aside_text(const char* value) const {
+  const SetAsideText* found = set_aside_at(value);
+  return found != nullptr ? std::optional(found->text) : std::nullopt;
+}
+
+const SetAsideText* XmlSource::set_aside_at(const char* value) const {
   if (set_aside_.empty() || value < buffer_.data() || value >= buffer_.data() + buffer_.size()) {
-    return std::nullopt;
+    return nullptr;
   }
   const auto offset = static_cast<std::size_t>(value - buffer_.data());
   const auto found =
       std::lower_bound(set_aside_.begin(), set_aside_.end(), offset,
                        [](const SetAsideText& text, std::size_t at) { return text.at < at; });
   if (found == set_aside_.end() || found->at != offset) {
-    return std::nullopt;
+    return nullptr;
   }
-  return found->text;
+  return &*found;
 }
 
 }  // namespace svg_reader

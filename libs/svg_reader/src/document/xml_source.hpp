@@ -11,6 +11,10 @@
 
 namespace svg_reader {
 
+namespace css {
+class StyleSheet;
+}
+
 /// Style sheets at least this long are kept out of pugixml's hands: one that embeds a font as a
 /// data URL runs to hundreds of kilobytes, which pugixml would read a byte at a time.
 inline constexpr std::size_t MIN_SET_ASIDE_TEXT = 1024;
@@ -20,7 +24,25 @@ inline constexpr std::size_t MIN_SET_ASIDE_TEXT = 1024;
 struct SetAsideText {
   std::size_t at;
   std::string_view text;
+  /// The text already read as a style sheet, when a document head read it once for all the
+  /// documents that share the head; null when it is still to be read.
+  const css::StyleSheet* sheet = nullptr;
 };
+
+/// What loading a document's leading bytes found, made once and reused for every document that
+/// begins with them (XmlSource::load_after).
+struct HeadScan {
+  std::string_view text;
+  /// Whether the head can be scanned apart from what follows: it holds only XML characters and
+  /// ends with an ASCII byte, so no character or reference is cut in two at its end.
+  bool usable = false;
+  /// The head as pugixml is to be given it, its large style sheets replaced by stand-ins.
+  std::vector<char> buffer;
+  std::vector<SetAsideText> set_aside;
+};
+
+/// The scan of `head`, which must outlive the result.
+[[nodiscard]] HeadScan scan_head(std::string_view head);
 
 enum class Scan {
   /// Large style sheets are set aside, as long as they hold nothing that pugixml would change
@@ -47,6 +69,14 @@ class XmlSource {
   /// character reference.
   [[nodiscard]] std::optional<Error> load(std::string_view source, Scan scan);
 
+  /// Loads the document that is `head` followed by `rest` (which must outlive this) as load
+  /// does with SetAsideStyleSheets, reading only `rest` of its bytes beyond the scan. False when
+  /// the document is not well-formed, when the head was not usable, or when a set-aside sheet
+  /// might not be what the whole document holds there: then load the whole document instead,
+  /// which says why. The source() of a document loaded this way is empty, so that nothing but
+  /// the errors it is not used for would need it.
+  [[nodiscard]] bool load_after(const HeadScan& head, std::string_view rest);
+
   [[nodiscard]] const pugi::xml_document& xml() const { return xml_; }
   [[nodiscard]] std::string_view source() const { return source_; }
   [[nodiscard]] const std::vector<SetAsideText>& set_aside() const { return set_aside_; }
@@ -56,6 +86,8 @@ class XmlSource {
 
   /// The set-aside text whose stand-in `value` is, if it is one.
   [[nodiscard]] std::optional<std::string_view> set_aside_text(const char* value) const;
+  /// The same with what is known of it; null when `value` is no stand-in.
+  [[nodiscard]] const SetAsideText* set_aside_at(const char* value) const;
 
  private:
   std::string_view source_;

@@ -170,6 +170,8 @@ struct Plan {
   // The clusters of the document of row r and form f of each label, at r * forms + f, worked
   // out once for all the readers made once per run; none without such a reader.
   std::vector<std::vector<std::optional<std::vector<std::size_t>>>> document_clusters;
+  // What every document of the run begins with, made once and shared by all of them.
+  text_export_spike::DocumentHead head;
 
   [[nodiscard]] RowResult& slot(std::size_t label, std::size_t row, std::size_t form,
                                 std::size_t reader) const {
@@ -255,7 +257,8 @@ void read_batch(std::span<const RowToMeasure> batch, std::span<RowResult* const>
                 const BatchPlace& place, Reader* reader, std::optional<std::string>& failure,
                 const Plan& plan) {
   if (!failure && reader != nullptr) {
-    auto measured = text_export_spike::measure_batch(batch, plan.settings.round_trip, *reader);
+    auto measured =
+        text_export_spike::measure_batch(batch, plan.settings.round_trip, *reader, plan.head);
     if (auto* failed = std::get_if<ReaderFailure>(&measured)) {
       // A failed reader stays failed: its later rows are not given to it.
       failure = failure_message(std::move(*failed), targets, place, plan);
@@ -353,7 +356,7 @@ std::vector<std::optional<text_export_spike::DocumentPicture>> draw_batch(
     const BatchPlace& place, text_export_spike::DrawingReader& drawer, bool outlines_only,
     std::optional<std::string>& failure, const Plan& plan) {
   std::vector<std::optional<text_export_spike::DocumentPicture>> pictures(batch.size());
-  std::vector<std::string> documents;
+  std::vector<text_export_spike::Document> documents;
   std::vector<std::size_t> drawn_rows;
   text_export_spike::RoundTripSettings form_settings = plan.settings.round_trip;
   for (std::size_t i = 0; i < batch.size() && !failure; ++i) {
@@ -362,9 +365,9 @@ std::vector<std::optional<text_export_spike::DocumentPicture>> draw_batch(
       continue;
     }
     form_settings.export_form = batch[i].form;
-    documents.push_back(text_export_spike::row_document(
-        text_export_spike::row_element(*batch[i].row, batch[i].font_size, form_settings),
-        form_settings));
+    documents.push_back(text_export_spike::svg_document(
+        plan.head,
+        text_export_spike::row_element(*batch[i].row, batch[i].font_size, form_settings)));
     drawn_rows.push_back(i);
   }
   if (!failure && !documents.empty()) {
@@ -672,7 +675,9 @@ std::variant<KnownReader, std::string> command_reader(const std::string& name,
 
 std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,
                                                   const Progress& progress) {
-  auto harvested = text_export_spike::harvest(settings.files, settings.harvest);
+  text_export_spike::HarvestSettings harvest_settings = settings.harvest;
+  harvest_settings.jobs = settings.jobs;
+  auto harvested = text_export_spike::harvest(settings.files, harvest_settings);
   if (auto* error = std::get_if<text_export_spike::HarvestError>(&harvested)) {
     return AuditFailure{std::move(error->message)};
   }
@@ -685,7 +690,11 @@ std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,
   }
 
   Shared shared(settings.readers.size(), result.labels.size(), progress);
-  Plan plan{settings, result.labels, std::vector<std::vector<Row>>(result.labels.size()), {}};
+  Plan plan{settings,
+            result.labels,
+            std::vector<std::vector<Row>>(result.labels.size()),
+            {},
+            text_export_spike::document_head(settings.round_trip)};
   for_each_index<text_export_spike::Layouter>(
       result.labels.size(), settings.jobs, !settings.round_trip.hinting,
       [&plan, &shared](text_export_spike::Layouter& layouter, std::size_t l) {
@@ -730,7 +739,7 @@ std::variant<AuditResult, AuditFailure> run_audit(const AuditSettings& settings,
             for (std::size_t r = 0; r < plan.rows[l].size(); ++r) {
               for (std::size_t f = 0; f < forms; ++f) {
                 plan.document_clusters[l][r * forms + f] = text_export_spike::row_document_clusters(
-                    plan.to_measure(l, r, f), plan.settings.round_trip, finder.builtin);
+                    plan.to_measure(l, r, f), plan.settings.round_trip, plan.head, finder.builtin);
               }
             }
           });

@@ -23,10 +23,10 @@ constexpr std::array<float, 8> HISTOGRAM_EDGES{0.0F, 0.001F, 0.01F, 0.05F, 0.1F,
 // How many characters the font lacks a "nothing to compare" reason names before "...".
 constexpr std::size_t NAMED_MISSING = 5;
 
-float nearest_rank(const std::vector<float>& sorted, double fraction) {
-  const auto rank =
-      static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(sorted.size())));
-  return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
+// The index in sorted order of the nearest-rank `fraction` percentile of `count` values.
+std::size_t nearest_rank(std::size_t count, double fraction) {
+  const auto rank = static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(count)));
+  return std::clamp<std::size_t>(rank, 1, count) - 1;
 }
 
 std::size_t index_of(const std::vector<ExportForm>& forms, ExportForm form) {
@@ -478,11 +478,22 @@ Distribution distribution_of(std::vector<float>& deviations) {
   if (deviations.empty()) {
     return result;
   }
-  std::sort(deviations.begin(), deviations.end(), deviation_less);
-  result.median = nearest_rank(deviations, 0.5);
-  result.p95 = nearest_rank(deviations, 0.95);
-  result.p99 = nearest_rank(deviations, 0.99);
-  result.max = deviations.back();
+  // Hundreds of thousands of clusters need no full sort: each rank, taken in rising order, is
+  // selected in linear time among the values that the rank before left above it.
+  std::size_t settled = 0;
+  const auto value_at = [&](std::size_t rank) {
+    if (rank >= settled) {
+      const auto nth = deviations.begin() + static_cast<std::ptrdiff_t>(rank);
+      std::nth_element(deviations.begin() + static_cast<std::ptrdiff_t>(settled), nth,
+                       deviations.end(), deviation_less);
+      settled = rank + 1;
+    }
+    return deviations[rank];
+  };
+  result.median = value_at(nearest_rank(deviations.size(), 0.5));
+  result.p95 = value_at(nearest_rank(deviations.size(), 0.95));
+  result.p99 = value_at(nearest_rank(deviations.size(), 0.99));
+  result.max = value_at(deviations.size() - 1);
   return result;
 }
 

@@ -14,11 +14,18 @@ ReaderIdentity BuiltinReader::identity() const {
   return ReaderIdentity{"builtin", TEXT_EXPORT_SPIKE_VERSION};
 }
 
-DocumentReading BuiltinReader::read_one(const std::string& document) const {
+DocumentReading BuiltinReader::read_one(const Document& document) {
   DocumentReading reading;
-  const auto parsed = svg_reader::parse(document, options_);
+  if (document.head() != nullptr && document.head() != head_text_) {
+    head_.reset();
+    head_text_ = document.head();
+    head_.emplace(*head_text_);
+  }
+  const auto parsed = document.head() == nullptr
+                          ? svg_reader::parse(document.rest(), options_)
+                          : svg_reader::parse(*head_, document.rest(), options_);
   if (const auto* error = std::get_if<svg_reader::Error>(&parsed)) {
-    reading.problems.push_back(svg_reader::describe(document, *error));
+    reading.problems.push_back(svg_reader::describe(document.text(), *error));
     return reading;
   }
   for (const GlyphRow& glyphs : svg_rows(std::get<svg_reader::Tree>(parsed))) {
@@ -27,10 +34,10 @@ DocumentReading BuiltinReader::read_one(const std::string& document) const {
   return reading;
 }
 
-ReadResult BuiltinReader::read(std::span<const std::string> documents) {
+ReadResult BuiltinReader::read(std::span<const Document> documents) {
   std::vector<DocumentReading> readings;
   readings.reserve(documents.size());
-  for (const std::string& document : documents) {
+  for (const Document& document : documents) {
     readings.push_back(read_one(document));
   }
   return readings;

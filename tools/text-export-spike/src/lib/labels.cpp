@@ -46,12 +46,12 @@ void add_text_labels(LabelHarvest& harvest, const std::string& path, std::string
 // Reads and checks one draw list before the next is opened, so that memory holds one file's
 // text at a time.
 std::optional<HarvestError> add_draw_list(LabelHarvest& harvest, const std::string& path,
-                                          std::uint64_t max_input_size) {
-  auto content = read_utf8_file(path, max_input_size);
+                                          const HarvestSettings& settings) {
+  auto content = read_utf8_file(path, settings.max_input_size);
   if (const auto* error = std::get_if<FileReadError>(&content)) {
     return HarvestError{path + ": " + error->message};
   }
-  auto text_ops = korvane_paint::read_text_ops(std::get<std::string>(content));
+  auto text_ops = korvane_paint::read_text_ops(std::get<std::string>(content), settings.jobs);
   if (const auto* error = std::get_if<korvane_paint::DrawListError>(&text_ops)) {
     return HarvestError{path + ": " + error->message};
   }
@@ -70,7 +70,7 @@ HarvestWithOriginsResult harvest(std::span<const std::string> paths,
   }
   LabelHarvest harvest;
   for (const std::string& path : paths) {
-    if (auto error = add_draw_list(harvest, path, settings.max_input_size)) {
+    if (auto error = add_draw_list(harvest, path, settings)) {
       return std::move(*error);
     }
   }

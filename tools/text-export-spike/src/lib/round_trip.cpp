@@ -228,8 +228,12 @@ std::string row_element(const Row& row, float font_size, const RoundTripSettings
                       font_size * settings.scale);
 }
 
-std::string row_document(std::string_view element, const RoundTripSettings& settings) {
-  return svg(element, settings.document_width, settings.document_height);
+DocumentHead document_head(const RoundTripSettings& settings) {
+  return document_head(settings.document_width, settings.document_height);
+}
+
+Document row_document(std::string_view element, const RoundTripSettings& settings) {
+  return svg_document(document_head(settings), element);
 }
 
 RowMeasurement measurement_from(const Row& row, std::string element, const DocumentReading& reading,
@@ -298,24 +302,30 @@ void keep_document_clusters(RowMeasurement& measurement, std::span<const std::si
 
 std::optional<std::vector<std::size_t>> row_document_clusters(const RowToMeasure& row,
                                                               const RoundTripSettings& settings,
-                                                              const BuiltinReader& builtin) {
+                                                              const DocumentHead& head,
+                                                              BuiltinReader& builtin) {
   if (!keeps_text(row.form) || !characters_xml_cannot_carry(row.row->text).empty()) {
     return std::nullopt;
   }
   RoundTripSettings form_settings = settings;
   form_settings.export_form = row.form;
-  return document_clusters(builtin.read_one(
-      row_document(row_element(*row.row, row.font_size, form_settings), form_settings)));
+  return document_clusters(
+      builtin.read_one(svg_document(head, row_element(*row.row, row.font_size, form_settings))));
 }
 
 MeasureResult measure_batch(std::span<const RowToMeasure> rows, const RoundTripSettings& settings,
                             Reader& reader) {
+  return measure_batch(rows, settings, reader, document_head(settings));
+}
+
+MeasureResult measure_batch(std::span<const RowToMeasure> rows, const RoundTripSettings& settings,
+                            Reader& reader, const DocumentHead& head) {
   // A row holding characters that XML cannot carry gets no document: its place in `read_at`
   // stays empty.
   std::vector<std::u32string> not_carried(rows.size());
   std::vector<std::optional<std::size_t>> read_at(rows.size());
   std::vector<std::string> elements;
-  std::vector<std::string> documents;
+  std::vector<Document> documents;
   elements.reserve(rows.size());
   documents.reserve(rows.size());
   RoundTripSettings form_settings = settings;
@@ -331,7 +341,7 @@ MeasureResult measure_batch(std::span<const RowToMeasure> rows, const RoundTripS
       continue;
     }
     read_at[i] = documents.size();
-    documents.push_back(row_document(elements.back(), form_settings));
+    documents.push_back(svg_document(head, elements.back()));
   }
   std::vector<DocumentReading> readings;
   if (!documents.empty()) {

@@ -249,11 +249,12 @@ std::string text_element(const Row& row, bool no_text_length, float x, float y, 
 
 namespace {
 
-// The pieces of a document, the body among them, in order: svg and svg_size both count them.
+// A document in two parts, the head (everything that depends on the size only) and the rest
+// (everything from the background on, the body among it): svg, svg_document and svg_size all
+// count the same pieces.
 template <class Use>
-auto with_document_pieces(std::string_view body, float width, float height, const Use& use) {
-  const std::string width_text = svg_number(width);
-  const std::string height_text = svg_number(height);
+auto with_head_pieces(const std::string& width_text, const std::string& height_text,
+                      const Use& use) {
   return use({
       "<svg xmlns=\"",
       SVG_NAMESPACE,
@@ -271,6 +272,13 @@ auto with_document_pieces(std::string_view body, float width, float height, cons
       "'; src: url(data:font/ttf;base64,",
       font_base64(),
       "); }</style>",
+  });
+}
+
+template <class Use>
+auto with_rest_pieces(std::string_view body, const std::string& width_text,
+                      const std::string& height_text, const Use& use) {
+  return use({
       "<rect width=\"",
       width_text,
       "\" height=\"",
@@ -284,22 +292,48 @@ auto with_document_pieces(std::string_view body, float width, float height, cons
   });
 }
 
+std::size_t total_size(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) {
+    size += piece.size();
+  }
+  return size;
+}
+
 }  // namespace
 
 std::string svg(std::string_view body, float width, float height) {
-  return with_document_pieces(body, width, height, concatenated);
+  const std::string width_text = svg_number(width);
+  const std::string height_text = svg_number(height);
+  std::string document;
+  document.reserve(with_head_pieces(width_text, height_text, total_size) +
+                   with_rest_pieces(body, width_text, height_text, total_size));
+  const auto append = [&document](std::initializer_list<std::string_view> pieces) {
+    for (const std::string_view piece : pieces) {
+      document += piece;
+    }
+  };
+  with_head_pieces(width_text, height_text, append);
+  with_rest_pieces(body, width_text, height_text, append);
+  return document;
+}
+
+DocumentHead document_head(float width, float height) {
+  return DocumentHead{width, height,
+                      std::make_shared<const std::string>(
+                          with_head_pieces(svg_number(width), svg_number(height), concatenated))};
+}
+
+Document svg_document(const DocumentHead& head, std::string_view body) {
+  return Document(head.text, with_rest_pieces(body, svg_number(head.width), svg_number(head.height),
+                                              concatenated));
 }
 
 std::size_t svg_size(std::size_t body_size, float width, float height) {
-  return with_document_pieces({}, width, height,
-                              [](std::initializer_list<std::string_view> pieces) {
-                                std::size_t size = 0;
-                                for (const std::string_view piece : pieces) {
-                                  size += piece.size();
-                                }
-                                return size;
-                              }) +
-         body_size;
+  const std::string width_text = svg_number(width);
+  const std::string height_text = svg_number(height);
+  return with_head_pieces(width_text, height_text, total_size) +
+         with_rest_pieces({}, width_text, height_text, total_size) + body_size;
 }
 
 }  // namespace text_export_spike

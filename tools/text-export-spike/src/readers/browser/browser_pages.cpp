@@ -63,12 +63,12 @@ class BrowserPages final : public BrowserReader {
   [[nodiscard]] pid_t browser_process() const override { return process_; }
   [[nodiscard]] std::filesystem::path profile_directory() const override { return profile_; }
 
-  [[nodiscard]] ReadResult read(std::span<const std::string> documents) override {
+  [[nodiscard]] ReadResult read(std::span<const Document> documents) override {
     return spread<DocumentReading>(
         documents, [](BrowserReader& browser, auto share) { return browser.read(share); });
   }
 
-  [[nodiscard]] DrawResult draw(std::span<const std::string> documents, double scale) override {
+  [[nodiscard]] DrawResult draw(std::span<const Document> documents, double scale) override {
     return spread<DocumentPicture>(documents, [scale](BrowserReader& browser, auto share) {
       return browser.draw(share, scale);
     });
@@ -79,7 +79,7 @@ class BrowserPages final : public BrowserReader {
   // the batch's order. A failure of any browser fails the reader, which then stops them all
   // (the first failure in the batch's order is the one told).
   template <class Each, class Call>
-  std::variant<std::vector<Each>, ReaderFailure> spread(std::span<const std::string> documents,
+  std::variant<std::vector<Each>, ReaderFailure> spread(std::span<const Document> documents,
                                                         const Call& call) {
     using Result = std::variant<std::vector<Each>, ReaderFailure>;
     if (failure_) {

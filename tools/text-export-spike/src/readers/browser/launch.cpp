@@ -63,11 +63,11 @@ class RunningBrowser final : public BrowserReader {
   [[nodiscard]] pid_t browser_process() const override { return child_->pid(); }
   [[nodiscard]] std::filesystem::path profile_directory() const override { return profile_.path(); }
 
-  [[nodiscard]] ReadResult read(std::span<const std::string> documents) override {
+  [[nodiscard]] ReadResult read(std::span<const Document> documents) override {
     if (failure_) {
       return ReaderFailure{*failure_};
     }
-    auto read = batch_->read(documents);
+    auto read = batch_->read(whole_texts(documents));
     if (auto* failed = std::get_if<ReaderFailure>(&read)) {
       const std::string whole = fail(failed->message);
       // What the failure did to the browser comes after the documents' names too.
@@ -80,11 +80,11 @@ class RunningBrowser final : public BrowserReader {
     return std::get<std::vector<DocumentReading>>(std::move(read));
   }
 
-  [[nodiscard]] DrawResult draw(std::span<const std::string> documents, double scale) override {
+  [[nodiscard]] DrawResult draw(std::span<const Document> documents, double scale) override {
     if (failure_) {
       return ReaderFailure{*failure_};
     }
-    auto drawn = pictures_->draw(documents, scale);
+    auto drawn = pictures_->draw(whole_texts(documents), scale);
     if (auto* failed = std::get_if<std::string>(&drawn)) {
       return ReaderFailure{fail(*failed)};
     }

@@ -109,13 +109,13 @@ class CommandReader final : public Reader {
     return {options_.name, "", {}, program_.string()};
   }
 
-  [[nodiscard]] ReadResult read(std::span<const std::string> documents) override {
+  [[nodiscard]] ReadResult read(std::span<const Document> documents) override {
     if (failure_) {
       return *failure_;
     }
     std::vector<DocumentReading> readings;
     for (std::size_t i = 0; i < documents.size(); ++i) {
-      auto read = read_one(documents[i]);
+      auto read = read_one(documents[i].text());
       if (auto* reason = std::get_if<std::string>(&read)) {
         const std::string before = options_.name + " failed on ";
         const std::string after = ": " + *reason;

@@ -20,13 +20,13 @@ ink_measure::RowGlyphs row_glyphs(const Row& row, float font_size,
 
 InkResult measure_ink(std::span<const RowToMeasure> rows, const RoundTripSettings& settings,
                       DrawingReader& reader, ink_measure::InkMeasurer& measurer, double scale) {
-  std::vector<std::string> documents;
+  std::vector<Document> documents;
   documents.reserve(rows.size());
+  const DocumentHead head = document_head(settings);
   RoundTripSettings form_settings = settings;
   for (const RowToMeasure& row : rows) {
     form_settings.export_form = row.form;
-    documents.push_back(
-        row_document(row_element(*row.row, row.font_size, form_settings), form_settings));
+    documents.push_back(svg_document(head, row_element(*row.row, row.font_size, form_settings)));
   }
   auto drawn = reader.draw(documents, scale);
   if (auto* failure = std::get_if<ReaderFailure>(&drawn)) {

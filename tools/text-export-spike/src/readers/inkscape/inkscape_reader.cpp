@@ -96,7 +96,7 @@ class InkscapeReader final : public DrawingReader {
     return identity;
   }
 
-  [[nodiscard]] ReadResult read(std::span<const std::string> documents) override {
+  [[nodiscard]] ReadResult read(std::span<const Document> documents) override {
     std::vector<DocumentReading> readings;
     readings.reserve(documents.size());
     pdf_glyph_origins::Options pdf_options;
@@ -104,7 +104,7 @@ class InkscapeReader final : public DrawingReader {
     if (auto failure = in_calls(documents, {"--export-type=pdf"}, "PDF", [&](const Call& call) {
           for (std::size_t i = 0; i < call.documents.size(); ++i) {
             readings.push_back(
-                reading_of(call.documents[i], call.output(i, "pdf"), pdf_options, call.end));
+                reading_of(call.documents[i].text(), call.output(i, "pdf"), pdf_options, call.end));
           }
         })) {
       return *failure;
@@ -114,7 +114,7 @@ class InkscapeReader final : public DrawingReader {
 
   [[nodiscard]] ink_measure::InkOptions ink_model() const override { return INKSCAPE_INK_MODEL; }
 
-  [[nodiscard]] DrawResult draw(std::span<const std::string> documents, double scale) override {
+  [[nodiscard]] DrawResult draw(std::span<const Document> documents, double scale) override {
     if (const auto problem = drawing_scale_problem(scale)) {
       return std::vector<DocumentPicture>(documents.size(), DocumentPicture{{}, {}, {*problem}});
     }
@@ -137,7 +137,7 @@ class InkscapeReader final : public DrawingReader {
  private:
   // One call of the program: its documents, the folder it wrote into and how it ended.
   struct Call {
-    std::span<const std::string> documents;
+    std::span<const Document> documents;
     std::filesystem::path folder;
     std::string end;
 
@@ -151,7 +151,7 @@ class InkscapeReader final : public DrawingReader {
   // write a `product` ("PDF") of each, and has `take` each call's output before its folder goes;
   // the failure that ended them, which every later call then gets.
   template <class Take>
-  std::optional<ReaderFailure> in_calls(std::span<const std::string> documents,
+  std::optional<ReaderFailure> in_calls(std::span<const Document> documents,
                                         const std::vector<std::string>& arguments,
                                         std::string_view product, const Take& take) {
     if (failure_) {
@@ -175,7 +175,7 @@ class InkscapeReader final : public DrawingReader {
 
   // One call of the program on `documents` (the batch's from `first` on), with `arguments`
   // before the files; the failure when the call could not be completed.
-  std::variant<Call, ReaderFailure> call(std::span<const std::string> documents, std::size_t first,
+  std::variant<Call, ReaderFailure> call(std::span<const Document> documents, std::size_t first,
                                          const std::vector<std::string>& arguments,
                                          std::string_view product) {
     const std::filesystem::path folder = home_.path() / ("call-" + std::to_string(calls_++));
@@ -189,7 +189,9 @@ class InkscapeReader final : public DrawingReader {
     for (std::size_t i = 0; i < documents.size(); ++i) {
       const std::filesystem::path file = folder / ("document-" + std::to_string(i) + ".svg");
       std::ofstream out(file, std::ios::binary);
-      out.write(documents[i].data(), static_cast<std::streamsize>(documents[i].size()));
+      for (const std::string_view part : {documents[i].head_text(), documents[i].rest()}) {
+        out.write(part.data(), static_cast<std::streamsize>(part.size()));
+      }
       if (!out.flush()) {
         return ReaderFailure{"inkscape: cannot write " + file.string()};
       }

@@ -226,12 +226,13 @@ class LibrsvgReader final : public DrawingReader {
     return identity;
   }
 
-  [[nodiscard]] ReadResult read(std::span<const std::string> documents) override {
+  [[nodiscard]] ReadResult read(std::span<const Document> documents) override {
     if (documents.empty()) {
       return std::vector<DocumentReading>();
     }
+    const std::vector<std::string> texts = whole_texts(documents);
     DrawnBatch drawn;
-    with_fonts(config_, [&] { drawn = draw_batch(documents); });
+    with_fonts(config_, [&] { drawn = draw_batch(texts); });
     if (drawn.failure) {
       return ReaderFailure{*drawn.failure};
     }
@@ -252,7 +253,7 @@ class LibrsvgReader final : public DrawingReader {
         refused.problems.push_back(*drawn.problems[i]);
         readings.push_back(std::move(refused));
       } else {
-        readings.push_back(readers::reading_of_page(documents[i], read_pages[i], face_));
+        readings.push_back(readers::reading_of_page(texts[i], read_pages[i], face_));
       }
     }
     return readings;
@@ -260,15 +261,15 @@ class LibrsvgReader final : public DrawingReader {
 
   [[nodiscard]] ink_measure::InkOptions ink_model() const override { return LIBRSVG_INK_MODEL; }
 
-  [[nodiscard]] DrawResult draw(std::span<const std::string> documents, double scale) override {
+  [[nodiscard]] DrawResult draw(std::span<const Document> documents, double scale) override {
     if (const auto problem = drawing_scale_problem(scale)) {
       return std::vector<DocumentPicture>(documents.size(), DocumentPicture{{}, {}, {*problem}});
     }
     std::vector<DocumentPicture> pictures;
     pictures.reserve(documents.size());
     with_fonts(config_, [&] {
-      for (const std::string& document : documents) {
-        pictures.push_back(picture_of(document, scale));
+      for (const Document& document : documents) {
+        pictures.push_back(picture_of(document.text(), scale));
       }
     });
     return pictures;

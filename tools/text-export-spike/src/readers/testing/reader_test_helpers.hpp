@@ -43,14 +43,19 @@ inline std::unique_ptr<BrowserReader> start(const BrowserCase& browser,
 }
 
 /// Every reading, or none with a failure recorded.
-inline std::vector<DocumentReading> read_all(Reader& reader,
-                                             const std::vector<std::string>& documents) {
+inline std::vector<DocumentReading> read_all(Reader& reader, std::span<const Document> documents) {
   ReadResult result = reader.read(documents);
   if (const auto* failure = std::get_if<ReaderFailure>(&result)) {
     ADD_FAILURE() << failure->message;
     return {};
   }
   return std::get<std::vector<DocumentReading>>(std::move(result));
+}
+
+/// The same for documents held whole.
+inline std::vector<DocumentReading> read_all(Reader& reader,
+                                             const std::vector<std::string>& documents) {
+  return read_all(reader, std::vector<Document>(documents.begin(), documents.end()));
 }
 
 }  // namespace text_export_spike::testing

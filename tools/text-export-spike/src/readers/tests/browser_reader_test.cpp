@@ -288,7 +288,7 @@ TEST_P(InstalledBrowserTest, ReadsTheSameForAnyNumberOfPages) {
   Layouter layouter(!settings.hinting);
   const HarvestResult scene = labels();
   ASSERT_TRUE(std::holds_alternative<std::vector<Label>>(scene));
-  std::vector<std::string> documents;
+  std::vector<Document> documents;
   for (const Label& label : std::get<std::vector<Label>>(scene)) {
     for (const Row& row : layouter.lay(label, settings.scale, settings.pixels_per_point)) {
       if (documents.size() < 43) {
@@ -396,9 +396,8 @@ TEST_P(InstalledBrowserTest, SurvivesTheBrowserKilledDuringARead) {
     // Stopped first, so that the read is certainly waiting for it when the kill comes.
     ASSERT_EQ(::kill(browser_pid, SIGSTOP), 0);
     ReadResult result;
-    std::thread reading([&] {
-      result = reader->read(std::vector<std::string>(3 * pages, text_document("x", "")));
-    });
+    std::thread reading(
+        [&] { result = reader->read(std::vector<Document>(3 * pages, text_document("x", ""))); });
     std::this_thread::sleep_for(pages == 1 ? 300ms : 5s);
     ASSERT_EQ(::kill(browser_pid, SIGKILL), 0);
     reading.join();
@@ -412,7 +411,7 @@ TEST_P(InstalledBrowserTest, SurvivesTheBrowserKilledDuringARead) {
     const auto left = live_processes(browser_pid, profile);
     EXPECT_TRUE(left.empty()) << left.front();
     // It stays failed.
-    const ReadResult again = reader->read(std::vector<std::string>(1, text_document("x", "")));
+    const ReadResult again = reader->read(std::vector<Document>(1, text_document("x", "")));
     ASSERT_TRUE(std::holds_alternative<ReaderFailure>(again));
     EXPECT_EQ(std::get<ReaderFailure>(again).message, message);
   }
@@ -428,7 +427,7 @@ TEST_P(InstalledBrowserTest, StopsABrowserThatHangs) {
   const pid_t browser_pid = reader->browser_process();
   const std::filesystem::path profile = reader->profile_directory();
   ASSERT_EQ(::kill(browser_pid, SIGSTOP), 0);
-  const ReadResult result = reader->read(std::vector<std::string>(2, text_document("x", "")));
+  const ReadResult result = reader->read(std::vector<Document>(2, text_document("x", "")));
   ASSERT_TRUE(std::holds_alternative<ReaderFailure>(result));
   const std::string& message = std::get<ReaderFailure>(result).message;
   EXPECT_NE(message.find("documents 0 to 1"), std::string::npos) << message;

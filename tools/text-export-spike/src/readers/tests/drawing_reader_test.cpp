@@ -72,7 +72,7 @@ TEST_P(DrawingReaderTest, DrawsEachDocumentOrSaysWhyNot) {
   for (std::size_t i = 0; i < row.text.size(); ++i) {
     row.xs.push_back(static_cast<float>(i) * 7.0F);
   }
-  const std::vector<std::string> documents = {
+  const std::vector<Document> documents = {
       row_document(row_element(row, 12.0F, settings), settings), "<svg",
       row_document("", settings)};
   auto pictures = drawer->draw(documents, DEFAULT_INK_SCALE);

@@ -160,9 +160,9 @@ TEST_P(BrowserPictureTest, DrawsEachDocumentOrSaysWhyNot) {
   for (std::size_t i = 0; i < row.text.size(); ++i) {
     row.xs.push_back(static_cast<float>(i) * 7.0F);
   }
-  const std::string drawn = row_document(row_element(row, 12.0F, settings), settings);
-  const std::string blank = row_document("", settings);
-  const std::vector<std::string> documents = {drawn, "<svg", blank, "\xff"};
+  const std::vector<Document> documents = {
+      row_document(row_element(row, 12.0F, settings), settings), "<svg", row_document("", settings),
+      "\xff"};
 
   auto pictures = reader.draw(documents, DEFAULT_INK_SCALE);
   ASSERT_TRUE(std::holds_alternative<std::vector<DocumentPicture>>(pictures))

@@ -39,7 +39,7 @@ struct Distribution {
   float max = 0.0F;
 };
 
-/// Nearest-rank percentiles; all zero when `deviations` is empty. Sorts its argument.
+/// Nearest-rank percentiles; all zero when `deviations` is empty. Reorders its argument.
 [[nodiscard]] Distribution distribution_of(std::vector<float>& deviations);
 
 enum class RowStatus {

@@ -120,6 +120,8 @@ inline constexpr std::uint64_t DEFAULT_MAX_INPUT_SIZE = std::uint64_t{1} << 30U;
 struct HarvestSettings {
   bool samples = true;
   std::uint64_t max_input_size = DEFAULT_MAX_INPUT_SIZE;
+  /// Threads that may read one large draw list at once; the result is the same for any number.
+  std::size_t jobs = 1;
 };
 
 using HarvestWithOriginsResult = std::variant<std::vector<HarvestedLabel>, HarvestError>;

@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include <text_export_spike/document.hpp>
 #include <text_export_spike/svg_measure.hpp>
 
 namespace text_export_spike {
@@ -100,7 +101,7 @@ class Reader {
   virtual ~Reader() = default;
 
   [[nodiscard]] virtual ReaderIdentity identity() const = 0;
-  [[nodiscard]] virtual ReadResult read(std::span<const std::string> documents) = 0;
+  [[nodiscard]] virtual ReadResult read(std::span<const Document> documents) = 0;
 };
 
 }  // namespace text_export_spike

@@ -177,8 +177,11 @@ void leave_out_missing(RowMeasurement& measurement, const Row& row, ExportForm f
 [[nodiscard]] std::string row_element(const Row& row, float font_size,
                                       const RoundTripSettings& settings);
 
-/// The one-line SVG document of the settings' size around `element`.
-[[nodiscard]] std::string row_document(std::string_view element, const RoundTripSettings& settings);
+/// The head of every document of the settings' size (document_head), to be shared by a run.
+[[nodiscard]] DocumentHead document_head(const RoundTripSettings& settings);
+
+/// The one-line SVG document of the settings' size around `element`, with a head of its own.
+[[nodiscard]] Document row_document(std::string_view element, const RoundTripSettings& settings);
 
 /// The measurement of a row holding `characters`, which an XML 1.0 document cannot carry, so
 /// that no document was written for it: a NotExportable problem that names them.
@@ -218,9 +221,11 @@ struct RowToMeasure {
 };
 
 /// The clusters of the document that measure_batch writes for `row` (document_clusters of
-/// `builtin`'s reading of it); nothing for a row that gets no document.
+/// `builtin`'s reading of it); nothing for a row that gets no document. `head` is the head of
+/// the settings' size.
 [[nodiscard]] std::optional<std::vector<std::size_t>> row_document_clusters(
-    const RowToMeasure& row, const RoundTripSettings& settings, const BuiltinReader& builtin);
+    const RowToMeasure& row, const RoundTripSettings& settings, const DocumentHead& head,
+    BuiltinReader& builtin);
 
 /// Exports every row in its own form, has `reader` read the documents as one batch, and
 /// compares the document's clusters (document_clusters): the built-in reader's own, those the
@@ -232,6 +237,12 @@ struct RowToMeasure {
 /// problem; a batch of such rows only never calls the reader.
 [[nodiscard]] MeasureResult measure_batch(std::span<const RowToMeasure> rows,
                                           const RoundTripSettings& settings, Reader& reader);
+
+/// The same with every document sharing `head`, the head of the settings' size, which a caller
+/// of many batches makes once.
+[[nodiscard]] MeasureResult measure_batch(std::span<const RowToMeasure> rows,
+                                          const RoundTripSettings& settings, Reader& reader,
+                                          const DocumentHead& head);
 
 /// measure_batch of every row of a label (font size `font_size`) in the settings' form.
 [[nodiscard]] MeasureResult measure_rows(std::span<const Row> rows, float font_size,

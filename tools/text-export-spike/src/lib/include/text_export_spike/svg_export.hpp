@@ -5,9 +5,11 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include <text_export_spike/document.hpp>
 #include <text_export_spike/row.hpp>
 
 namespace text_export_spike {
@@ -74,6 +76,19 @@ inline constexpr std::array<ExportForm, 7> EXPORT_FORMS{
 /// black fill. Never fails. The font's base64 text is made once, on first use, and shared by
 /// every later document.
 [[nodiscard]] std::string svg(std::string_view body, float width, float height);
+
+/// What every document of one size begins with, up to and with the style that embeds the font:
+/// made once for a run and shared by its documents.
+struct DocumentHead {
+  float width = 0.0F;
+  float height = 0.0F;
+  std::shared_ptr<const std::string> text;
+};
+
+[[nodiscard]] DocumentHead document_head(float width, float height);
+
+/// svg(body, head.width, head.height), the same bytes, as a document that shares `head`.
+[[nodiscard]] Document svg_document(const DocumentHead& head, std::string_view body);
 
 /// The size in bytes of svg(body, width, height) for a body of `body_size` bytes, without
 /// making the document.

@@ -92,7 +92,7 @@ std::unique_ptr<Reader> made(const CommandReaderOptions& options) {
 // The renderer's glyphs are found where it drew them: where the built-in reader puts them, or
 // that far off when it draws them shifted.
 TEST(CommandReader, MeasuresTheGlyphsWhereTheRendererDrewThem) {
-  const std::vector<std::string> documents{document("MEMS accelerometer"), document("AV To")};
+  const std::vector<Document> documents{document("MEMS accelerometer"), document("AV To")};
   const auto builtin = std::get<std::vector<DocumentReading>>(BuiltinReader().read(documents));
   for (const double shift : {0.0, 0.25}) {
     auto reader = made(options("mine", {TEST_RENDERER, "{in}", "{out}", std::to_string(shift)}));
@@ -111,7 +111,7 @@ TEST(CommandReader, MeasuresTheGlyphsWhereTheRendererDrewThem) {
       const GlyphRow& expected = builtin[d].text_nodes.front();
       const GlyphRow& got = readings[d].text_nodes.front();
       // Every cluster with ink: the spaces have none.
-      ASSERT_EQ(got.size(), inked_clusters(expected)) << documents[d];
+      ASSERT_EQ(got.size(), inked_clusters(expected)) << documents[d].text();
       for (const GlyphEntry& glyph : got) {
         const GlyphEntry* same = entry_of(expected, glyph.char_index);
         ASSERT_NE(same, nullptr) << glyph.char_index;
@@ -128,7 +128,7 @@ TEST(CommandReader, MeasuresTheGlyphsWhereTheRendererDrewThem) {
 TEST(CommandReader, ReadsTheGlyphOriginsOfAPdf) {
   const std::filesystem::path kept = std::filesystem::temp_directory_path() /
                                      ("command-reader-test-" + std::to_string(::getpid()) + ".pdf");
-  const std::vector<std::string> documents{document("MEMS accelerometer"), document("AV To")};
+  const std::vector<Document> documents{document("MEMS accelerometer"), document("AV To")};
   const auto builtin = std::get<std::vector<DocumentReading>>(BuiltinReader().read(documents));
   std::vector<GlyphRow> unshifted(documents.size());
   for (const double shift : {0.0, 0.25}) {
@@ -157,7 +157,7 @@ TEST(CommandReader, ReadsTheGlyphOriginsOfAPdf) {
       const GlyphRow& got = reading.text_nodes.front();
       const GlyphRow& expected = builtin[d].text_nodes.front();
       // A PDF has no glyph for a space either.
-      ASSERT_EQ(got.size(), inked_clusters(expected)) << documents[d];
+      ASSERT_EQ(got.size(), inked_clusters(expected)) << documents[d].text();
       ASSERT_EQ(page.glyphs.size(), got.size());
       for (std::size_t g = 0; g < got.size(); ++g) {
         const GlyphEntry* same = entry_of(expected, got[g].char_index);
@@ -185,7 +185,7 @@ TEST(CommandReader, ReadsTheGlyphOriginsOfAPdf) {
 TEST(CommandReader, APdfInAnotherFaceIsNotTheEmbeddedFont) {
   auto reader = made(options("mine", {TEST_RENDERER, "--pdf-other-face", "{in}", "{out}"}));
   ASSERT_NE(reader, nullptr);
-  const std::vector<std::string> documents{document("MEMS accelerometer")};
+  const std::vector<Document> documents{document("MEMS accelerometer")};
   const ReadResult read = reader->read(documents);
   ASSERT_TRUE(std::holds_alternative<std::vector<DocumentReading>>(read))
       << std::get<ReaderFailure>(read).message;
@@ -244,7 +244,7 @@ TEST(CommandReader, AFailingCommandEndsTheReaderWithItsReason) {
     settings.time_limit = std::chrono::milliseconds(500);
     auto reader = made(settings);
     ASSERT_NE(reader, nullptr);
-    const std::vector<std::string> documents{document("abc"), document("def")};
+    const std::vector<Document> documents{document("abc"), document("def")};
     const ReadResult read = reader->read(documents);
     ASSERT_TRUE(std::holds_alternative<ReaderFailure>(read)) << c.reason;
     const ReaderFailure& failure = std::get<ReaderFailure>(read);
@@ -278,7 +278,7 @@ TEST(CommandReader, AProgramThatIsNotFoundFailsAtOnce) {
 TEST(CommandReader, APdfPageNotInTheDocumentsProportionsIsItsProblem) {
   auto reader = made(options("mine", {TEST_RENDERER, "--pdf-a4", "{in}", "{out}"}));
   ASSERT_NE(reader, nullptr);
-  const std::vector<std::string> documents{document("MEMS accelerometer")};
+  const std::vector<Document> documents{document("MEMS accelerometer")};
   const ReadResult read = reader->read(documents);
   ASSERT_TRUE(std::holds_alternative<std::vector<DocumentReading>>(read))
       << std::get<ReaderFailure>(read).message;
@@ -295,7 +295,7 @@ TEST(CommandReader, APdfPageNotInTheDocumentsProportionsIsItsProblem) {
 TEST(CommandReader, ADocumentItCannotMeasureIsThatDocumentsProblem) {
   auto reader = made(options("mine", {TEST_RENDERER, "{in}", "{out}"}));
   ASSERT_NE(reader, nullptr);
-  const std::vector<std::string> documents{
+  const std::vector<Document> documents{
       "<svg", svg("<g transform=\"rotate(10)\"><text x=\"10\" y=\"20\">a</text></g>", 200, 40),
       document("ok")};
   const ReadResult read = reader->read(documents);

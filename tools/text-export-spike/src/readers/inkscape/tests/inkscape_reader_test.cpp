@@ -89,8 +89,8 @@ std::vector<Started> inkscapes_of_this_process() {
   return found;
 }
 
-std::vector<std::string> many_documents(std::size_t count) {
-  std::vector<std::string> documents;
+std::vector<Document> many_documents(std::size_t count) {
+  std::vector<Document> documents;
   for (std::size_t i = 0; i < count; ++i) {
     documents.push_back(text_document("row " + std::to_string(i), ""));
   }
@@ -138,7 +138,7 @@ TEST(InkscapeReader, KilledMidRunFailsNamingTheDocumentsAndLeavesNothingBehind) 
   options.documents_per_call = 150;
   auto reader = made(options);
   ASSERT_NE(reader, nullptr);
-  const std::vector<std::string> documents = many_documents(300);
+  const std::vector<Document> documents = many_documents(300);
   ReadResult result;
   std::thread reading([&] { result = reader->read(documents); });
   std::optional<Started> killed;
@@ -189,7 +189,7 @@ TEST(InkscapeReader, ACallOverItsTimeLimitIsKilledAndNamed) {
     ASSERT_NE(reader, nullptr);
     auto* drawer = dynamic_cast<DrawingReader*>(reader.get());
     ASSERT_NE(drawer, nullptr);
-    const std::vector<std::string> documents = many_documents(2);
+    const std::vector<Document> documents = many_documents(2);
     std::optional<ReaderFailure> failure;
     if (std::string_view(c.call) == "read") {
       ReadResult result = reader->read(documents);

@@ -217,7 +217,7 @@ TEST(WebKitReader, NothingOfTheSessionOutlivesAProgramKilledMidRead) {
         std::to_string(reader.browser_process()) + " " + reader.profile_directory().string() + "\n";
     (void)!::write(report[1], said.data(), said.size());
     for (;;) {
-      (void)reader.read(std::vector<std::string>(50, testing::text_document("killed", "")));
+      (void)reader.read(std::vector<Document>(50, testing::text_document("killed", "")));
     }
   }
   ::close(report[1]);

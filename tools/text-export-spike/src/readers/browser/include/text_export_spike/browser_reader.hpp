@@ -72,7 +72,7 @@ class BrowserReader : public DrawingReader {
   /// many to a picture, in pages of their own, apart from those that `read` uses. A document's
   /// own fault is a problem of its picture, and a scale that is not a positive number up to 64
   /// one of every picture; a failure is as for `read`.
-  [[nodiscard]] DrawResult draw(std::span<const std::string> documents, double scale) override = 0;
+  [[nodiscard]] DrawResult draw(std::span<const Document> documents, double scale) override = 0;
 
   [[nodiscard]] ink_measure::InkOptions ink_model() const final { return BROWSER_INK_MODEL; }
 };

@@ -41,7 +41,7 @@ class DrawingReader : public Reader {
   /// of the document's root. A document's own fault is a problem of its picture, and a scale
   /// that is not a positive number up to LARGEST_DRAWING_SCALE one of every picture; a failure
   /// is as for `read`.
-  [[nodiscard]] virtual DrawResult draw(std::span<const std::string> documents, double scale) = 0;
+  [[nodiscard]] virtual DrawResult draw(std::span<const Document> documents, double scale) = 0;
 };
 
 /// Why a reader does not draw at `scale` (the problem every picture then gets), or nothing
