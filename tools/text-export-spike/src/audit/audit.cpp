@@ -393,24 +393,25 @@ struct InkFitter {
   std::string refused;
 };
 
-// Measures the ink of each drawn batch on threads of its own, one batch at a time, so that the
-// thread that feeds the reader goes on drawing the next batch meanwhile. The batch's rows count
-// as read by their reader once their ink is in.
+// Measures the ink of each drawn batch on threads of its own, so that the thread that feeds the
+// reader goes on drawing the next batch meanwhile, and holds that thread back when the fitting
+// is a batch behind: at most two batches' pictures are held, each row's let go once its ink is
+// in. The batch's rows count as read by their reader once their ink is in.
 class InkFitting {
  public:
   InkFitting(const Plan& plan, Shared& shared, PixelKeeper& keeper, std::size_t reader)
       : plan_(plan), shared_(shared), keeper_(keeper), reader_(reader) {}
 
-  // Waits for the batch before, then measures this one.
+  // Starts measuring this batch, then waits for the one before.
   void start(DrawnBatch batch) {
-    thread_ = std::jthread([this, drawn = std::move(batch)] { fit(drawn); });
+    thread_ = std::jthread([this, drawn = std::move(batch)]() mutable { fit(drawn); });
   }
 
   // Waits for the last batch.
   void finish() { thread_ = std::jthread(); }
 
  private:
-  void fit(const DrawnBatch& batch) {
+  void fit(DrawnBatch& batch) {
     const AuditSettings& settings = plan_.settings;
     const bool replaces_dom = settings.measure == MeasureBy::Ink;
     for_each_index<InkFitter>(
@@ -420,6 +421,8 @@ class InkFitting {
             return;
           }
           const RowToMeasure& row = batch.rows[i];
+          // The picture goes as soon as the row is done with it.
+          const auto release = [&picture = batch.pictures[i]] { picture.reset(); };
           if (!batch.pictures[i]) {
             if (replaces_dom) {
               target.measurement = text_export_spike::not_exportable(
@@ -436,6 +439,7 @@ class InkFitting {
           }
           const auto worst = text_export_spike::worst_cluster(target.measurement);
           if (!fitter.measurer || !worst) {
+            release();
             return;
           }
           const float deviation = target.measurement.clusters[*worst].deviation;
@@ -450,6 +454,7 @@ class InkFitting {
                 RowPixels{picture.placement.scale, picture.raster.width, picture.raster.height,
                           coverage_bytes(picture.raster), coverage_bytes(font)});
           }
+          release();
         });
     shared_.measured(reader_, batch.rows.size());
   }
