@@ -27,10 +27,12 @@ PixelBox around(const PlacedImage& image, int margin, const Raster& raster) {
 }
 
 // How much of the paper the other glyphs that hold ink leave bare at each pixel of `box`, row by
-// row: the product of one minus each one's coverage.
-std::vector<float> transmission(std::size_t index, const PixelBox& box, const FitContext& context) {
-  std::vector<float> left(
-      static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height()), 1.0F);
+// row: the product of one minus each one's coverage. Written into the context's buffer, which
+// the fit of every glyph of a row reuses.
+const std::vector<float>& transmission(std::size_t index, const PixelBox& box,
+                                       const FitContext& context) {
+  std::vector<float>& left = context.transmitted;
+  left.assign(static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height()), 1.0F);
   for (std::size_t j = 0; j < context.glyphs.size(); ++j) {
     const GlyphFit& other = context.glyphs[j];
     if (j == index || !other.holds_ink) {
@@ -51,29 +53,22 @@ std::vector<float> transmission(std::size_t index, const PixelBox& box, const Fi
   return left;
 }
 
-// The glyph's coverage with two pixels of bare paper around it, so that the pixel loops read
-// their neighbours without bounds checks.
+// The glyph's coverage with its border of bare paper, where it lies on the device grid, so that
+// the pixel loops read their neighbours without bounds checks. A view of the rasterizer's drawing.
 struct PaddedImage {
-  static constexpr int PAD = 2;
+  static constexpr int PAD = GlyphImage::PAD;
   int left = 0;  // device pixel of the first value
   int top = 0;
   int stride = 0;
-  std::vector<float> values;
+  int rows = 0;
+  const float* values = nullptr;
 
   explicit PaddedImage(const PlacedImage& image)
       : left(image.left() - PAD),
         top(image.top() - PAD),
-        stride(image.shape->width + 2 * PAD),
-        values(static_cast<std::size_t>(stride) *
-                   static_cast<std::size_t>(image.shape->height + 2 * PAD),
-               0.0F) {
-    for (int row = 0; row < image.shape->height; ++row) {
-      const auto from =
-          image.shape->coverage.begin() + static_cast<std::ptrdiff_t>(row) * image.shape->width;
-      std::copy(from, from + image.shape->width,
-                values.begin() + static_cast<std::ptrdiff_t>(row + PAD) * stride + PAD);
-    }
-  }
+        stride(image.shape->stride()),
+        rows(image.shape->height + 2 * PAD),
+        values(image.shape->padded.data()) {}
   // The index of device pixel (x, y), which must lie within a pixel of the glyph's image.
   [[nodiscard]] std::size_t index(int x, int y) const {
     return static_cast<std::size_t>(y - top) * static_cast<std::size_t>(stride) +
@@ -90,7 +85,7 @@ bool step(const GlyphFit& fit, std::size_t index, const FitContext& context, dou
   if (box.empty()) {
     return false;
   }
-  const std::vector<float> left = transmission(index, box, context);
+  const std::vector<float>& left = transmission(index, box, context);
   const PaddedImage image(fit.image);
   const std::size_t stride = static_cast<std::size_t>(image.stride);
   double xx = 0.0;
@@ -144,7 +139,7 @@ bool step(const GlyphFit& fit, std::size_t index, const FitContext& context, dou
 double correlation(const PaddedImage& image, int shift_x, int shift_y, std::size_t index,
                    const FitContext& context, bool* ink_drawn) {
   const int pad = PaddedImage::PAD;
-  const int rows = static_cast<int>(image.values.size()) / image.stride;
+  const int rows = image.rows;
   const int image_left = image.left + shift_x;
   const int image_top = image.top + shift_y;
   const PixelBox box{std::max(0, image_left + pad - 1), std::max(0, image_top + pad - 1),
@@ -156,7 +151,7 @@ double correlation(const PaddedImage& image, int shift_x, int shift_y, std::size
     }
     return 0.0;
   }
-  const std::vector<float> left = transmission(index, box, context);
+  const std::vector<float>& left = transmission(index, box, context);
   double n = 0.0;
   double sa = 0.0;
   double sb = 0.0;

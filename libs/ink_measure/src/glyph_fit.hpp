@@ -48,6 +48,8 @@ struct FitContext {
   double ppem = 0.0;
   Hinting hinting = Hinting::None;
   std::span<const GlyphFit> glyphs;
+  /// Room for what the other glyphs leave bare around the one being fitted.
+  std::vector<float>& transmitted;
 };
 
 /// Draws `fit` at (x, y).

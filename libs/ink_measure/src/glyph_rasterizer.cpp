@@ -10,8 +10,10 @@
 namespace ink_measure {
 namespace {
 
-// Enough for every glyph of many rows at a few phases each; beyond it the drawings are dropped.
+// Enough for every glyph of many rows at a few phases each; beyond either the drawings are
+// dropped. The bytes bound what a measurer kept from row to row holds at large sizes.
 constexpr std::size_t MOST_KEPT_DRAWINGS = 8192;
+constexpr std::size_t MOST_KEPT_BYTES = std::size_t{8} << 20U;
 
 std::int64_t floor_div64(std::int64_t value) {
   return value >= 0 ? value / 64 : -((-value + 63) / 64);
@@ -64,8 +66,9 @@ GlyphRasterizer::~GlyphRasterizer() {
 }
 
 void GlyphRasterizer::forget() {
-  if (drawn_.size() > MOST_KEPT_DRAWINGS) {
+  if (drawn_.size() > MOST_KEPT_DRAWINGS || drawn_bytes_ > MOST_KEPT_BYTES) {
     drawn_.clear();
+    drawn_bytes_ = 0;
   }
 }
 
@@ -78,6 +81,7 @@ PlacedImage GlyphRasterizer::draw(std::uint32_t id, double ppem, std::int64_t x6
   auto found = drawn_.find(key);
   if (found == drawn_.end()) {
     found = drawn_.emplace(key, render(key)).first;
+    drawn_bytes_ += found->second.bytes();
   }
   return PlacedImage{&found->second, static_cast<int>(whole_x), static_cast<int>(whole_y)};
 }
@@ -106,15 +110,19 @@ GlyphImage GlyphRasterizer::render(const Key& key) {
   image.top = -face_->glyph->bitmap_top;
   image.width = static_cast<int>(bitmap.width);
   image.height = static_cast<int>(bitmap.rows);
-  image.coverage.resize(static_cast<std::size_t>(image.width) *
-                        static_cast<std::size_t>(image.height));
+  image.padded.assign(static_cast<std::size_t>(image.stride()) *
+                          static_cast<std::size_t>(image.height + 2 * GlyphImage::PAD),
+                      0.0F);
   float most = 0.0F;
   for (int row = 0; row < image.height; ++row) {
     const unsigned char* line = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
+    float* out =
+        image.padded.data() +
+        static_cast<std::size_t>(row + GlyphImage::PAD) * static_cast<std::size_t>(image.stride()) +
+        GlyphImage::PAD;
     for (int column = 0; column < image.width; ++column) {
       const float value = static_cast<float>(line[column]) / 255.0F;
-      image.coverage[static_cast<std::size_t>(row) * static_cast<std::size_t>(image.width) +
-                     static_cast<std::size_t>(column)] = value;
+      out[column] = value;
       most = std::max(most, value);
     }
   }

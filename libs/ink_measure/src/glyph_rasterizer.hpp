@@ -20,15 +20,26 @@
 namespace ink_measure {
 
 /// A glyph's coverage, its first value at pixel (left, top) counted from the whole device pixel
-/// that holds the glyph's origin; a glyph without ink (a space) has width and height 0.
+/// that holds the glyph's origin; a glyph without ink (a space) has width and height 0. The values
+/// are held with PAD pixels of bare paper around them, so that the fit's pixel loops read a
+/// glyph's neighbouring pixels without bounds checks and without a copy of it.
 struct GlyphImage {
+  static constexpr int PAD = 2;
   int left = 0;
   int top = 0;
   int width = 0;
   int height = 0;
-  std::vector<float> coverage;
+  /// (width + 2 PAD) x (height + 2 PAD) values, row by row; none when empty.
+  std::vector<float> padded;
 
   [[nodiscard]] bool empty() const { return width == 0 || height == 0; }
+  [[nodiscard]] int stride() const { return width + 2 * PAD; }
+  /// The value at (column, row) of the image, each within PAD of it.
+  [[nodiscard]] float value(int column, int row) const {
+    return padded[static_cast<std::size_t>(row + PAD) * static_cast<std::size_t>(stride()) +
+                  static_cast<std::size_t>(column + PAD)];
+  }
+  [[nodiscard]] std::size_t bytes() const { return padded.size() * sizeof(float); }
 };
 
 /// A drawn glyph where it lies on the device grid: `shape` offset by the origin's whole pixel.
@@ -49,8 +60,7 @@ struct PlacedImage {
     if (column < 0 || row < 0 || column >= shape->width || row >= shape->height) {
       return 0.0F;
     }
-    return shape->coverage[static_cast<std::size_t>(row) * static_cast<std::size_t>(shape->width) +
-                           static_cast<std::size_t>(column)];
+    return shape->value(column, row);
   }
 };
 
@@ -67,7 +77,8 @@ class GlyphRasterizer {
   [[nodiscard]] PlacedImage draw(std::uint32_t id, double ppem, std::int64_t x64, std::int64_t y64,
                                  Hinting hinting);
 
-  /// Drops the kept drawings when there are many; every PlacedImage given before is then void.
+  /// Drops the kept drawings when they are many or large; every PlacedImage given before is then
+  /// void.
   void forget();
 
  private:
@@ -91,6 +102,7 @@ class GlyphRasterizer {
   FT_Face face_ = nullptr;
   std::int64_t size64_ = -1;
   std::unordered_map<Key, GlyphImage, KeyHash> drawn_;
+  std::size_t drawn_bytes_ = 0;
 };
 
 }  // namespace ink_measure

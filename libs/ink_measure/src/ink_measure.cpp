@@ -81,7 +81,8 @@ std::variant<std::vector<ClusterInk>, std::string> InkMeasurer::measure(
   const double scale = placement.scale;
   std::vector<GlyphFit> fits(row.glyphs.size());
   const double ppem = row.font_size * scale;
-  const FitContext context{raster, *rasterizer_, ppem, hinting_at(ppem), fits};
+  std::vector<float> transmitted;
+  const FitContext context{raster, *rasterizer_, ppem, hinting_at(ppem), fits, transmitted};
   for (std::size_t i = 0; i < fits.size(); ++i) {
     GlyphFit& fit = fits[i];
     fit.id = row.glyphs[i].id;

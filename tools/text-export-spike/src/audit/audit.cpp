@@ -378,9 +378,9 @@ std::vector<std::optional<text_export_spike::DocumentPicture>> draw_batch(
   return pictures;
 }
 
-// A thread's ink measurer, made from the embedded font on its first row.
+// An ink measurer, made from the embedded font.
 struct InkFitter {
-  explicit InkFitter(const Plan& /*plan*/) {
+  InkFitter() {
     auto made =
         ink_measure::InkMeasurer::make(korvane_paint::ROBOTO, text_export_spike::BROWSER_INK_MODEL);
     if (auto* problem = std::get_if<std::string>(&made)) {
@@ -391,6 +391,44 @@ struct InkFitter {
   }
   std::optional<ink_measure::InkMeasurer> measurer;
   std::string refused;
+};
+
+// The measurers of a reader's fitting threads, kept from batch to batch with the glyphs each has
+// drawn: loading the font and drawing its glyphs anew for every batch cost more than the fits.
+class FitterPool {
+ public:
+  std::unique_ptr<InkFitter> take() {
+    const std::lock_guard lock(mutex_);
+    if (idle_.empty()) {
+      return std::make_unique<InkFitter>();
+    }
+    std::unique_ptr<InkFitter> fitter = std::move(idle_.back());
+    idle_.pop_back();
+    return fitter;
+  }
+
+  void give_back(std::unique_ptr<InkFitter> fitter) {
+    const std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(fitter));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<InkFitter>> idle_;
+};
+
+// A fitting thread's measurer, taken from the pool on its first row and given back at its end.
+class PooledFitter {
+ public:
+  explicit PooledFitter(FitterPool* pool) : pool_(pool), fitter_(pool->take()) {}
+  PooledFitter(const PooledFitter&) = delete;
+  PooledFitter& operator=(const PooledFitter&) = delete;
+  ~PooledFitter() { pool_->give_back(std::move(fitter_)); }
+  InkFitter& operator*() const { return *fitter_; }
+
+ private:
+  FitterPool* pool_;
+  std::unique_ptr<InkFitter> fitter_;
 };
 
 // Measures the ink of each drawn batch on threads of its own, so that the thread that feeds the
@@ -414,8 +452,9 @@ class InkFitting {
   void fit(DrawnBatch& batch) {
     const AuditSettings& settings = plan_.settings;
     const bool replaces_dom = settings.measure == MeasureBy::Ink;
-    for_each_index<InkFitter>(
-        batch.rows.size(), settings.jobs, plan_, [&](InkFitter& fitter, std::size_t i) {
+    for_each_index<PooledFitter>(
+        batch.rows.size(), settings.jobs, &fitters_, [&](PooledFitter& pooled, std::size_t i) {
+          InkFitter& fitter = *pooled;
           RowResult& target = *batch.targets[i];
           if (target.reader_failure) {
             return;
@@ -463,6 +502,7 @@ class InkFitting {
   Shared& shared_;
   PixelKeeper& keeper_;
   std::size_t reader_;
+  FitterPool fitters_;
   // Declared last: it is joined before what it uses goes.
   std::jthread thread_;
 };
