@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -16,9 +17,23 @@ namespace {
 // Far more than any row's picture; a larger one would only exhaust memory.
 constexpr std::uint64_t MOST_PIXELS = std::uint64_t{1} << 28U;
 
+// The coverage of an opaque pixel whose channels add up to each sum: the screenshots' pixels,
+// worked out once.
+constexpr std::array<float, 3 * 255 + 1> OPAQUE_COVERAGE = [] {
+  std::array<float, 3 * 255 + 1> values{};
+  for (std::size_t sum = 0; sum < values.size(); ++sum) {
+    values[sum] = 1.0F - static_cast<float>(sum) / (3.0F * 255.0F);
+  }
+  return values;
+}();
+
 // One RGBA pixel shown over white paper: alpha * colour + (1 - alpha) * white, as coverage.
 float coverage_of(const std::uint8_t* pixel) {
-  const float mean = static_cast<float>(pixel[0] + pixel[1] + pixel[2]) / (3.0F * 255.0F);
+  const int sum = pixel[0] + pixel[1] + pixel[2];
+  if (pixel[3] == 255) {
+    return OPAQUE_COVERAGE[static_cast<std::size_t>(sum)];
+  }
+  const float mean = static_cast<float>(sum) / (3.0F * 255.0F);
   const float alpha = static_cast<float>(pixel[3]) / 255.0F;
   return alpha * (1.0F - mean);
 }
@@ -66,28 +81,35 @@ struct Cuts {
       if (kept.right > kept.left && kept.bottom > kept.top) {
         raster.width = kept.right - kept.left;
         raster.height = kept.bottom - kept.top;
-        raster.coverage.reserve(static_cast<std::size_t>(raster.width) *
-                                static_cast<std::size_t>(raster.height));
+        raster.coverage.resize(static_cast<std::size_t>(raster.width) *
+                               static_cast<std::size_t>(raster.height));
       }
       clipped.push_back(kept);
       rasters.push_back(std::move(raster));
     }
   }
 
-  void take_row(int y, const std::uint8_t* rgba) {
+  // Row y of the picture, of pixels of `channels` bytes: RGB, opaque, or RGBA.
+  void take_row(int y, const std::uint8_t* pixels, std::size_t channels) {
     for (std::size_t i = 0; i < clipped.size(); ++i) {
       const PictureCut& cut = clipped[i];
-      if (rasters[i].width == 0 || y < cut.top || y >= cut.bottom) {
+      Raster& raster = rasters[i];
+      if (raster.width == 0 || y < cut.top || y >= cut.bottom) {
         continue;
       }
-      for (int x = cut.left; x < cut.right; ++x) {
-        rasters[i].coverage.push_back(coverage_of(rgba + static_cast<std::size_t>(x) * 4U));
+      float* out = raster.coverage.data() +
+                   static_cast<std::size_t>(y - cut.top) * static_cast<std::size_t>(raster.width);
+      const std::uint8_t* pixel = pixels + static_cast<std::size_t>(cut.left) * channels;
+      for (int x = 0; x < raster.width; ++x, pixel += channels) {
+        out[x] = channels == 3
+                     ? OPAQUE_COVERAGE[static_cast<std::size_t>(pixel[0]) + pixel[1] + pixel[2]]
+                     : coverage_of(pixel);
       }
     }
   }
 };
 
-// Decodes `source` as 8-bit RGBA a row at a time into `cuts`, with the conversions libpng's
+// Decodes `source` as 8-bit RGB or RGBA a row at a time into `cuts`, with the conversions libpng's
 // simplified reader makes for the same request (palettes and grey expanded, 16-bit data, linear
 // unless the file says otherwise, brought to sRGB), so that every kind of PNG reads alike. An
 // interlaced picture is held whole until its last pass; any other holds one row. Empty when
@@ -110,6 +132,9 @@ std::string decode(PngSource& source, Cuts& cuts, std::vector<std::uint8_t>& row
     return source.message;
   }
   png_set_read_fn(png, &source, read_bytes);
+  // Each chunk's CRC still guards the bytes; the second checksum over the inflated pixels cost a
+  // twentieth of the audit's time reading browsers' pictures.
+  png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
@@ -132,12 +157,15 @@ std::string decode(PngSource& source, Cuts& cuts, std::vector<std::uint8_t>& row
   if ((colour & PNG_COLOR_MASK_COLOR) == 0) {
     png_set_gray_to_rgb(png);
   }
-  if (!had_alpha) {
-    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
-  }
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  const std::size_t stride = static_cast<std::size_t>(width) * 4U;
+  // Without alpha the pixels stay RGB, read as opaque: adding a filler byte to each would cost
+  // libpng another pass over every row.
+  const std::size_t channels = had_alpha ? 4U : 3U;
+  const std::size_t stride = static_cast<std::size_t>(width) * channels;
+  if (png_get_rowbytes(png, info) != stride) {
+    png_error(png, "its pixels do not read as 8-bit RGB or RGBA");
+  }
   const std::size_t held = passes > 1 ? static_cast<std::size_t>(height) : 1U;
   rows.assign(stride * held, 0);
   cuts.size_to(static_cast<int>(width), static_cast<int>(height));
@@ -146,7 +174,7 @@ std::string decode(PngSource& source, Cuts& cuts, std::vector<std::uint8_t>& row
       png_bytep row = rows.data() + (held == 1 ? 0 : static_cast<std::size_t>(y) * stride);
       png_read_row(png, row, nullptr);
       if (pass == passes - 1) {
-        cuts.take_row(static_cast<int>(y), row);
+        cuts.take_row(static_cast<int>(y), row, channels);
       }
     }
   }

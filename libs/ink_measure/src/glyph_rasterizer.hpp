@@ -14,6 +14,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_GLYPH_H
 
 #include <ink_measure/ink_measure.hpp>
 
@@ -31,6 +32,16 @@ struct GlyphImage {
   int height = 0;
   /// (width + 2 PAD) x (height + 2 PAD) values, row by row; none when empty.
   std::vector<float> padded;
+  /// A pixel of the image or the one around it where the coverage changes from its left to its
+  /// right neighbour (`across`) or from the one above to the one below (`down`), row by row.
+  struct Edge {
+    int column = 0;
+    int row = 0;
+    float across = 0.0F;
+    float down = 0.0F;
+    float value = 0.0F;
+  };
+  std::vector<Edge> edges;
 
   [[nodiscard]] bool empty() const { return width == 0 || height == 0; }
   [[nodiscard]] int stride() const { return width + 2 * PAD; }
@@ -39,7 +50,9 @@ struct GlyphImage {
     return padded[static_cast<std::size_t>(row + PAD) * static_cast<std::size_t>(stride()) +
                   static_cast<std::size_t>(column + PAD)];
   }
-  [[nodiscard]] std::size_t bytes() const { return padded.size() * sizeof(float); }
+  [[nodiscard]] std::size_t bytes() const {
+    return padded.size() * sizeof(float) + edges.size() * sizeof(Edge);
+  }
 };
 
 /// A drawn glyph where it lies on the device grid: `shape` offset by the origin's whole pixel.
@@ -95,12 +108,30 @@ class GlyphRasterizer {
     std::size_t operator()(const Key& key) const noexcept;
   };
 
+  struct OutlineKey {
+    std::uint32_t id;
+    std::int64_t ppem64;
+    Hinting hinting;
+    bool operator==(const OutlineKey&) const = default;
+  };
+  struct OutlineKeyHash {
+    std::size_t operator()(const OutlineKey& key) const noexcept;
+  };
+  struct GlyphDone {
+    void operator()(FT_Glyph glyph) const noexcept;
+  };
+  using KeptGlyph = std::unique_ptr<FT_GlyphRec, GlyphDone>;
+
+  // The glyph's outline at the key's size and hinting, loaded once; none when it cannot be drawn.
+  FT_Glyph outline(const Key& key);
   GlyphImage render(const Key& key);
 
   std::vector<std::uint8_t> bytes_;
   FT_Library library_ = nullptr;
   FT_Face face_ = nullptr;
   std::int64_t size64_ = -1;
+  // Emptied first by the destructor: the glyphs belong to the library.
+  std::unordered_map<OutlineKey, KeptGlyph, OutlineKeyHash> outlines_;
   std::unordered_map<Key, GlyphImage, KeyHash> drawn_;
   std::size_t drawn_bytes_ = 0;
 };

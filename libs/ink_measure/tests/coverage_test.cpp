@@ -6,6 +6,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace ink_measure {
@@ -32,6 +33,22 @@ TEST(Coverage, IsInkOverWhitePaper) {
     EXPECT_NEAR(raster.at(0, 0), test.coverage, 1e-6F)
         << int{test.pixel[0]} << "," << int{test.pixel[1]} << "," << int{test.pixel[2]} << ","
         << int{test.pixel[3]};
+  }
+}
+
+TEST(Coverage, OpaquePixelsAreOneMinusTheMeanOfTheirChannels) {
+  // Every sum of the channels, opaque and at the least alpha below opaque, against the formula.
+  for (int sum = 0; sum <= 3 * 255; ++sum) {
+    for (const int alpha : {255, 254}) {
+      const std::uint8_t pixel[4] = {static_cast<std::uint8_t>(std::min(sum, 255)),
+                                     static_cast<std::uint8_t>(std::clamp(sum - 255, 0, 255)),
+                                     static_cast<std::uint8_t>(std::max(sum - 510, 0)),
+                                     static_cast<std::uint8_t>(alpha)};
+      const float expected =
+          static_cast<float>(alpha) / 255.0F * (1.0F - static_cast<float>(sum) / (3.0F * 255.0F));
+      EXPECT_EQ(std::get<Raster>(coverage_from_rgba(pixel, 1, 1)).at(0, 0), expected)
+          << "channels adding up to " << sum << ", alpha " << alpha;
+    }
   }
 }
 
