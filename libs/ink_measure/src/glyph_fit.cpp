@@ -69,14 +69,15 @@ struct PaddedImage {
   int top = 0;
   int stride = 0;
   int rows = 0;
-  const float* values = nullptr;
+  const std::uint8_t* bytes = nullptr;
 
   explicit PaddedImage(const PlacedImage& image)
       : left(image.left() - PAD),
         top(image.top() - PAD),
         stride(image.shape->stride()),
         rows(image.shape->height + 2 * PAD),
-        values(image.shape->padded.data()) {}
+        bytes(image.shape->padded.data()) {}
+  [[nodiscard]] float value(std::size_t index) const { return UNIT_COVERAGE[bytes[index]]; }
   // The index of device pixel (x, y), which must lie within a pixel of the glyph's image.
   [[nodiscard]] std::size_t index(int x, int y) const {
     return static_cast<std::size_t>(y - top) * static_cast<std::size_t>(stride) +
@@ -103,18 +104,21 @@ bool step(const GlyphFit& fit, std::size_t index, const FitContext& context, dou
   double xr = 0.0;
   double yr = 0.0;
   // Only the pixels where the glyph's ink has a slope say where it is; they come row by row.
+  const PaddedImage image(fit.image);
+  const std::size_t stride = static_cast<std::size_t>(image.stride);
   for (const GlyphImage::Edge& edge : fit.image.shape->edges) {
     const int x = image_left + edge.column;
     const int y = image_top + edge.row;
     if (x < box.left || x >= box.right || y < box.top || y >= box.bottom) {
       continue;
     }
-    const double gx = 0.5 * edge.across;
-    const double gy = 0.5 * edge.down;
+    const std::size_t i = image.index(x, y);
+    const double gx = 0.5 * (image.value(i + 1) - image.value(i - 1));
+    const double gy = 0.5 * (image.value(i + stride) - image.value(i - stride));
     const double bare = left == nullptr ? 1.0
                                         : left[static_cast<std::size_t>(y - box.top) * box_width +
                                                static_cast<std::size_t>(x - box.left)];
-    const double model = 1.0 - bare * (1.0 - edge.value);
+    const double model = 1.0 - bare * (1.0 - image.value(i));
     const double residual =
         context.raster
             .coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(context.raster.width) +
@@ -178,7 +182,7 @@ double correlation(const PaddedImage& image, int shift_x, int shift_y, std::size
     std::size_t i = image.index(box.left - shift_x, y - shift_y);
     for (int x = box.left; x < box.right; ++x, ++at, ++i) {
       const double bare = left == nullptr ? 1.0 : left[at];
-      const double coverage = image.values[i];
+      const double coverage = image.value(i);
       const double added = seen[x] - (1.0 - bare);
       const double expected = bare * coverage;
       drawn = drawn || (coverage > 0.25 && seen[x] > BARE);
@@ -255,6 +259,24 @@ void search_glyph(GlyphFit& fit, std::size_t index, const FitContext& context, i
   if (fit.score <= before.score) {
     fit = before;
   }
+}
+
+bool ink_drawn(const GlyphFit& fit, const FitContext& context) {
+  // As the score tells it: some pixel the glyph inks by more than a quarter is not bare.
+  const PixelBox box = around(fit.image, 1, context.raster);
+  const PaddedImage image(fit.image);
+  for (int y = box.top; y < box.bottom; ++y) {
+    const float* seen =
+        context.raster.coverage.data() +
+        static_cast<std::size_t>(y) * static_cast<std::size_t>(context.raster.width);
+    std::size_t i = image.index(box.left, y);
+    for (int x = box.left; x < box.right; ++x, ++i) {
+      if (image.value(i) > 0.25F && seen[x] > BARE) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 void score_glyph(GlyphFit& fit, std::size_t index, const FitContext& context) {

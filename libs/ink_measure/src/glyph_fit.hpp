@@ -64,6 +64,9 @@ double fit_glyph(GlyphFit& fit, std::size_t index, const FitContext& context);
 void search_glyph(GlyphFit& fit, std::size_t index, const FitContext& context, int reach_x,
                   int reach_y);
 
+/// Whether the raster holds ink where `fit` inks, as score_glyph tells it, at less cost.
+[[nodiscard]] bool ink_drawn(const GlyphFit& fit, const FitContext& context);
+
 /// Sets `fit.score` and `fit.ink_drawn` from the raster around it.
 void score_glyph(GlyphFit& fit, std::size_t index, const FitContext& context);
 

@@ -139,30 +139,24 @@ GlyphImage GlyphRasterizer::render(const Key& key) {
   image.height = static_cast<int>(bitmap.rows);
   image.padded.assign(static_cast<std::size_t>(image.stride()) *
                           static_cast<std::size_t>(image.height + 2 * GlyphImage::PAD),
-                      0.0F);
-  float most = 0.0F;
+                      0);
+  unsigned char most = 0;
   for (int row = 0; row < image.height; ++row) {
     const unsigned char* line = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
-    float* out =
-        image.padded.data() +
-        static_cast<std::size_t>(row + GlyphImage::PAD) * static_cast<std::size_t>(image.stride()) +
-        GlyphImage::PAD;
-    for (int column = 0; column < image.width; ++column) {
-      const float value = static_cast<float>(line[column]) / 255.0F;
-      out[column] = value;
-      most = std::max(most, value);
-    }
+    std::copy(line, line + image.width,
+              image.padded.begin() +
+                  static_cast<std::ptrdiff_t>(row + GlyphImage::PAD) * image.stride() +
+                  GlyphImage::PAD);
+    most = std::max(most, *std::max_element(line, line + image.width));
   }
-  if (most == 0.0F) {
+  if (most == 0) {
     return {};
   }
   for (int row = -1; row <= image.height; ++row) {
     for (int column = -1; column <= image.width; ++column) {
-      const float across = image.value(column + 1, row) - image.value(column - 1, row);
-      const float down = image.value(column, row + 1) - image.value(column, row - 1);
-      if (across != 0.0F || down != 0.0F) {
-        image.edges.push_back(
-            GlyphImage::Edge{column, row, across, down, image.value(column, row)});
+      if (image.value(column + 1, row) != image.value(column - 1, row) ||
+          image.value(column, row + 1) != image.value(column, row - 1)) {
+        image.edges.push_back(GlyphImage::Edge{column, row});
       }
     }
   }

@@ -4,6 +4,7 @@
 // device pixel grid. Drawings are kept, so a glyph met again at the same size and phase costs a
 // look-up.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -20,10 +21,19 @@
 
 namespace ink_measure {
 
+/// The coverage each of FreeType's 8-bit values stands for.
+inline constexpr std::array<float, 256> UNIT_COVERAGE = [] {
+  std::array<float, 256> values{};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    values[i] = static_cast<float>(i) / 255.0F;
+  }
+  return values;
+}();
+
 /// A glyph's coverage, its first value at pixel (left, top) counted from the whole device pixel
 /// that holds the glyph's origin; a glyph without ink (a space) has width and height 0. The values
-/// are held with PAD pixels of bare paper around them, so that the fit's pixel loops read a
-/// glyph's neighbouring pixels without bounds checks and without a copy of it.
+/// are FreeType's bytes, held with PAD pixels of bare paper around them, so that the fit's pixel
+/// loops read a glyph's neighbouring pixels without bounds checks and without a copy of it.
 struct GlyphImage {
   static constexpr int PAD = 2;
   int left = 0;
@@ -31,15 +41,12 @@ struct GlyphImage {
   int width = 0;
   int height = 0;
   /// (width + 2 PAD) x (height + 2 PAD) values, row by row; none when empty.
-  std::vector<float> padded;
+  std::vector<std::uint8_t> padded;
   /// A pixel of the image or the one around it where the coverage changes from its left to its
-  /// right neighbour (`across`) or from the one above to the one below (`down`), row by row.
+  /// right neighbour or from the one above to the one below, row by row.
   struct Edge {
     int column = 0;
     int row = 0;
-    float across = 0.0F;
-    float down = 0.0F;
-    float value = 0.0F;
   };
   std::vector<Edge> edges;
 
@@ -47,12 +54,11 @@ struct GlyphImage {
   [[nodiscard]] int stride() const { return width + 2 * PAD; }
   /// The value at (column, row) of the image, each within PAD of it.
   [[nodiscard]] float value(int column, int row) const {
-    return padded[static_cast<std::size_t>(row + PAD) * static_cast<std::size_t>(stride()) +
-                  static_cast<std::size_t>(column + PAD)];
+    return UNIT_COVERAGE[padded[static_cast<std::size_t>(row + PAD) *
+                                    static_cast<std::size_t>(stride()) +
+                                static_cast<std::size_t>(column + PAD)]];
   }
-  [[nodiscard]] std::size_t bytes() const {
-    return padded.size() * sizeof(float) + edges.size() * sizeof(Edge);
-  }
+  [[nodiscard]] std::size_t bytes() const { return padded.size() + edges.size() * sizeof(Edge); }
 };
 
 /// A drawn glyph where it lies on the device grid: `shape` offset by the origin's whole pixel.

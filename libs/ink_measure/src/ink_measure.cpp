@@ -114,9 +114,10 @@ std::variant<std::vector<ClusterInk>, std::string> InkMeasurer::measure(
       fit.y = fit.expected_y;
       continue;
     }
-    score_glyph(fit, i, context);
-    if (!fit.ink_drawn) {
-      continue;  // bare paper where the glyph should start: nothing to fit it to
+    if (!ink_drawn(fit, context)) {
+      // Bare paper where the glyph should start: nothing to fit it to; its score says how bare.
+      score_glyph(fit, i, context);
+      continue;
     }
     fit_glyph(fit, i, context);
     score_glyph(fit, i, context);
