@@ -191,6 +191,51 @@ TEST(Coverage, CutsRectanglesOutOfAPng) {
   }
 }
 
+// `grey` (width x height) as an interlaced 8-bit grey PNG, which the simplified writer cannot make.
+std::vector<std::uint8_t> interlaced_png_of(const std::vector<std::uint8_t>& grey, int width,
+                                            int height) {
+  std::vector<std::uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp written, png_bytep data, png_size_t size) {
+        auto& bytes = *static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(written));
+        bytes.insert(bytes.end(), data, data + size);
+      },
+      nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_bytep> rows;
+  for (int y = 0; y < height; ++y) {
+    rows.push_back(const_cast<png_bytep>(grey.data()) + static_cast<std::ptrdiff_t>(y) * width);
+  }
+  png_set_rows(png, info, rows.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+TEST(Coverage, ReadsAnInterlacedPngAsAPlainOne) {
+  constexpr int WIDTH = 13;
+  constexpr int HEIGHT = 11;
+  std::vector<std::uint8_t> grey(WIDTH * HEIGHT);
+  for (std::size_t i = 0; i < grey.size(); ++i) {
+    grey[i] = static_cast<std::uint8_t>(i * 53U + 7U);
+  }
+  const Raster plain =
+      std::get<Raster>(coverage_from_png(png_of(grey, PNG_FORMAT_GRAY, WIDTH, HEIGHT)));
+  auto result = coverage_from_png(interlaced_png_of(grey, WIDTH, HEIGHT));
+  ASSERT_TRUE(std::holds_alternative<Raster>(result)) << std::get<std::string>(result);
+  const Raster& interlaced = std::get<Raster>(result);
+  ASSERT_EQ(interlaced.width, WIDTH);
+  ASSERT_EQ(interlaced.height, HEIGHT);
+  for (std::size_t i = 0; i < plain.coverage.size(); ++i) {
+    EXPECT_EQ(interlaced.coverage[i], plain.coverage[i]) << "pixel " << i;
+  }
+}
+
 TEST(Coverage, RefusesAPngCutShort) {
   std::vector<std::uint8_t> pixels(64 * 64, 128);
   std::vector<std::uint8_t> png = png_of(pixels, PNG_FORMAT_GRAY, 64, 64);
