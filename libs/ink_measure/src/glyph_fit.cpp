@@ -27,10 +27,12 @@ PixelBox around(const PlacedImage& image, int margin, const Raster& raster) {
 }
 
 // How much of the paper the other glyphs that hold ink leave bare at each pixel of `box`, row by
-// row: the product of one minus each one's coverage.
-std::vector<float> transmission(std::size_t index, const PixelBox& box, const FitContext& context) {
-  std::vector<float> left(
-      static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height()), 1.0F);
+// row: the product of one minus each one's coverage. Written into the context's buffer, which
+// the fit of every glyph of a row reuses; none when no other glyph reaches into the box, the
+// paper then all bare.
+const float* transmission(std::size_t index, const PixelBox& box, const FitContext& context) {
+  std::vector<float>& left = context.transmitted;
+  bool any = false;
   for (std::size_t j = 0; j < context.glyphs.size(); ++j) {
     const GlyphFit& other = context.glyphs[j];
     if (j == index || !other.holds_ink) {
@@ -41,6 +43,14 @@ std::vector<float> transmission(std::size_t index, const PixelBox& box, const Fi
     const int x1 = std::min(box.right, image.right());
     const int y0 = std::max(box.top, image.top());
     const int y1 = std::min(box.bottom, image.bottom());
+    if (x0 >= x1 || y0 >= y1) {
+      continue;
+    }
+    if (!any) {
+      left.assign(static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height()),
+                  1.0F);
+      any = true;
+    }
     for (int y = y0; y < y1; ++y) {
       for (int x = x0; x < x1; ++x) {
         left[static_cast<std::size_t>(y - box.top) * static_cast<std::size_t>(box.width()) +
@@ -48,32 +58,26 @@ std::vector<float> transmission(std::size_t index, const PixelBox& box, const Fi
       }
     }
   }
-  return left;
+  return any ? left.data() : nullptr;
 }
 
-// The glyph's coverage with two pixels of bare paper around it, so that the pixel loops read
-// their neighbours without bounds checks.
+// The glyph's coverage with its border of bare paper, where it lies on the device grid, so that
+// the pixel loops read their neighbours without bounds checks. A view of the rasterizer's drawing.
 struct PaddedImage {
-  static constexpr int PAD = 2;
+  static constexpr int PAD = GlyphImage::PAD;
   int left = 0;  // device pixel of the first value
   int top = 0;
   int stride = 0;
-  std::vector<float> values;
+  int rows = 0;
+  const std::uint8_t* bytes = nullptr;
 
   explicit PaddedImage(const PlacedImage& image)
       : left(image.left() - PAD),
         top(image.top() - PAD),
-        stride(image.shape->width + 2 * PAD),
-        values(static_cast<std::size_t>(stride) *
-                   static_cast<std::size_t>(image.shape->height + 2 * PAD),
-               0.0F) {
-    for (int row = 0; row < image.shape->height; ++row) {
-      const auto from =
-          image.shape->coverage.begin() + static_cast<std::ptrdiff_t>(row) * image.shape->width;
-      std::copy(from, from + image.shape->width,
-                values.begin() + static_cast<std::ptrdiff_t>(row + PAD) * stride + PAD);
-    }
-  }
+        stride(image.shape->stride()),
+        rows(image.shape->height + 2 * PAD),
+        bytes(image.shape->padded.data()) {}
+  [[nodiscard]] float value(std::size_t index) const { return UNIT_COVERAGE[bytes[index]]; }
   // The index of device pixel (x, y), which must lie within a pixel of the glyph's image.
   [[nodiscard]] std::size_t index(int x, int y) const {
     return static_cast<std::size_t>(y - top) * static_cast<std::size_t>(stride) +
@@ -90,38 +94,44 @@ bool step(const GlyphFit& fit, std::size_t index, const FitContext& context, dou
   if (box.empty()) {
     return false;
   }
-  const std::vector<float> left = transmission(index, box, context);
-  const PaddedImage image(fit.image);
-  const std::size_t stride = static_cast<std::size_t>(image.stride);
+  const float* left = transmission(index, box, context);
+  const int image_left = fit.image.left();
+  const int image_top = fit.image.top();
+  const std::size_t box_width = static_cast<std::size_t>(box.width());
   double xx = 0.0;
   double xy = 0.0;
   double yy = 0.0;
   double xr = 0.0;
   double yr = 0.0;
-  std::size_t at = 0;
-  for (int y = box.top; y < box.bottom; ++y) {
-    const float* seen =
-        context.raster.coverage.data() +
-        static_cast<std::size_t>(y) * static_cast<std::size_t>(context.raster.width);
-    std::size_t i = image.index(box.left, y);
-    for (int x = box.left; x < box.right; ++x, ++at, ++i) {
-      const double gx = 0.5 * (image.values[i + 1] - image.values[i - 1]);
-      const double gy = 0.5 * (image.values[i + stride] - image.values[i - stride]);
-      if (gx == 0.0 && gy == 0.0) {
-        continue;
-      }
-      const double bare = left[at];
-      const double model = 1.0 - bare * (1.0 - image.values[i]);
-      const double residual = seen[x] - model;
-      // Moving the origin by +d moves the ink: the model changes by -bare * gradient * d.
-      const double jx = -bare * gx;
-      const double jy = -bare * gy;
-      xx += jx * jx;
-      xy += jx * jy;
-      yy += jy * jy;
-      xr += jx * residual;
-      yr += jy * residual;
+  // Only the pixels where the glyph's ink has a slope say where it is; they come row by row.
+  const PaddedImage image(fit.image);
+  const std::size_t stride = static_cast<std::size_t>(image.stride);
+  for (const GlyphImage::Edge& edge : fit.image.shape->edges) {
+    const int x = image_left + edge.column;
+    const int y = image_top + edge.row;
+    if (x < box.left || x >= box.right || y < box.top || y >= box.bottom) {
+      continue;
     }
+    const std::size_t i = image.index(x, y);
+    const double gx = 0.5 * (image.value(i + 1) - image.value(i - 1));
+    const double gy = 0.5 * (image.value(i + stride) - image.value(i - stride));
+    const double bare = left == nullptr ? 1.0
+                                        : left[static_cast<std::size_t>(y - box.top) * box_width +
+                                               static_cast<std::size_t>(x - box.left)];
+    const double model = 1.0 - bare * (1.0 - image.value(i));
+    const double residual =
+        context.raster
+            .coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(context.raster.width) +
+                      static_cast<std::size_t>(x)] -
+        model;
+    // Moving the origin by +d moves the ink: the model changes by -bare * gradient * d.
+    const double jx = -bare * gx;
+    const double jy = -bare * gy;
+    xx += jx * jx;
+    xy += jx * jy;
+    yy += jy * jy;
+    xr += jx * residual;
+    yr += jy * residual;
   }
   const double determinant = xx * yy - xy * xy;
   if (!(determinant > 1e-12 * (xx + yy) * (xx + yy)) || xx + yy == 0.0) {
@@ -144,7 +154,7 @@ bool step(const GlyphFit& fit, std::size_t index, const FitContext& context, dou
 double correlation(const PaddedImage& image, int shift_x, int shift_y, std::size_t index,
                    const FitContext& context, bool* ink_drawn) {
   const int pad = PaddedImage::PAD;
-  const int rows = static_cast<int>(image.values.size()) / image.stride;
+  const int rows = image.rows;
   const int image_left = image.left + shift_x;
   const int image_top = image.top + shift_y;
   const PixelBox box{std::max(0, image_left + pad - 1), std::max(0, image_top + pad - 1),
@@ -156,7 +166,7 @@ double correlation(const PaddedImage& image, int shift_x, int shift_y, std::size
     }
     return 0.0;
   }
-  const std::vector<float> left = transmission(index, box, context);
+  const float* left = transmission(index, box, context);
   double n = 0.0;
   double sa = 0.0;
   double sb = 0.0;
@@ -171,8 +181,8 @@ double correlation(const PaddedImage& image, int shift_x, int shift_y, std::size
         static_cast<std::size_t>(y) * static_cast<std::size_t>(context.raster.width);
     std::size_t i = image.index(box.left - shift_x, y - shift_y);
     for (int x = box.left; x < box.right; ++x, ++at, ++i) {
-      const double bare = left[at];
-      const double coverage = image.values[i];
+      const double bare = left == nullptr ? 1.0 : left[at];
+      const double coverage = image.value(i);
       const double added = seen[x] - (1.0 - bare);
       const double expected = bare * coverage;
       drawn = drawn || (coverage > 0.25 && seen[x] > BARE);
@@ -249,6 +259,24 @@ void search_glyph(GlyphFit& fit, std::size_t index, const FitContext& context, i
   if (fit.score <= before.score) {
     fit = before;
   }
+}
+
+bool ink_drawn(const GlyphFit& fit, const FitContext& context) {
+  // As the score tells it: some pixel the glyph inks by more than a quarter is not bare.
+  const PixelBox box = around(fit.image, 1, context.raster);
+  const PaddedImage image(fit.image);
+  for (int y = box.top; y < box.bottom; ++y) {
+    const float* seen =
+        context.raster.coverage.data() +
+        static_cast<std::size_t>(y) * static_cast<std::size_t>(context.raster.width);
+    std::size_t i = image.index(box.left, y);
+    for (int x = box.left; x < box.right; ++x, ++i) {
+      if (image.value(i) > 0.25F && seen[x] > BARE) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 void score_glyph(GlyphFit& fit, std::size_t index, const FitContext& context) {

@@ -48,6 +48,8 @@ struct FitContext {
   double ppem = 0.0;
   Hinting hinting = Hinting::None;
   std::span<const GlyphFit> glyphs;
+  /// Room for what the other glyphs leave bare around the one being fitted.
+  std::vector<float>& transmitted;
 };
 
 /// Draws `fit` at (x, y).
@@ -61,6 +63,9 @@ double fit_glyph(GlyphFit& fit, std::size_t index, const FitContext& context);
 /// fits from the best one; keeps the result only if it scores higher.
 void search_glyph(GlyphFit& fit, std::size_t index, const FitContext& context, int reach_x,
                   int reach_y);
+
+/// Whether the raster holds ink where `fit` inks, as score_glyph tells it, at less cost.
+[[nodiscard]] bool ink_drawn(const GlyphFit& fit, const FitContext& context);
 
 /// Sets `fit.score` and `fit.ink_drawn` from the raster around it.
 void score_glyph(GlyphFit& fit, std::size_t index, const FitContext& context);

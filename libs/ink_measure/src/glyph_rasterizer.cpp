@@ -5,13 +5,13 @@
 #include <functional>
 #include <utility>
 
-#include FT_OUTLINE_H
-
 namespace ink_measure {
 namespace {
 
-// Enough for every glyph of many rows at a few phases each; beyond it the drawings are dropped.
+// Enough for every glyph of many rows at a few phases each; beyond either the drawings are
+// dropped. The bytes bound what a measurer kept from row to row holds at large sizes.
 constexpr std::size_t MOST_KEPT_DRAWINGS = 8192;
+constexpr std::size_t MOST_KEPT_BYTES = std::size_t{8} << 20U;
 
 std::int64_t floor_div64(std::int64_t value) {
   return value >= 0 ? value / 64 : -((-value + 63) / 64);
@@ -55,6 +55,7 @@ std::variant<std::unique_ptr<GlyphRasterizer>, std::string> GlyphRasterizer::mak
 }
 
 GlyphRasterizer::~GlyphRasterizer() {
+  outlines_.clear();  // before the library they belong to
   if (face_ != nullptr) {
     FT_Done_Face(face_);
   }
@@ -64,9 +65,19 @@ GlyphRasterizer::~GlyphRasterizer() {
 }
 
 void GlyphRasterizer::forget() {
-  if (drawn_.size() > MOST_KEPT_DRAWINGS) {
+  if (drawn_.size() > MOST_KEPT_DRAWINGS || drawn_bytes_ > MOST_KEPT_BYTES) {
     drawn_.clear();
+    drawn_bytes_ = 0;
+    outlines_.clear();
   }
+}
+
+void GlyphRasterizer::GlyphDone::operator()(FT_Glyph glyph) const noexcept {
+  FT_Done_Glyph(glyph);
+}
+
+std::size_t GlyphRasterizer::OutlineKeyHash::operator()(const OutlineKey& key) const noexcept {
+  return KeyHash()(Key{key.id, key.ppem64, 0, 0, key.hinting});
 }
 
 PlacedImage GlyphRasterizer::draw(std::uint32_t id, double ppem, std::int64_t x64, std::int64_t y64,
@@ -78,48 +89,76 @@ PlacedImage GlyphRasterizer::draw(std::uint32_t id, double ppem, std::int64_t x6
   auto found = drawn_.find(key);
   if (found == drawn_.end()) {
     found = drawn_.emplace(key, render(key)).first;
+    drawn_bytes_ += found->second.bytes();
   }
   return PlacedImage{&found->second, static_cast<int>(whole_x), static_cast<int>(whole_y)};
 }
 
-GlyphImage GlyphRasterizer::render(const Key& key) {
+FT_Glyph GlyphRasterizer::outline(const Key& key) {
+  const OutlineKey at{key.id, key.ppem64, key.hinting};
+  if (const auto found = outlines_.find(at); found != outlines_.end()) {
+    return found->second.get();
+  }
   if (key.ppem64 != size64_) {
     if (FT_Set_Char_Size(face_, 0, static_cast<FT_F26Dot6>(key.ppem64), 72, 72) != 0) {
       size64_ = -1;
-      return {};
+      return nullptr;
     }
     size64_ = key.ppem64;
   }
   const FT_Int32 flags = FT_LOAD_NO_BITMAP | (key.hinting == Hinting::Light ? FT_LOAD_TARGET_LIGHT
                                                                             : FT_LOAD_NO_HINTING);
-  if (FT_Load_Glyph(face_, key.id, flags) != 0 || face_->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+  FT_Glyph glyph = nullptr;
+  if (FT_Load_Glyph(face_, key.id, flags) != 0 || face_->glyph->format != FT_GLYPH_FORMAT_OUTLINE ||
+      FT_Get_Glyph(face_->glyph, &glyph) != 0) {
+    glyph = nullptr;
+  }
+  // A glyph that cannot be drawn is kept as such, so that it is not loaded again.
+  return outlines_.emplace(at, KeptGlyph(glyph)).first->second.get();
+}
+
+GlyphImage GlyphRasterizer::render(const Key& key) {
+  FT_Glyph loaded = outline(key);
+  if (loaded == nullptr) {
     return {};
   }
-  // Device y grows downward, the outline's upward.
-  FT_Outline_Translate(&face_->glyph->outline, key.phase_x, -key.phase_y);
-  if (FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) != 0) {
+  // The hinted outline does not depend on the phase: it is loaded once per size and moved by the
+  // phase for each drawing. Device y grows downward, the outline's upward.
+  FT_Vector phase{key.phase_x, -key.phase_y};
+  FT_Glyph drawn = loaded;
+  if (FT_Glyph_To_Bitmap(&drawn, FT_RENDER_MODE_NORMAL, &phase, 0) != 0) {
     return {};
   }
-  const FT_Bitmap& bitmap = face_->glyph->bitmap;
+  const KeptGlyph bitmap_glyph(drawn);
+  const auto* drawing = reinterpret_cast<const FT_BitmapGlyphRec*>(drawn);
+  const FT_Bitmap& bitmap = drawing->bitmap;
   GlyphImage image;
-  image.left = face_->glyph->bitmap_left;
-  image.top = -face_->glyph->bitmap_top;
+  image.left = drawing->left;
+  image.top = -drawing->top;
   image.width = static_cast<int>(bitmap.width);
   image.height = static_cast<int>(bitmap.rows);
-  image.coverage.resize(static_cast<std::size_t>(image.width) *
-                        static_cast<std::size_t>(image.height));
-  float most = 0.0F;
+  image.padded.assign(static_cast<std::size_t>(image.stride()) *
+                          static_cast<std::size_t>(image.height + 2 * GlyphImage::PAD),
+                      0);
+  unsigned char most = 0;
   for (int row = 0; row < image.height; ++row) {
     const unsigned char* line = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
-    for (int column = 0; column < image.width; ++column) {
-      const float value = static_cast<float>(line[column]) / 255.0F;
-      image.coverage[static_cast<std::size_t>(row) * static_cast<std::size_t>(image.width) +
-                     static_cast<std::size_t>(column)] = value;
-      most = std::max(most, value);
-    }
+    std::copy(line, line + image.width,
+              image.padded.begin() +
+                  static_cast<std::ptrdiff_t>(row + GlyphImage::PAD) * image.stride() +
+                  GlyphImage::PAD);
+    most = std::max(most, *std::max_element(line, line + image.width));
   }
-  if (most == 0.0F) {
+  if (most == 0) {
     return {};
+  }
+  for (int row = -1; row <= image.height; ++row) {
+    for (int column = -1; column <= image.width; ++column) {
+      if (image.value(column + 1, row) != image.value(column - 1, row) ||
+          image.value(column, row + 1) != image.value(column, row - 1)) {
+        image.edges.push_back(GlyphImage::Edge{column, row});
+      }
+    }
   }
   return image;
 }

@@ -81,34 +81,43 @@ std::variant<std::vector<ClusterInk>, std::string> InkMeasurer::measure(
   const double scale = placement.scale;
   std::vector<GlyphFit> fits(row.glyphs.size());
   const double ppem = row.font_size * scale;
-  const FitContext context{raster, *rasterizer_, ppem, hinting_at(ppem), fits};
+  std::vector<float> transmitted;
+  const FitContext context{raster, *rasterizer_, ppem, hinting_at(ppem), fits, transmitted};
   for (std::size_t i = 0; i < fits.size(); ++i) {
     GlyphFit& fit = fits[i];
     fit.id = row.glyphs[i].id;
     fit.expected_x = (row.glyphs[i].x - placement.left) * scale;
     fit.expected_y = (row.glyphs[i].y - placement.top) * scale;
-    place(fit, fit.expected_x, fit.expected_y, context);
-    // The missing glyph stands for a character the font lacks: whatever is drawn there is not
-    // this font's glyph, so it is neither fitted nor held.
-    fit.has_ink = fit.id != 0 && !fit.image.shape->empty();
+    fit.x = fit.expected_x;
+    fit.y = fit.expected_y;
   }
 
   // First pass, in drawing order: each glyph starts where it is expected, moved by as much as the
   // glyph before it was found moved, since a reader's drift builds up along the row. Only the
-  // glyphs already fitted hold their ink.
+  // glyphs already fitted hold their ink. A glyph is drawn first there, which also tells whether
+  // it has ink at all.
   const int reach_x = std::max(1, static_cast<int>(std::ceil(options_.search_ems * context.ppem)));
   const int reach_y = std::max(1, reach_x / 4);
   double drift_x = 0.0;
   double drift_y = 0.0;
   for (std::size_t i = 0; i < fits.size(); ++i) {
     GlyphFit& fit = fits[i];
-    if (!fit.has_ink) {
+    // The missing glyph stands for a character the font lacks: whatever is drawn there is not
+    // this font's glyph, so it is neither fitted nor held.
+    if (fit.id == 0) {
       continue;
     }
     place(fit, fit.expected_x + drift_x, fit.expected_y + drift_y, context);
-    score_glyph(fit, i, context);
-    if (!fit.ink_drawn) {
-      continue;  // bare paper where the glyph should start: nothing to fit it to
+    fit.has_ink = !fit.image.shape->empty();
+    if (!fit.has_ink) {
+      fit.x = fit.expected_x;
+      fit.y = fit.expected_y;
+      continue;
+    }
+    if (!ink_drawn(fit, context)) {
+      // Bare paper where the glyph should start: nothing to fit it to; its score says how bare.
+      score_glyph(fit, i, context);
+      continue;
     }
     fit_glyph(fit, i, context);
     score_glyph(fit, i, context);

@@ -163,4 +163,19 @@ class InkMeasurer {
 [[nodiscard]] std::variant<Raster, std::string> coverage_from_png(
     std::span<const std::uint8_t> png);
 
+/// A rectangle of a picture's pixels, right and bottom excluded.
+struct PictureCut {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
+/// The coverage of each of `cuts` of a PNG image, as coverage_from_png gives it, each cut clipped
+/// to the picture (empty when nothing of it is left). The picture is decoded a row at a time, so
+/// that what is held is the cuts, not the picture (unless it is interlaced). Fails as
+/// coverage_from_png.
+[[nodiscard]] std::variant<std::vector<Raster>, std::string> coverage_cuts_from_png(
+    std::span<const std::uint8_t> png, std::span<const PictureCut> cuts);
+
 }  // namespace ink_measure

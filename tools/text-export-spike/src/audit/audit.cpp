@@ -401,8 +401,8 @@ std::vector<std::optional<text_export_spike::DocumentPicture>> draw_batch(
   return pictures;
 }
 
-// A thread's ink measurer, made from the embedded font on its first row with the glyph model of
-// the reader whose pictures it fits.
+// An ink measurer, made from the embedded font with the glyph model of the reader whose pictures
+// it fits.
 struct InkFitter {
   explicit InkFitter(const ink_measure::InkOptions& model) {
     auto made = ink_measure::InkMeasurer::make(korvane_paint::ROBOTO, model);
@@ -416,10 +416,53 @@ struct InkFitter {
   std::string refused;
 };
 
-// Measures the ink of each drawn batch on threads of its own, one batch at a time, so that the
-// thread that feeds the reader goes on drawing the next batch meanwhile. The batch's rows count
-// as read by their reader once their ink is in. The ink gives a row's figures when its reader is
-// measured by ink (its reading, if read, kept beside) and for every row of the outlines form.
+// The measurers of a reader's fitting threads, kept from batch to batch with the glyphs each has
+// drawn: loading the font and drawing its glyphs anew for every batch cost more than the fits.
+class FitterPool {
+ public:
+  explicit FitterPool(const ink_measure::InkOptions& model) : model_(model) {}
+
+  std::unique_ptr<InkFitter> take() {
+    const std::lock_guard lock(mutex_);
+    if (idle_.empty()) {
+      return std::make_unique<InkFitter>(model_);
+    }
+    std::unique_ptr<InkFitter> fitter = std::move(idle_.back());
+    idle_.pop_back();
+    return fitter;
+  }
+
+  void give_back(std::unique_ptr<InkFitter> fitter) {
+    const std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(fitter));
+  }
+
+ private:
+  ink_measure::InkOptions model_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<InkFitter>> idle_;
+};
+
+// A fitting thread's measurer, taken from the pool on its first row and given back at its end.
+class PooledFitter {
+ public:
+  explicit PooledFitter(FitterPool* pool) : pool_(pool), fitter_(pool->take()) {}
+  PooledFitter(const PooledFitter&) = delete;
+  PooledFitter& operator=(const PooledFitter&) = delete;
+  ~PooledFitter() { pool_->give_back(std::move(fitter_)); }
+  InkFitter& operator*() const { return *fitter_; }
+
+ private:
+  FitterPool* pool_;
+  std::unique_ptr<InkFitter> fitter_;
+};
+
+// Measures the ink of each drawn batch on threads of its own, so that the thread that feeds the
+// reader goes on drawing the next batch meanwhile, and holds that thread back when the fitting
+// is a batch behind: at most two batches' pictures are held, each row's let go once its ink is
+// in. The batch's rows count as read by their reader once their ink is in. The ink gives a row's
+// figures when its reader is measured by ink (its reading, if read, kept beside) and for every row
+// of the outlines form.
 class InkFitting {
  public:
   InkFitting(const Plan& plan, Shared& shared, PixelKeeper& keeper, std::size_t reader,
@@ -429,26 +472,29 @@ class InkFitting {
         keeper_(keeper),
         reader_(reader),
         measure_(measure),
-        model_(model) {}
+        fitters_(model) {}
 
-  // Waits for the batch before, then measures this one.
+  // Starts measuring this batch, then waits for the one before.
   void start(DrawnBatch batch) {
-    thread_ = std::jthread([this, drawn = std::move(batch)] { fit(drawn); });
+    thread_ = std::jthread([this, drawn = std::move(batch)]() mutable { fit(drawn); });
   }
 
   // Waits for the last batch.
   void finish() { thread_ = std::jthread(); }
 
  private:
-  void fit(const DrawnBatch& batch) {
+  void fit(DrawnBatch& batch) {
     const AuditSettings& settings = plan_.settings;
-    for_each_index<InkFitter>(
-        batch.rows.size(), settings.jobs, model_, [&](InkFitter& fitter, std::size_t i) {
+    for_each_index<PooledFitter>(
+        batch.rows.size(), settings.jobs, &fitters_, [&](PooledFitter& pooled, std::size_t i) {
+          InkFitter& fitter = *pooled;
           RowResult& target = *batch.targets[i];
           if (target.reader_failure) {
             return;
           }
           const RowToMeasure& row = batch.rows[i];
+          // The picture goes as soon as the row is done with it.
+          const auto release = [&picture = batch.pictures[i]] { picture.reset(); };
           if (!batch.pictures[i]) {
             // A row not drawn because XML cannot carry it; one the reader was not asked to draw
             // keeps its reading.
@@ -470,6 +516,7 @@ class InkFitting {
           }
           const auto worst = text_export_spike::worst_cluster(target.measurement);
           if (!fitter.measurer || !worst) {
+            release();
             return;
           }
           const float deviation = target.measurement.clusters[*worst].deviation;
@@ -484,6 +531,7 @@ class InkFitting {
                 RowPixels{picture.placement.scale, picture.raster.width, picture.raster.height,
                           coverage_bytes(picture.raster), coverage_bytes(font)});
           }
+          release();
         });
     shared_.measured(reader_, batch.rows.size());
   }
@@ -493,7 +541,7 @@ class InkFitting {
   PixelKeeper& keeper_;
   std::size_t reader_;
   MeasureBy measure_;
-  ink_measure::InkOptions model_;
+  FitterPool fitters_;
   // Declared last: it is joined before what it uses goes.
   std::jthread thread_;
 };

@@ -173,9 +173,22 @@ std::variant<LaidOut, std::string> laid_out(const Json& value, const View& view)
   return out;
 }
 
-// The part of `picture` (whose top-left corner is CSS point (x, y)) that shows `document`.
-DocumentPicture cut(const ink_measure::Raster& picture, double x, double y, const LaidOut& document,
-                    double scale) {
+// The part of the picture whose top-left corner is CSS point (x, y) that shows `document`, in
+// the picture's device pixels (clipped to the picture when it is decoded).
+ink_measure::PictureCut cut_of(double x, double y, const LaidOut& document, double scale) {
+  if (!document.has_text) {
+    return {};
+  }
+  return ink_measure::PictureCut{static_cast<int>(std::lround((document.left - x) * scale)),
+                                 static_cast<int>(std::lround((document.top - y) * scale)),
+                                 static_cast<int>(std::lround((document.right - x) * scale)),
+                                 static_cast<int>(std::lround((document.bottom - y) * scale))};
+}
+
+// `document`'s picture: `raster`, cut at `cut` out of the picture whose top-left corner is CSS
+// point (x, y), placed in the root's user units.
+DocumentPicture placed(ink_measure::Raster raster, const ink_measure::PictureCut& cut, double x,
+                       double y, const LaidOut& document, double scale) {
   DocumentPicture out;
   out.placement.scale = scale * document.a;
   if (!document.has_text) {
@@ -183,29 +196,11 @@ DocumentPicture cut(const ink_measure::Raster& picture, double x, double y, cons
     out.placement.top = -document.f / document.d;
     return out;
   }
-  const int left = static_cast<int>(std::lround((document.left - x) * scale));
-  const int top = static_cast<int>(std::lround((document.top - y) * scale));
-  const int right =
-      std::min(picture.width, static_cast<int>(std::lround((document.right - x) * scale)));
-  const int bottom =
-      std::min(picture.height, static_cast<int>(std::lround((document.bottom - y) * scale)));
-  out.raster.width = std::max(0, right - std::max(0, left));
-  out.raster.height = std::max(0, bottom - std::max(0, top));
-  if (out.raster.width == 0 || out.raster.height == 0) {
-    // The browser's picture ends before the document's text: nothing of it was drawn.
-    out.raster.width = 0;
-    out.raster.height = 0;
-  }
-  out.raster.coverage.reserve(static_cast<std::size_t>(out.raster.width) *
-                              static_cast<std::size_t>(out.raster.height));
-  for (int row = std::max(0, top); out.raster.height > 0 && row < bottom; ++row) {
-    const auto start = picture.coverage.begin() + static_cast<std::ptrdiff_t>(row) * picture.width +
-                       std::max(0, left);
-    out.raster.coverage.insert(out.raster.coverage.end(), start, start + out.raster.width);
-  }
+  // An empty cut: the browser's picture ends before the document's text, nothing of it drawn.
+  out.raster = std::move(raster);
   // The cut's top-left corner in CSS pixels, then in the root's user units.
-  const double corner_x = x + std::max(0, left) / scale;
-  const double corner_y = y + std::max(0, top) / scale;
+  const double corner_x = x + std::max(0, cut.left) / scale;
+  const double corner_y = y + std::max(0, cut.top) / scale;
   out.placement.left = (corner_x - document.e) / document.a;
   out.placement.top = (corner_y - document.f) / document.d;
   return out;
@@ -321,24 +316,34 @@ std::variant<std::size_t, std::string> PagePictures::draw_some(
       any_text = true;
     }
   }
-  ink_measure::Raster picture;
+  // Each document's part is cut out as the picture is decoded: the whole picture, of a page's
+  // size, is never held.
+  std::vector<ink_measure::PictureCut> cuts;
+  for (const auto& layout : layouts) {
+    const auto* document = std::get_if<LaidOut>(&layout);
+    cuts.push_back(document == nullptr ? ink_measure::PictureCut{}
+                                       : cut_of(clip.x, clip.y, *document, scale_));
+  }
+  std::vector<ink_measure::Raster> rasters(layouts.size());
   if (any_text) {
     auto captured = transport_.capture(opened.id, clip, deadline);
     if (const auto* error = std::get_if<CallError>(&captured)) {
       return drop(*error);
     }
-    auto decoded = ink_measure::coverage_from_png(std::get<std::vector<std::uint8_t>>(captured));
+    auto decoded =
+        ink_measure::coverage_cuts_from_png(std::get<std::vector<std::uint8_t>>(captured), cuts);
     if (auto* failed = std::get_if<std::string>(&decoded)) {
       return drop(CallError{CallError::Kind::refused, *failed});
     }
-    picture = std::get<ink_measure::Raster>(std::move(decoded));
+    rasters = std::get<std::vector<ink_measure::Raster>>(std::move(decoded));
   }
   for (std::size_t i = 0; i < layouts.size(); ++i) {
     DocumentPicture& out = pictures[members[i].index];
     if (const auto* problem = std::get_if<std::string>(&layouts[i])) {
       out = problem_picture(*problem);
     } else {
-      out = cut(picture, clip.x, clip.y, std::get<LaidOut>(layouts[i]), scale_);
+      out = placed(std::move(rasters[i]), cuts[i], clip.x, clip.y, std::get<LaidOut>(layouts[i]),
+                   scale_);
     }
   }
   return layouts.size();

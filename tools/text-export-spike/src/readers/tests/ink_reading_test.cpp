@@ -73,7 +73,11 @@ TEST(InkReading, FirefoxDrawsLigaturesWhereChromiumDoes) {
 
   // The two browsers round positions on grids of their own (1/64 and 1/60 px): a ligature's
   // glyph is drawn at the same place in both to within half a device pixel at the default
-  // scale.
+  // scale. Firefox also draws each glyph's origin on a quarter device pixel (1/32 pt at 8 pixels
+  // a point), so that a "fi" its layout puts 1/64 pt late is drawn 1/32 pt late, about 0.031 pt
+  // from Chromium's: its ink lands on that grid to within 0.001 pt at scales 4, 8 and 16, and
+  // the difference follows the grid (1/8 pixel at scale 4, a quarter at 8 and 16), as a fit's
+  // error would not. The bound is Firefox's drawing, not the measurement's precision.
   const float apart = static_cast<float>(0.5 / DEFAULT_INK_SCALE);
   float worst = 0.0F;
   float worst_ligature = 0.0F;
