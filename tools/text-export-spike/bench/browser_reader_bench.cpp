@@ -170,8 +170,10 @@ void ink_of_rows(benchmark::State& state, bool measure) {
 
 // Per browser: 800 documents batched, by 1, 2, 4 and 8 pages at once (each in a browser of its
 // own), three times each; 20 documents a page each, once. Chromium's
-// 200 rows drawn, and drawn and measured by their ink, three times each.
-const bool REGISTERED = [] {
+// 200 rows drawn, and drawn and measured by their ink, three times each. Registered from main:
+// the list of browsers comes from the list of readers, another file's static data, which is not
+// yet made while this file's statics are.
+void register_benchmarks() {
   for (const BrowserCase& browser : text_export_spike::testing::browsers()) {
     for (const bool one_page_each : {false, true}) {
       const std::string name =
@@ -202,7 +204,17 @@ const bool REGISTERED = [] {
         ->UseRealTime()
         ->Iterations(3);
   }
-  return true;
-}();
+}
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  register_benchmarks();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
