@@ -43,6 +43,7 @@ constexpr std::array<std::pair<ExportForm, std::string_view>, 7> FORM_NAMES{{
 }};
 static_assert(FORM_NAMES.size() == text_export_spike::EXPORT_FORMS.size());
 
+using text_export_spike::MeasureResult;
 using text_export_spike::Reader;
 using text_export_spike::ReaderFailure;
 using text_export_spike::Row;
@@ -229,19 +230,16 @@ std::string failure_message(ReaderFailure&& failed, std::span<RowResult* const> 
              : std::move(failed.message);
 }
 
-// Reads the rows of `targets` (in `batch`) with `reader` unless it failed before; a failure now
-// or before is every target's. A failure while reading names the documents as they stand in the
-// run and where their rows come from.
-void read_batch(std::span<const RowToMeasure> batch, std::span<RowResult* const> targets,
-                const BatchPlace& place, Reader* reader, std::optional<std::string>& failure,
-                const Plan& plan) {
-  if (!failure && reader != nullptr) {
-    auto measured = text_export_spike::measure_batch(batch, plan.settings.round_trip, *reader);
-    if (auto* failed = std::get_if<ReaderFailure>(&measured)) {
-      // A failed reader stays failed: its later rows are not given to it.
+// Gives the targets what their reader measured, or the reader's failure, now or from before.
+// A failure while reading names the documents as they stand in the run and where their rows
+// come from; a failed reader stays failed, and its later rows are not given to it.
+void take_measured(std::optional<MeasureResult> measured, std::span<RowResult* const> targets,
+                   const BatchPlace& place, std::optional<std::string>& failure, const Plan& plan) {
+  if (!failure && measured) {
+    if (auto* failed = std::get_if<ReaderFailure>(&*measured)) {
       failure = failure_message(std::move(*failed), targets, place, plan);
     } else {
-      auto& measurements = std::get<std::vector<text_export_spike::RowMeasurement>>(measured);
+      auto& measurements = std::get<std::vector<text_export_spike::RowMeasurement>>(*measured);
       for (std::size_t i = 0; i < targets.size(); ++i) {
         targets[i]->measurement = std::move(measurements[i]);
       }
@@ -250,6 +248,47 @@ void read_batch(std::span<const RowToMeasure> batch, std::span<RowResult* const>
   }
   for (RowResult* target : targets) {
     target->reader_failure = failure;
+  }
+}
+
+// Reads the rows of `targets` (in `batch`) with `reader` unless it failed before (take_measured).
+void read_batch(std::span<const RowToMeasure> batch, std::span<RowResult* const> targets,
+                const BatchPlace& place, Reader* reader, std::optional<std::string>& failure,
+                const Plan& plan) {
+  std::optional<MeasureResult> measured;
+  if (!failure && reader != nullptr) {
+    measured = text_export_spike::measure_batch(batch, plan.settings.round_trip, *reader);
+  }
+  take_measured(std::move(measured), targets, place, failure, plan);
+}
+
+// A batch of the rows a reader made once per run is given, where they stand among its rows.
+struct PendingBatch {
+  std::vector<RowToMeasure> rows;
+  std::vector<RowResult*> targets;
+  std::vector<std::size_t> labels;
+  std::size_t first_in_run = 0;
+};
+
+// Reads the batches with `reader`, as many at once as it reads (Reader::read_batches), and
+// takes what each gave in order, as read_batch of each in turn would.
+void read_batches(std::span<const PendingBatch> batches, Reader* reader,
+                  std::optional<std::string>& failure, const Plan& plan) {
+  std::vector<MeasureResult> measured;
+  if (!failure && reader != nullptr) {
+    std::vector<std::span<const RowToMeasure>> rows;
+    for (const PendingBatch& batch : batches) {
+      rows.emplace_back(batch.rows);
+    }
+    measured = text_export_spike::measure_batches(rows, plan.settings.round_trip, *reader);
+  }
+  for (std::size_t b = 0; b < batches.size(); ++b) {
+    std::optional<MeasureResult> own;
+    if (b < measured.size()) {
+      own = std::move(measured[b]);
+    }
+    take_measured(std::move(own), batches[b].targets,
+                  BatchPlace{batches[b].labels, batches[b].first_in_run}, failure, plan);
   }
 }
 
@@ -480,41 +519,48 @@ void read_all_with(std::size_t k, const Plan& plan, Shared& shared) {
                            : dynamic_cast<text_export_spike::BrowserReader*>(reader.get());
   const bool by_reading = drawer == nullptr || settings.measure == MeasureBy::Both;
   const std::size_t per_read = std::max<std::size_t>(settings.documents_per_read, 1);
-  std::vector<RowToMeasure> batch;
-  std::vector<RowResult*> targets;
-  std::vector<std::size_t> target_labels;
+  // A reader of several browsers reads a batch in each at once. Drawn batches go one at a time,
+  // each read before it is drawn, so that a failure stops the same rows whatever the browsers.
+  const std::size_t at_once =
+      reader && drawer == nullptr ? std::max<std::size_t>(reader->batches_at_once(), 1) : 1;
+  std::vector<PendingBatch> pending;
   std::size_t documents_before = 0;
   PixelKeeper keeper(settings.rows_pictured);
   InkFitting fitting(plan, shared, keeper, k);
   const auto flush = [&] {
-    const BatchPlace place{target_labels, documents_before};
     if (by_reading) {
-      read_batch(batch, targets, place, reader.get(), failure, plan);
+      read_batches(pending, reader.get(), failure, plan);
     }
-    if (drawer != nullptr) {
-      auto pictures = draw_batch(batch, targets, place, *drawer, failure, plan);
-      fitting.start(DrawnBatch{documents_before, batch, targets, std::move(pictures)});
-    } else {
-      shared.measured(k, batch.size());
+    for (PendingBatch& batch : pending) {
+      if (drawer != nullptr) {
+        const BatchPlace place{batch.labels, batch.first_in_run};
+        auto pictures = draw_batch(batch.rows, batch.targets, place, *drawer, failure, plan);
+        fitting.start(DrawnBatch{batch.first_in_run, std::move(batch.rows),
+                                 std::move(batch.targets), std::move(pictures)});
+      } else {
+        shared.measured(k, batch.rows.size());
+      }
     }
-    documents_before += batch.size();
-    batch.clear();
-    targets.clear();
-    target_labels.clear();
+    pending.clear();
   };
   for (std::size_t l = 0; l < plan.labels.size(); ++l) {
     for (std::size_t r = 0; r < plan.rows[l].size(); ++r) {
       for (std::size_t f = 0; f < settings.forms.size(); ++f) {
-        batch.push_back(plan.to_measure(l, r, f));
-        targets.push_back(&plan.slot(l, r, f, k));
-        target_labels.push_back(l);
-        if (batch.size() == per_read) {
-          flush();
+        if (pending.empty() || pending.back().rows.size() == per_read) {
+          if (pending.size() == at_once) {
+            flush();
+          }
+          pending.push_back(PendingBatch{{}, {}, {}, documents_before});
         }
+        PendingBatch& batch = pending.back();
+        batch.rows.push_back(plan.to_measure(l, r, f));
+        batch.targets.push_back(&plan.slot(l, r, f, k));
+        batch.labels.push_back(l);
+        ++documents_before;
       }
     }
   }
-  if (!batch.empty()) {
+  if (!pending.empty()) {
     flush();
   }
   fitting.finish();
