@@ -37,11 +37,11 @@ class PageBatch {
   std::optional<ReaderFailure> read_chunk(const std::string& style, const Chunk& chunk,
                                           std::vector<DocumentReading>& readings,
                                           bool retried = false);
-  std::variant<nlohmann::json, CallError> read_together(const std::string& style,
-                                                        const Chunk& chunk,
-                                                        readers::Clock::time_point deadline);
-  std::variant<nlohmann::json, CallError> read_alone(const std::string& document,
+  // The page script's answer as JSON text (readings_of).
+  std::variant<std::string, CallError> read_together(const std::string& style, const Chunk& chunk,
                                                      readers::Clock::time_point deadline);
+  std::variant<std::string, CallError> read_alone(const std::string& document,
+                                                  readers::Clock::time_point deadline);
 
   std::string name_;
   BrowserOptions options_;
