@@ -31,7 +31,10 @@ std::variant<std::vector<DocumentReading>, ReaderFailure> PageBatch::read(
   std::vector<DocumentReading> readings(documents.size());
   std::vector<std::size_t> not_utf8;
   const std::vector<StyleGroup> groups =
-      group_by_style(documents, options_.one_page_per_document, not_utf8);
+      group_by_style(documents, options_.one_page_per_document, not_utf8, last_style_);
+  if (!groups.empty()) {
+    last_style_ = groups.back().style;
+  }
   for (const std::size_t index : not_utf8) {
     readings[index] = problem_reading("the document is not valid UTF-8");
   }

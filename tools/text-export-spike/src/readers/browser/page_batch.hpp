@@ -48,6 +48,8 @@ class PageBatch {
   Transport& transport_;
   std::string probe_arguments_;
   StylePages pages_;
+  // The style of the last documents read, which the next batch's are likely to declare too.
+  std::string last_style_;
 };
 
 }  // namespace text_export_spike::browser
