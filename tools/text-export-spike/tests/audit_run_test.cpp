@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,15 @@ struct ReaderLog {
   std::vector<std::thread::id> threads;
   // The number of batches of each read_batches call.
   std::vector<std::size_t> groups;
+  // Reads under way now, and the most ever under way at once.
+  std::atomic<int> reading{0};
+  std::atomic<int> most_at_once{0};
+};
+
+// Counts a read as over when it returns.
+struct Leaving {
+  std::atomic<int>& reading;
+  ~Leaving() { --reading; }
 };
 
 // The built-in reader under another name, writing down every batch it is given; it fails from
@@ -62,6 +72,9 @@ class CountedReader final : public text_export_spike::Reader {
   }
 
   [[nodiscard]] ReadResult read(std::span<const std::string> documents) override {
+    const int now = ++log_->reading;
+    log_->most_at_once = std::max(log_->most_at_once.load(), now);
+    const Leaving leaving{log_->reading};
     const std::lock_guard lock(log_->mutex);
     if (fail_at_ && log_->batches.size() >= *fail_at_) {
       if (!failing_.empty()) {
@@ -182,16 +195,17 @@ TEST_F(AuditRun, AReaderMadeOncePerRunReadsEveryRowInBatchesWhateverTheJobs) {
       }
     }
     ASSERT_GT(documents, 10u);
-    // Full batches but the last, all read on one thread.
+    // Full batches but the last, one read at a time, none on the caller's thread (the next
+    // batch's documents are written on another thread while the reader reads).
     ASSERT_EQ(log->batches.size(), (documents + 4) / 5);
     for (std::size_t i = 0; i + 1 < log->batches.size(); ++i) {
       EXPECT_EQ(log->batches[i], 5u);
     }
     EXPECT_EQ(log->batches.back(), documents - 5 * (log->batches.size() - 1));
+    EXPECT_EQ(log->most_at_once, 1);
     for (const std::thread::id thread : log->threads) {
-      EXPECT_EQ(thread, log->threads.front());
+      EXPECT_NE(thread, std::this_thread::get_id());
     }
-    EXPECT_NE(log->threads.front(), std::this_thread::get_id());
     ASSERT_EQ(result.readers.size(), 2u);
     EXPECT_EQ(result.readers[1].name, "counted");
     // The same reader twice: every row is placed alike by both.

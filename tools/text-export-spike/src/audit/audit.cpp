@@ -4,6 +4,8 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,6 +48,8 @@ static_assert(FORM_NAMES.size() == text_export_spike::EXPORT_FORMS.size());
 using text_export_spike::MeasureResult;
 using text_export_spike::Reader;
 using text_export_spike::ReaderFailure;
+using text_export_spike::ReaderIdentity;
+using text_export_spike::ReadResult;
 using text_export_spike::Row;
 using text_export_spike::RowToMeasure;
 
@@ -292,6 +296,147 @@ void read_batches(std::span<const PendingBatch> batches, Reader* reader,
   }
 }
 
+// The reader as one group of batches sees it, measured on a thread of its own beside the next
+// group: it reads once the group before has read (`before`, none for the first), so that the
+// reader gets its batches in order, one read at a time, and then says so (`done`).
+class ReaderInTurn final : public Reader {
+ public:
+  ReaderInTurn(Reader& reader, std::mutex& mutex, std::optional<std::shared_future<void>> before,
+               std::promise<void>& done)
+      : reader_(reader), mutex_(mutex), before_(std::move(before)), done_(done) {}
+  ReaderInTurn(const ReaderInTurn&) = delete;
+  ReaderInTurn& operator=(const ReaderInTurn&) = delete;
+  // A group that gave the reader nothing has had its turn too.
+  ~ReaderInTurn() override { end_turn(); }
+
+  [[nodiscard]] ReaderIdentity identity() const override {
+    const std::lock_guard lock(mutex_);
+    return reader_.identity();
+  }
+  [[nodiscard]] ReadResult read(std::span<const std::string> documents) override {
+    wait_turn();
+    ReadResult result = [&] {
+      const std::lock_guard lock(mutex_);
+      return reader_.read(documents);
+    }();
+    end_turn();
+    return result;
+  }
+  [[nodiscard]] std::size_t batches_at_once() const override { return reader_.batches_at_once(); }
+  [[nodiscard]] std::vector<ReadResult> read_batches(
+      std::span<const std::span<const std::string>> batches) override {
+    wait_turn();
+    std::vector<ReadResult> results = [&] {
+      const std::lock_guard lock(mutex_);
+      return reader_.read_batches(batches);
+    }();
+    end_turn();
+    return results;
+  }
+
+ private:
+  void wait_turn() const {
+    if (before_) {
+      before_->wait();
+    }
+  }
+  void end_turn() {
+    if (!ended_) {
+      ended_ = true;
+      done_.set_value();
+    }
+  }
+
+  Reader& reader_;
+  std::mutex& mutex_;
+  std::optional<std::shared_future<void>> before_;
+  std::promise<void>& done_;
+  bool ended_ = false;
+};
+
+// Groups of batches measured on threads of their own, two under way at a time, so that the next
+// group's documents are written while the reader reads the last one. The reader reads the groups
+// in order, and what each gave is taken in that order, as read_batches takes it, so that a
+// failure stops the same rows.
+class ReadingAhead {
+ public:
+  ReadingAhead(Reader& reader, std::optional<std::string>& failure, const Plan& plan,
+               Shared& shared, std::size_t k)
+      : reader_(reader), failure_(failure), plan_(plan), shared_(shared), k_(k) {}
+  ReadingAhead(const ReadingAhead&) = delete;
+  ReadingAhead& operator=(const ReadingAhead&) = delete;
+  ~ReadingAhead() { finish(); }
+
+  void add(std::vector<PendingBatch> group) {
+    auto next = std::make_unique<Underway>();
+    next->group = std::move(group);
+    next->read_done = next->read.get_future().share();
+    std::optional<std::shared_future<void>> before;
+    if (!underway_.empty()) {
+      before = underway_.back()->read_done;
+    }
+    // A reader that failed reads no more: the group only gets its failure.
+    if (failure_) {
+      next->read.set_value();
+    } else {
+      next->thread = std::jthread([this, underway = next.get(), before = std::move(before)] {
+        std::vector<std::span<const RowToMeasure>> rows;
+        for (const PendingBatch& batch : underway->group) {
+          rows.emplace_back(batch.rows);
+        }
+        ReaderInTurn in_turn(reader_, mutex_, before, underway->read);
+        underway->measured =
+            text_export_spike::measure_batches(rows, plan_.settings.round_trip, in_turn);
+      });
+    }
+    underway_.push_back(std::move(next));
+    if (underway_.size() > 1) {
+      take_oldest();
+    }
+  }
+
+  void finish() {
+    while (!underway_.empty()) {
+      take_oldest();
+    }
+  }
+
+ private:
+  struct Underway {
+    std::vector<PendingBatch> group;
+    std::vector<MeasureResult> measured;
+    std::promise<void> read;
+    std::shared_future<void> read_done;
+    std::jthread thread;
+  };
+
+  void take_oldest() {
+    Underway& oldest = *underway_.front();
+    if (oldest.thread.joinable()) {
+      oldest.thread.join();
+    }
+    for (std::size_t b = 0; b < oldest.group.size(); ++b) {
+      const PendingBatch& batch = oldest.group[b];
+      std::optional<MeasureResult> own;
+      if (b < oldest.measured.size()) {
+        own = std::move(oldest.measured[b]);
+      }
+      take_measured(std::move(own), batch.targets, BatchPlace{batch.labels, batch.first_in_run},
+                    failure_, plan_);
+      shared_.measured(k_, batch.rows.size());
+    }
+    underway_.pop_front();
+  }
+
+  Reader& reader_;
+  std::mutex mutex_;
+  std::optional<std::string>& failure_;
+  const Plan& plan_;
+  Shared& shared_;
+  std::size_t k_;
+  std::deque<std::unique_ptr<Underway>> underway_;
+};
+
 // The pixels of the rows of one reader with the largest deviations, the first of equal ones (a
 // NaN deviation the largest of all), as the batches' rows are fitted on many threads.
 class PixelKeeper {
@@ -527,7 +672,16 @@ void read_all_with(std::size_t k, const Plan& plan, Shared& shared) {
   std::size_t documents_before = 0;
   PixelKeeper keeper(settings.rows_pictured);
   InkFitting fitting(plan, shared, keeper, k);
+  std::optional<ReadingAhead> ahead;
+  if (reader && drawer == nullptr) {
+    ahead.emplace(*reader, failure, plan, shared, k);
+  }
   const auto flush = [&] {
+    if (ahead) {
+      ahead->add(std::move(pending));
+      pending.clear();
+      return;
+    }
     if (by_reading) {
       read_batches(pending, reader.get(), failure, plan);
     }
@@ -562,6 +716,9 @@ void read_all_with(std::size_t k, const Plan& plan, Shared& shared) {
   }
   if (!pending.empty()) {
     flush();
+  }
+  if (ahead) {
+    ahead->finish();
   }
   fitting.finish();
   keeper.hand_out();
