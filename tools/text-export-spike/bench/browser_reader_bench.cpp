@@ -3,14 +3,18 @@
 // of its own, as a browser opens an exported file); and, beside the batched reading of the DOM,
 // the same rows measured by their ink: drawn by the browser at the default device scale, and
 // drawn and measured. Wall-clock time: most of the work happens in the browser, not in this
-// process; the batched reading is timed with 1, 2, 4 and 8 pages at once, side by side, and
-// tells beside its rate the CPU time this process spent a document. The browser's start is not
-// timed. A browser that is not installed is reported as
-// skipped, with the reason.
+// process; the batched reading is timed with 1, 2, 4 and 8 pages at once, side by side, both as
+// one read of all the documents and as the audit gives them (64-document batches, a whole one to
+// each page), and tells beside its rate the CPU time this process spent a document. The
+// browser's start is not timed. A browser that is not installed is reported as skipped, with the
+// reason.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
+#include <span>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -58,8 +62,57 @@ double process_cpu_seconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// state.range(0) documents a read, laid out by state.range(1) pages at once.
-void read_documents(benchmark::State& state, const BrowserCase& browser, bool one_page_each) {
+// How the documents are given to the reader.
+enum class Feeding {
+  // All in one read, shared out between the pages.
+  one_read,
+  // As the audit gives them: batches of AUDIT_BATCH documents, as many at once as the reader
+  // reads (Reader::read_batches), each page a whole batch.
+  audit_batches,
+  // One read, every document loaded as a page of its own.
+  one_page_each,
+};
+
+constexpr std::size_t AUDIT_BATCH = 64;
+
+// The documents read as `feeding` says; false when the reader failed.
+bool read_once(text_export_spike::BrowserReader& reader,
+               const std::vector<text_export_spike::Document>& documents, Feeding feeding,
+               benchmark::State& state) {
+  if (feeding != Feeding::audit_batches) {
+    auto result = reader.read(documents);
+    if (const auto* failure = std::get_if<ReaderFailure>(&result)) {
+      state.SkipWithError(failure->message.c_str());
+      return false;
+    }
+    benchmark::DoNotOptimize(result);
+    return true;
+  }
+  const std::size_t at_once = reader.batches_at_once();
+  std::vector<std::span<const text_export_spike::Document>> batches;
+  for (std::size_t first = 0; first < documents.size(); first += AUDIT_BATCH) {
+    batches.emplace_back(documents.data() + first, std::min(AUDIT_BATCH, documents.size() - first));
+    if (batches.size() == at_once || first + AUDIT_BATCH >= documents.size()) {
+      auto results = reader.read_batches(batches);
+      for (const auto& result : results) {
+        if (const auto* failure = std::get_if<ReaderFailure>(&result)) {
+          state.SkipWithError(failure->message.c_str());
+          return false;
+        }
+      }
+      if (results.size() != batches.size()) {
+        state.SkipWithError("the reader read fewer batches than it was given");
+        return false;
+      }
+      benchmark::DoNotOptimize(results);
+      batches.clear();
+    }
+  }
+  return true;
+}
+
+// state.range(0) documents, laid out by state.range(1) pages at once.
+void read_documents(benchmark::State& state, const BrowserCase& browser, Feeding feeding) {
   if (const auto why_not = text_export_spike::testing::missing(browser)) {
     state.SkipWithError(why_not->c_str());
     return;
@@ -67,7 +120,7 @@ void read_documents(benchmark::State& state, const BrowserCase& browser, bool on
   const std::vector<text_export_spike::Document> documents =
       scene_documents(static_cast<std::size_t>(state.range(0)));
   BrowserOptions options = browser.defaults;
-  options.one_page_per_document = one_page_each;
+  options.one_page_per_document = feeding == Feeding::one_page_each;
   options.pages = static_cast<std::size_t>(state.range(1));
   auto made = browser.make(options);
   if (const auto* failure = std::get_if<ReaderFailure>(&made)) {
@@ -77,18 +130,14 @@ void read_documents(benchmark::State& state, const BrowserCase& browser, bool on
   auto& reader = *std::get<std::unique_ptr<text_export_spike::BrowserReader>>(made);
   // The pages are opened and the font loaded in each by the first read, which is not timed
   // either: it is part of the start, once per browser.
-  if (const auto first = reader.read(documents); std::holds_alternative<ReaderFailure>(first)) {
-    state.SkipWithError(std::get<ReaderFailure>(first).message.c_str());
+  if (!read_once(reader, documents, feeding, state)) {
     return;
   }
   const double cpu_before = process_cpu_seconds();
   for (auto _ : state) {
-    auto result = reader.read(documents);
-    if (const auto* failure = std::get_if<ReaderFailure>(&result)) {
-      state.SkipWithError(failure->message.c_str());
+    if (!read_once(reader, documents, feeding, state)) {
       return;
     }
-    benchmark::DoNotOptimize(result);
   }
   const double fed =
       static_cast<double>(documents.size()) * static_cast<double>(state.iterations());
@@ -169,28 +218,37 @@ void ink_of_rows(benchmark::State& state, bool measure) {
       static_cast<double>(documents.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Per browser: 800 documents batched, by 1, 2, 4 and 8 pages at once (each in a browser of its
-// own), three times each; 20 documents a page each, once. Chromium's
-// 200 rows drawn, and drawn and measured by their ink, three times each.
-const bool REGISTERED = [] {
+// Per browser: 800 documents in one read and 1024 as the audit's batches, by 1, 2, 4 and 8 pages
+// at once (each in a browser of its own), three times each; 20 documents a page each, once.
+// Chromium's 200 rows drawn, and drawn and measured by their ink, three times each. Registered from
+// main: the list of browsers comes from the list of readers, another file's static data, which is
+// not yet made while this file's statics are.
+void register_benchmarks() {
+  const std::pair<Feeding, const char*> feedings[] = {
+      {Feeding::one_read, "BM_Batched/"},
+      {Feeding::audit_batches, "BM_AuditBatches/"},
+      {Feeding::one_page_each, "BM_OnePagePerDocument/"},
+  };
   for (const BrowserCase& browser : text_export_spike::testing::browsers()) {
-    for (const bool one_page_each : {false, true}) {
-      const std::string name =
-          std::string(one_page_each ? "BM_OnePagePerDocument/" : "BM_Batched/") + browser.name;
+    for (const auto& [feeding, prefix] : feedings) {
+      const std::string name = prefix + browser.name;
       auto* registered = benchmark::RegisterBenchmark(
-          name.c_str(), [browser, one_page_each](benchmark::State& state) {
-            read_documents(state, browser, one_page_each);
-          });
+          name.c_str(),
+          [browser, feeding](benchmark::State& state) { read_documents(state, browser, feeding); });
       registered->ArgNames({"documents", "pages"})
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()
-          ->Iterations(one_page_each ? 1 : 3);
-      if (one_page_each) {
-        registered->Args({20, 1});
-      } else {
-        for (const int pages : {1, 2, 4, 8}) {
+          ->Iterations(feeding == Feeding::one_page_each ? 1 : 3);
+      for (const int pages : {1, 2, 4, 8}) {
+        if (feeding == Feeding::one_read) {
           registered->Args({800, pages});
+        } else if (feeding == Feeding::audit_batches) {
+          // 16 batches: whole rounds of batches for every number of pages.
+          registered->Args({1024, pages});
         }
+      }
+      if (feeding == Feeding::one_page_each) {
+        registered->Args({20, 1});
       }
     }
   }
@@ -203,7 +261,17 @@ const bool REGISTERED = [] {
         ->UseRealTime()
         ->Iterations(3);
   }
-  return true;
-}();
+}
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  register_benchmarks();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -36,20 +37,45 @@ struct ReaderLog {
   std::mutex mutex;
   std::vector<std::size_t> batches;
   std::vector<std::thread::id> threads;
+  // The number of batches of each read_batches call.
+  std::vector<std::size_t> groups;
+  // Reads under way now, and the most ever under way at once.
+  std::atomic<int> reading{0};
+  std::atomic<int> most_at_once{0};
+};
+
+// Counts a read as over when it returns.
+struct Leaving {
+  std::atomic<int>& reading;
+  ~Leaving() { --reading; }
 };
 
 // The built-in reader under another name, writing down every batch it is given; it fails from
 // its `fail_at`-th read on (counted from 0) when asked to, while reading `failing` of the batch
-// when they are given.
+// when they are given. It reads `at_once` batches at a time, one after the other.
 class CountedReader final : public text_export_spike::Reader {
  public:
   CountedReader(std::shared_ptr<ReaderLog> log, std::optional<std::size_t> fail_at,
-                std::vector<std::size_t> failing)
-      : log_(std::move(log)), fail_at_(fail_at), failing_(std::move(failing)) {}
+                std::vector<std::size_t> failing, std::size_t at_once)
+      : log_(std::move(log)), fail_at_(fail_at), failing_(std::move(failing)), at_once_(at_once) {}
 
   [[nodiscard]] ReaderIdentity identity() const override { return {"counted", "1"}; }
 
+  [[nodiscard]] std::size_t batches_at_once() const override { return at_once_; }
+
+  [[nodiscard]] std::vector<ReadResult> read_batches(
+      std::span<const std::span<const text_export_spike::Document>> batches) override {
+    {
+      const std::lock_guard lock(log_->mutex);
+      log_->groups.push_back(batches.size());
+    }
+    return Reader::read_batches(batches);
+  }
+
   [[nodiscard]] ReadResult read(std::span<const text_export_spike::Document> documents) override {
+    const int now = ++log_->reading;
+    log_->most_at_once = std::max(log_->most_at_once.load(), now);
+    const Leaving leaving{log_->reading};
     const std::lock_guard lock(log_->mutex);
     if (fail_at_ && log_->batches.size() >= *fail_at_) {
       if (!failing_.empty()) {
@@ -68,18 +94,19 @@ class CountedReader final : public text_export_spike::Reader {
   std::shared_ptr<ReaderLog> log_;
   std::optional<std::size_t> fail_at_;
   std::vector<std::size_t> failing_;
+  std::size_t at_once_;
   text_export_spike::BuiltinReader builtin_;
 };
 
 KnownReader counted(const std::shared_ptr<ReaderLog>& log, bool one_per_run,
                     std::optional<std::size_t> fail_at = std::nullopt,
-                    std::vector<std::size_t> failing = {}) {
+                    std::vector<std::size_t> failing = {}, std::size_t at_once = 1) {
   return KnownReader{
       "counted",
-      [log, fail_at,
-       failing]() -> std::variant<std::unique_ptr<text_export_spike::Reader>, ReaderFailure> {
+      [log, fail_at, failing,
+       at_once]() -> std::variant<std::unique_ptr<text_export_spike::Reader>, ReaderFailure> {
         ++log->made;
-        return std::make_unique<CountedReader>(log, fail_at, failing);
+        return std::make_unique<CountedReader>(log, fail_at, failing, at_once);
       },
       one_per_run};
 }
@@ -169,16 +196,17 @@ TEST_F(AuditRun, AReaderMadeOncePerRunReadsEveryRowInBatchesWhateverTheJobs) {
       }
     }
     ASSERT_GT(documents, 10u);
-    // Full batches but the last, all read on one thread.
+    // Full batches but the last, one read at a time, none on the caller's thread (the next
+    // batch's documents are written on another thread while the reader reads).
     ASSERT_EQ(log->batches.size(), (documents + 4) / 5);
     for (std::size_t i = 0; i + 1 < log->batches.size(); ++i) {
       EXPECT_EQ(log->batches[i], 5u);
     }
     EXPECT_EQ(log->batches.back(), documents - 5 * (log->batches.size() - 1));
+    EXPECT_EQ(log->most_at_once, 1);
     for (const std::thread::id thread : log->threads) {
-      EXPECT_EQ(thread, log->threads.front());
+      EXPECT_NE(thread, std::this_thread::get_id());
     }
-    EXPECT_NE(log->threads.front(), std::this_thread::get_id());
     ASSERT_EQ(result.readers.size(), 2u);
     EXPECT_EQ(result.readers[1].name, "counted");
     // The same reader twice: every row is placed alike by both.
@@ -224,34 +252,77 @@ TEST_F(AuditRun, AReaderMadeByEveryWorkerReadsOneDocumentAtATime) {
   EXPECT_EQ(result.reader_failures.size(), 0u);
 }
 
+// Read one batch at a time, or three at once (the failing one the last of its three, then the
+// first of its three): what was read before the failure is kept either way.
 TEST_F(AuditRun, AReaderThatFailsMidRunKeepsWhatItReadAndTheOtherReadersResults) {
-  const auto log = std::make_shared<ReaderLog>();
-  settings_.readers.push_back(counted(log, true, 2));
-  settings_.jobs = 3;
-  settings_.documents_per_read = 4;
-  const AuditResult result = run(settings_);
-  ASSERT_EQ(result.reader_failures.size(), 1u);
-  EXPECT_EQ(result.reader_failures[0], "counted: gone at read 2");
-  std::size_t read = 0;
-  std::size_t failed = 0;
-  for (const LabelResult& label : result.labels) {
-    for (const RowResult& row : label.rows) {
-      if (row.reader == 0) {
-        EXPECT_TRUE(compared(row)) << row.text;
-        continue;
-      }
-      if (row.reader_failure) {
-        EXPECT_EQ(*row.reader_failure, "counted: gone at read 2");
-        ++failed;
-        // Rows are given in order: nothing after the failure was read.
-        EXPECT_EQ(read, 8u);
-      } else {
-        ++read;
+  for (const std::size_t at_once : {1U, 3U, 2U}) {
+    const auto log = std::make_shared<ReaderLog>();
+    AuditSettings settings = settings_;
+    settings.readers.push_back(counted(log, true, 2, {}, at_once));
+    settings.jobs = 3;
+    settings.documents_per_read = 4;
+    const AuditResult result = run(settings);
+    ASSERT_EQ(result.reader_failures.size(), 1u) << at_once;
+    EXPECT_EQ(result.reader_failures[0], "counted: gone at read 2") << at_once;
+    std::size_t read = 0;
+    std::size_t failed = 0;
+    for (const LabelResult& label : result.labels) {
+      for (const RowResult& row : label.rows) {
+        if (row.reader == 0) {
+          EXPECT_TRUE(compared(row)) << row.text;
+          continue;
+        }
+        if (row.reader_failure) {
+          EXPECT_EQ(*row.reader_failure, "counted: gone at read 2") << at_once;
+          EXPECT_TRUE(row.measurement.clusters.empty()) << at_once;
+          ++failed;
+          // Rows are given in order: nothing after the failure was read.
+          EXPECT_EQ(read, 8u) << at_once;
+        } else {
+          EXPECT_TRUE(compared(row)) << row.text;
+          ++read;
+        }
       }
     }
+    EXPECT_EQ(read, 8u) << at_once;
+    EXPECT_GT(failed, 0u) << at_once;
   }
-  EXPECT_EQ(read, 8u);
-  EXPECT_GT(failed, 0u);
+}
+
+// A reader that reads several batches at once is given the same batches, whole, as many at a
+// time as it reads, and the run's results are the same bytes.
+TEST_F(AuditRun, AReaderThatReadsSeveralBatchesAtOnceIsGivenTheSameBatches) {
+  std::string first_json;
+  std::vector<std::size_t> first_batches;
+  for (const std::size_t at_once : {1U, 3U}) {
+    const auto log = std::make_shared<ReaderLog>();
+    AuditSettings settings = settings_;
+    settings.readers.push_back(counted(log, true, std::nullopt, {}, at_once));
+    settings.jobs = 2;
+    settings.documents_per_read = 5;
+    const AuditResult result = run(settings);
+    EXPECT_TRUE(result.reader_failures.empty());
+    if (at_once == 1) {
+      first_batches = log->batches;
+      first_json = json_of(result, settings);
+      // One batch is read as a batch, not as a group of one.
+      EXPECT_TRUE(log->groups.empty());
+      continue;
+    }
+    EXPECT_EQ(log->batches, first_batches);
+    ASSERT_FALSE(log->groups.empty());
+    std::size_t grouped = 0;
+    for (std::size_t g = 0; g < log->groups.size(); ++g) {
+      grouped += log->groups[g];
+      if (g + 1 < log->groups.size()) {
+        EXPECT_EQ(log->groups[g], at_once) << "group " << g;
+      }
+    }
+    // The last group may be a single batch, read as a batch.
+    EXPECT_GE(grouped + 1, first_batches.size());
+    EXPECT_LE(grouped, first_batches.size());
+    EXPECT_EQ(json_of(result, settings), first_json);
+  }
 }
 
 // A reader counts the documents of the batch it was given; the run says which of its own they
@@ -294,20 +365,23 @@ TEST_F(AuditRun, AFailureWhileReadingNamesTheDocumentsOfTheRunAndTheirRows) {
        {0},
        "counted failed while reading the document of {file} operation 0 row 1: hung"},
   };
-  for (const Case& c : cases) {
-    const auto log = std::make_shared<ReaderLog>();
-    AuditSettings settings = settings_;
-    settings.readers.push_back(counted(log, c.one_per_run, c.fail_at, c.failing));
-    settings.documents_per_read = c.per_read;
-    const AuditResult result = run(settings);
-    ASSERT_EQ(result.reader_failures.size(), 1u) << c.what;
-    std::string expected = c.expected;
-    const std::string& file = settings.files.front();
-    for (std::size_t at = expected.find("{file}"); at != std::string::npos;
-         at = expected.find("{file}", at + file.size())) {
-      expected.replace(at, 6, file);
+  // Read one batch at a time or several at once, the documents are counted in the run alike.
+  for (const std::size_t at_once : {1U, 3U}) {
+    for (const Case& c : cases) {
+      const auto log = std::make_shared<ReaderLog>();
+      AuditSettings settings = settings_;
+      settings.readers.push_back(counted(log, c.one_per_run, c.fail_at, c.failing, at_once));
+      settings.documents_per_read = c.per_read;
+      const AuditResult result = run(settings);
+      ASSERT_EQ(result.reader_failures.size(), 1u) << c.what;
+      std::string expected = c.expected;
+      const std::string& file = settings.files.front();
+      for (std::size_t at = expected.find("{file}"); at != std::string::npos;
+           at = expected.find("{file}", at + file.size())) {
+        expected.replace(at, 6, file);
+      }
+      EXPECT_EQ(result.reader_failures[0], expected) << c.what << ", " << at_once << " at once";
     }
-    EXPECT_EQ(result.reader_failures[0], expected) << c.what;
   }
   // The layout the cases count on.
   const AuditResult plain = run(settings_);

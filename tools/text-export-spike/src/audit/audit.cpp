@@ -4,6 +4,8 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,8 +45,11 @@ constexpr std::array<std::pair<ExportForm, std::string_view>, 7> FORM_NAMES{{
 }};
 static_assert(FORM_NAMES.size() == text_export_spike::EXPORT_FORMS.size());
 
+using text_export_spike::MeasureResult;
 using text_export_spike::Reader;
 using text_export_spike::ReaderFailure;
+using text_export_spike::ReaderIdentity;
+using text_export_spike::ReadResult;
 using text_export_spike::Row;
 using text_export_spike::RowToMeasure;
 
@@ -250,20 +255,16 @@ std::string failure_message(ReaderFailure&& failed, std::span<RowResult* const> 
              : std::move(failed.message);
 }
 
-// Reads the rows of `targets` (in `batch`) with `reader` unless it failed before; a failure now
-// or before is every target's. A failure while reading names the documents as they stand in the
-// run and where their rows come from.
-void read_batch(std::span<const RowToMeasure> batch, std::span<RowResult* const> targets,
-                const BatchPlace& place, Reader* reader, std::optional<std::string>& failure,
-                const Plan& plan) {
-  if (!failure && reader != nullptr) {
-    auto measured =
-        text_export_spike::measure_batch(batch, plan.settings.round_trip, *reader, plan.head);
-    if (auto* failed = std::get_if<ReaderFailure>(&measured)) {
-      // A failed reader stays failed: its later rows are not given to it.
+// Gives the targets what their reader measured, or the reader's failure, now or from before.
+// A failure while reading names the documents as they stand in the run and where their rows
+// come from; a failed reader stays failed, and its later rows are not given to it.
+void take_measured(std::optional<MeasureResult> measured, std::span<RowResult* const> targets,
+                   const BatchPlace& place, std::optional<std::string>& failure, const Plan& plan) {
+  if (!failure && measured) {
+    if (auto* failed = std::get_if<ReaderFailure>(&*measured)) {
       failure = failure_message(std::move(*failed), targets, place, plan);
     } else {
-      auto& measurements = std::get<std::vector<text_export_spike::RowMeasurement>>(measured);
+      auto& measurements = std::get<std::vector<text_export_spike::RowMeasurement>>(*measured);
       for (std::size_t i = 0; i < targets.size(); ++i) {
         targets[i]->measurement = std::move(measurements[i]);
       }
@@ -274,6 +275,190 @@ void read_batch(std::span<const RowToMeasure> batch, std::span<RowResult* const>
     target->reader_failure = failure;
   }
 }
+
+// Reads the rows of `targets` (in `batch`) with `reader` unless it failed before (take_measured).
+void read_batch(std::span<const RowToMeasure> batch, std::span<RowResult* const> targets,
+                const BatchPlace& place, Reader* reader, std::optional<std::string>& failure,
+                const Plan& plan) {
+  std::optional<MeasureResult> measured;
+  if (!failure && reader != nullptr) {
+    measured =
+        text_export_spike::measure_batch(batch, plan.settings.round_trip, *reader, plan.head);
+  }
+  take_measured(std::move(measured), targets, place, failure, plan);
+}
+
+// A batch of the rows a reader made once per run is given, where they stand among its rows.
+struct PendingBatch {
+  std::vector<RowToMeasure> rows;
+  std::vector<RowResult*> targets;
+  std::vector<std::size_t> labels;
+  std::size_t first_in_run = 0;
+};
+
+// Reads the batches with `reader`, as many at once as it reads (Reader::read_batches), and
+// takes what each gave in order, as read_batch of each in turn would.
+void read_batches(std::span<const PendingBatch> batches, Reader* reader,
+                  std::optional<std::string>& failure, const Plan& plan) {
+  std::vector<MeasureResult> measured;
+  if (!failure && reader != nullptr) {
+    std::vector<std::span<const RowToMeasure>> rows;
+    for (const PendingBatch& batch : batches) {
+      rows.emplace_back(batch.rows);
+    }
+    measured =
+        text_export_spike::measure_batches(rows, plan.settings.round_trip, *reader, plan.head);
+  }
+  for (std::size_t b = 0; b < batches.size(); ++b) {
+    std::optional<MeasureResult> own;
+    if (b < measured.size()) {
+      own = std::move(measured[b]);
+    }
+    take_measured(std::move(own), batches[b].targets,
+                  BatchPlace{batches[b].labels, batches[b].first_in_run}, failure, plan);
+  }
+}
+
+// The reader as one group of batches sees it, measured on a thread of its own beside the next
+// group: it reads once the group before has read (`before`, none for the first), so that the
+// reader gets its batches in order, one read at a time, and then says so (`done`).
+class ReaderInTurn final : public Reader {
+ public:
+  ReaderInTurn(Reader& reader, std::mutex& mutex, std::optional<std::shared_future<void>> before,
+               std::promise<void>& done)
+      : reader_(reader), mutex_(mutex), before_(std::move(before)), done_(done) {}
+  ReaderInTurn(const ReaderInTurn&) = delete;
+  ReaderInTurn& operator=(const ReaderInTurn&) = delete;
+  // A group that gave the reader nothing has had its turn too.
+  ~ReaderInTurn() override { end_turn(); }
+
+  [[nodiscard]] ReaderIdentity identity() const override {
+    const std::lock_guard lock(mutex_);
+    return reader_.identity();
+  }
+  [[nodiscard]] ReadResult read(std::span<const text_export_spike::Document> documents) override {
+    wait_turn();
+    ReadResult result = [&] {
+      const std::lock_guard lock(mutex_);
+      return reader_.read(documents);
+    }();
+    end_turn();
+    return result;
+  }
+  [[nodiscard]] std::size_t batches_at_once() const override { return reader_.batches_at_once(); }
+  [[nodiscard]] std::vector<ReadResult> read_batches(
+      std::span<const std::span<const text_export_spike::Document>> batches) override {
+    wait_turn();
+    std::vector<ReadResult> results = [&] {
+      const std::lock_guard lock(mutex_);
+      return reader_.read_batches(batches);
+    }();
+    end_turn();
+    return results;
+  }
+
+ private:
+  void wait_turn() const {
+    if (before_) {
+      before_->wait();
+    }
+  }
+  void end_turn() {
+    if (!ended_) {
+      ended_ = true;
+      done_.set_value();
+    }
+  }
+
+  Reader& reader_;
+  std::mutex& mutex_;
+  std::optional<std::shared_future<void>> before_;
+  std::promise<void>& done_;
+  bool ended_ = false;
+};
+
+// Groups of batches measured on threads of their own, two under way at a time, so that the next
+// group's documents are written while the reader reads the last one. The reader reads the groups
+// in order, and what each gave is taken in that order, as read_batches takes it, so that a
+// failure stops the same rows.
+class ReadingAhead {
+ public:
+  ReadingAhead(Reader& reader, std::optional<std::string>& failure, const Plan& plan,
+               Shared& shared, std::size_t k)
+      : reader_(reader), failure_(failure), plan_(plan), shared_(shared), k_(k) {}
+  ReadingAhead(const ReadingAhead&) = delete;
+  ReadingAhead& operator=(const ReadingAhead&) = delete;
+  ~ReadingAhead() { finish(); }
+
+  void add(std::vector<PendingBatch> group) {
+    auto next = std::make_unique<Underway>();
+    next->group = std::move(group);
+    next->read_done = next->read.get_future().share();
+    std::optional<std::shared_future<void>> before;
+    if (!underway_.empty()) {
+      before = underway_.back()->read_done;
+    }
+    // A reader that failed reads no more: the group only gets its failure.
+    if (failure_) {
+      next->read.set_value();
+    } else {
+      next->thread = std::jthread([this, underway = next.get(), before = std::move(before)] {
+        std::vector<std::span<const RowToMeasure>> rows;
+        for (const PendingBatch& batch : underway->group) {
+          rows.emplace_back(batch.rows);
+        }
+        ReaderInTurn in_turn(reader_, mutex_, before, underway->read);
+        underway->measured = text_export_spike::measure_batches(rows, plan_.settings.round_trip,
+                                                                in_turn, plan_.head);
+      });
+    }
+    underway_.push_back(std::move(next));
+    if (underway_.size() > 1) {
+      take_oldest();
+    }
+  }
+
+  void finish() {
+    while (!underway_.empty()) {
+      take_oldest();
+    }
+  }
+
+ private:
+  struct Underway {
+    std::vector<PendingBatch> group;
+    std::vector<MeasureResult> measured;
+    std::promise<void> read;
+    std::shared_future<void> read_done;
+    std::jthread thread;
+  };
+
+  void take_oldest() {
+    Underway& oldest = *underway_.front();
+    if (oldest.thread.joinable()) {
+      oldest.thread.join();
+    }
+    for (std::size_t b = 0; b < oldest.group.size(); ++b) {
+      const PendingBatch& batch = oldest.group[b];
+      std::optional<MeasureResult> own;
+      if (b < oldest.measured.size()) {
+        own = std::move(oldest.measured[b]);
+      }
+      take_measured(std::move(own), batch.targets, BatchPlace{batch.labels, batch.first_in_run},
+                    failure_, plan_);
+      shared_.measured(k_, batch.rows.size());
+    }
+    underway_.pop_front();
+  }
+
+  Reader& reader_;
+  std::mutex mutex_;
+  std::optional<std::string>& failure_;
+  const Plan& plan_;
+  Shared& shared_;
+  std::size_t k_;
+  std::deque<std::unique_ptr<Underway>> underway_;
+};
 
 // The pixels of the rows of one reader with the largest deviations, the first of equal ones (a
 // NaN deviation the largest of all), as the batches' rows are fitted on many threads.
@@ -566,48 +751,72 @@ void read_all_with(std::size_t k, const Plan& plan, Shared& shared) {
     shared.note_measure(k, measure);
   }
   const bool by_reading = measure != MeasureBy::Ink;
+  // Measured by its reading alone, a reader draws only the rows of the outlines form.
+  const bool outlines_only = measure == MeasureBy::Dom;
+  const bool draws = drawer != nullptr &&
+                     (!outlines_only || std::find(settings.forms.begin(), settings.forms.end(),
+                                                  ExportForm::Outlines) != settings.forms.end());
   const std::size_t per_read = std::max<std::size_t>(settings.documents_per_read, 1);
-  std::vector<RowToMeasure> batch;
-  std::vector<RowResult*> targets;
-  std::vector<std::size_t> target_labels;
+  // A reader of several browsers reads a batch in each at once. Drawn batches go one at a time,
+  // each read before it is drawn, so that a failure stops the same rows whatever the browsers.
+  const std::size_t at_once =
+      reader && !draws ? std::max<std::size_t>(reader->batches_at_once(), 1) : 1;
+  std::vector<PendingBatch> pending;
   std::size_t documents_before = 0;
   PixelKeeper keeper(settings.rows_pictured);
   InkFitting fitting(plan, shared, keeper, k, measure,
                      drawer != nullptr ? drawer->ink_model() : ink_measure::InkOptions{});
+  std::optional<ReadingAhead> ahead;
+  if (reader && !draws) {
+    ahead.emplace(*reader, failure, plan, shared, k);
+  }
   const auto flush = [&] {
-    const BatchPlace place{target_labels, documents_before};
+    if (ahead) {
+      ahead->add(std::move(pending));
+      pending.clear();
+      return;
+    }
     if (by_reading) {
-      read_batch(batch, targets, place, reader.get(), failure, plan);
+      read_batches(pending, reader.get(), failure, plan);
     }
-    const bool outlines_only = measure == MeasureBy::Dom;
-    if (drawer != nullptr &&
-        (!outlines_only || std::any_of(batch.begin(), batch.end(), [](const RowToMeasure& row) {
-          return row.form == ExportForm::Outlines;
-        }))) {
-      auto pictures = draw_batch(batch, targets, place, *drawer, outlines_only, failure, plan);
-      fitting.start(DrawnBatch{documents_before, batch, targets, std::move(pictures)});
-    } else {
-      shared.measured(k, batch.size());
+    for (PendingBatch& batch : pending) {
+      if (draws && (!outlines_only ||
+                    std::any_of(batch.rows.begin(), batch.rows.end(), [](const RowToMeasure& row) {
+                      return row.form == ExportForm::Outlines;
+                    }))) {
+        const BatchPlace place{batch.labels, batch.first_in_run};
+        auto pictures =
+            draw_batch(batch.rows, batch.targets, place, *drawer, outlines_only, failure, plan);
+        fitting.start(DrawnBatch{batch.first_in_run, std::move(batch.rows),
+                                 std::move(batch.targets), std::move(pictures)});
+      } else {
+        shared.measured(k, batch.rows.size());
+      }
     }
-    documents_before += batch.size();
-    batch.clear();
-    targets.clear();
-    target_labels.clear();
+    pending.clear();
   };
   for (std::size_t l = 0; l < plan.labels.size(); ++l) {
     for (std::size_t r = 0; r < plan.rows[l].size(); ++r) {
       for (std::size_t f = 0; f < settings.forms.size(); ++f) {
-        batch.push_back(plan.to_measure(l, r, f));
-        targets.push_back(&plan.slot(l, r, f, k));
-        target_labels.push_back(l);
-        if (batch.size() == per_read) {
-          flush();
+        if (pending.empty() || pending.back().rows.size() == per_read) {
+          if (pending.size() == at_once) {
+            flush();
+          }
+          pending.push_back(PendingBatch{{}, {}, {}, documents_before});
         }
+        PendingBatch& batch = pending.back();
+        batch.rows.push_back(plan.to_measure(l, r, f));
+        batch.targets.push_back(&plan.slot(l, r, f, k));
+        batch.labels.push_back(l);
+        ++documents_before;
       }
     }
   }
-  if (!batch.empty()) {
+  if (!pending.empty()) {
     flush();
+  }
+  if (ahead) {
+    ahead->finish();
   }
   fitting.finish();
   keeper.hand_out();

@@ -35,4 +35,15 @@ std::string message_naming(const ReaderFailure& failure, std::string_view names)
   return message;
 }
 
+std::vector<ReadResult> Reader::read_batches(std::span<const std::span<const Document>> batches) {
+  std::vector<ReadResult> results;
+  for (const std::span<const Document> batch : batches) {
+    results.push_back(read(batch));
+    if (std::holds_alternative<ReaderFailure>(results.back())) {
+      break;
+    }
+  }
+  return results;
+}
+
 }  // namespace text_export_spike

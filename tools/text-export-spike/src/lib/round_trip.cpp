@@ -313,46 +313,57 @@ std::optional<std::vector<std::size_t>> row_document_clusters(const RowToMeasure
       builtin.read_one(svg_document(head, row_element(*row.row, row.font_size, form_settings))));
 }
 
-MeasureResult measure_batch(std::span<const RowToMeasure> rows, const RoundTripSettings& settings,
-                            Reader& reader) {
-  return measure_batch(rows, settings, reader, document_head(settings));
-}
+namespace {
 
-MeasureResult measure_batch(std::span<const RowToMeasure> rows, const RoundTripSettings& settings,
-                            Reader& reader, const DocumentHead& head) {
-  // A row holding characters that XML cannot carry gets no document: its place in `read_at`
-  // stays empty.
-  std::vector<std::u32string> not_carried(rows.size());
-  std::vector<std::optional<std::size_t>> read_at(rows.size());
+// A batch's rows exported, each in its own form, before a reader reads them. A row holding
+// characters that XML cannot carry gets no document: its place in `read_at` stays empty.
+struct ExportedBatch {
+  std::vector<std::u32string> not_carried;
+  std::vector<std::optional<std::size_t>> read_at;
   std::vector<std::string> elements;
   std::vector<Document> documents;
-  elements.reserve(rows.size());
-  documents.reserve(rows.size());
+};
+
+ExportedBatch export_batch(std::span<const RowToMeasure> rows, const RoundTripSettings& settings,
+                           const DocumentHead& head) {
+  ExportedBatch exported;
+  exported.not_carried.resize(rows.size());
+  exported.read_at.resize(rows.size());
+  exported.elements.reserve(rows.size());
+  exported.documents.reserve(rows.size());
   RoundTripSettings form_settings = settings;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     form_settings.export_form = rows[i].form;
-    not_carried[i] = characters_xml_cannot_carry(rows[i].row->text);
-    if (!not_carried[i].empty()) {
-      elements.emplace_back();
+    exported.not_carried[i] = characters_xml_cannot_carry(rows[i].row->text);
+    if (!exported.not_carried[i].empty()) {
+      exported.elements.emplace_back();
       continue;
     }
-    elements.push_back(row_element(*rows[i].row, rows[i].font_size, form_settings));
+    exported.elements.push_back(row_element(*rows[i].row, rows[i].font_size, form_settings));
     if (!keeps_text(rows[i].form)) {
       continue;
     }
-    read_at[i] = documents.size();
-    documents.push_back(svg_document(head, elements.back()));
+    exported.read_at[i] = exported.documents.size();
+    exported.documents.push_back(svg_document(head, exported.elements.back()));
   }
+  return exported;
+}
+
+// The batch's rows measured by what `reader` read of its documents (`read`, none when the batch
+// gave it no document).
+MeasureResult measured_batch(std::span<const RowToMeasure> rows, ExportedBatch&& exported,
+                             std::optional<ReadResult> read, const RoundTripSettings& settings,
+                             const Reader& reader) {
   std::vector<DocumentReading> readings;
-  if (!documents.empty()) {
-    auto read = reader.read(documents);
-    if (auto* failure = std::get_if<ReaderFailure>(&read)) {
-      return as_rows_failure(std::move(*failure), read_at);
+  if (read) {
+    if (auto* failure = std::get_if<ReaderFailure>(&*read)) {
+      return as_rows_failure(std::move(*failure), exported.read_at);
     }
-    readings = std::get<std::vector<DocumentReading>>(std::move(read));
-    if (readings.size() != documents.size()) {
+    readings = std::get<std::vector<DocumentReading>>(std::move(*read));
+    if (readings.size() != exported.documents.size()) {
       return ReaderFailure{reader.identity().name + " gave " + std::to_string(readings.size()) +
-                           " readings for " + std::to_string(documents.size()) + " documents"};
+                           " readings for " + std::to_string(exported.documents.size()) +
+                           " documents"};
     }
   }
   // The built-in reader's clusters are the document's own. Another reader's are chosen by a
@@ -362,15 +373,18 @@ MeasureResult measure_batch(std::span<const RowToMeasure> rows, const RoundTripS
   std::optional<BuiltinReader> builtin;
   std::vector<RowMeasurement> measurements;
   measurements.reserve(rows.size());
+  RoundTripSettings form_settings = settings;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (!read_at[i]) {
-      measurements.push_back(not_carried[i].empty() ? without_characters(std::move(elements[i]))
-                                                    : not_exportable(not_carried[i]));
+    const std::optional<std::size_t> at = exported.read_at[i];
+    if (!at) {
+      measurements.push_back(exported.not_carried[i].empty()
+                                 ? without_characters(std::move(exported.elements[i]))
+                                 : not_exportable(exported.not_carried[i]));
       continue;
     }
     form_settings.export_form = rows[i].form;
-    measurements.push_back(measurement_from(*rows[i].row, std::move(elements[i]),
-                                            readings[*read_at[i]], form_settings));
+    measurements.push_back(measurement_from(*rows[i].row, std::move(exported.elements[i]),
+                                            readings[*at], form_settings));
     if (reader_is_builtin) {
       continue;
     }
@@ -380,7 +394,7 @@ MeasureResult measure_batch(std::span<const RowToMeasure> rows, const RoundTripS
       if (!builtin) {
         builtin.emplace();
       }
-      worked_out = document_clusters(builtin->read_one(documents[*read_at[i]]));
+      worked_out = document_clusters(builtin->read_one(exported.documents[*at]));
       starts = &worked_out;
     }
     // Without the built-in reading there is nothing to choose by, and the reader's own clusters
@@ -390,6 +404,60 @@ MeasureResult measure_batch(std::span<const RowToMeasure> rows, const RoundTripS
     }
   }
   return measurements;
+}
+
+}  // namespace
+
+MeasureResult measure_batch(std::span<const RowToMeasure> rows, const RoundTripSettings& settings,
+                            Reader& reader) {
+  return measure_batch(rows, settings, reader, document_head(settings));
+}
+
+MeasureResult measure_batch(std::span<const RowToMeasure> rows, const RoundTripSettings& settings,
+                            Reader& reader, const DocumentHead& head) {
+  const std::span<const RowToMeasure> batches[] = {rows};
+  return std::move(measure_batches(batches, settings, reader, head).front());
+}
+
+std::vector<MeasureResult> measure_batches(std::span<const std::span<const RowToMeasure>> batches,
+                                           const RoundTripSettings& settings, Reader& reader,
+                                           const DocumentHead& head) {
+  std::vector<ExportedBatch> exported;
+  exported.reserve(batches.size());
+  // Batches that give the reader no document are not given to it; `given` counts the others.
+  std::vector<std::span<const Document>> given;
+  for (const std::span<const RowToMeasure> rows : batches) {
+    exported.push_back(export_batch(rows, settings, head));
+    if (!exported.back().documents.empty()) {
+      given.emplace_back(exported.back().documents);
+    }
+  }
+  // One batch alone is read as a batch, which a reader may spread over all it has.
+  std::vector<ReadResult> read;
+  if (given.size() == 1) {
+    read.push_back(reader.read(given.front()));
+  } else if (!given.empty()) {
+    read = reader.read_batches(given);
+  }
+  std::vector<MeasureResult> measured;
+  measured.reserve(batches.size());
+  std::size_t next_read = 0;
+  for (std::size_t b = 0; b < batches.size(); ++b) {
+    std::optional<ReadResult> own;
+    if (!exported[b].documents.empty()) {
+      if (next_read == read.size()) {
+        // The reader failed on an earlier batch and read no more.
+        break;
+      }
+      own = std::move(read[next_read++]);
+    }
+    measured.push_back(
+        measured_batch(batches[b], std::move(exported[b]), std::move(own), settings, reader));
+    if (std::holds_alternative<ReaderFailure>(measured.back())) {
+      break;
+    }
+  }
+  return measured;
 }
 
 MeasureResult measure_rows(std::span<const Row> rows, float font_size,

@@ -68,6 +68,53 @@ class BrowserPages final : public BrowserReader {
         documents, [](BrowserReader& browser, auto share) { return browser.read(share); });
   }
 
+  [[nodiscard]] std::size_t batches_at_once() const override { return pages_; }
+
+  // Each batch whole in a browser of its own, so that a browser lays out as many documents a
+  // read as it would alone. Browser b reads batches b, b + browsers, ... in turn, up to its first
+  // failure; the results are taken in the batches' order up to the first failure among them.
+  [[nodiscard]] std::vector<ReadResult> read_batches(
+      std::span<const std::span<const Document>> batches) override {
+    std::vector<ReadResult> results;
+    if (batches.empty()) {
+      return results;
+    }
+    if (failure_) {
+      results.emplace_back(*failure_);
+      return results;
+    }
+    const std::size_t used = std::min(batches.size(), pages_);
+    if (auto failed = start_browsers(used)) {
+      results.emplace_back(std::move(*failed));
+      return results;
+    }
+    std::vector<std::optional<ReadResult>> read(batches.size());
+    for (std::size_t b = 0; b < used; ++b) {
+      browsers_[b]->begin([&read, batches, b, used](BrowserReader& browser) {
+        for (std::size_t i = b; i < batches.size(); i += used) {
+          read[i].emplace(browser.read(batches[i]));
+          if (std::holds_alternative<ReaderFailure>(*read[i])) {
+            return;
+          }
+        }
+      });
+    }
+    for (std::size_t b = 0; b < used; ++b) {
+      browsers_[b]->finish();
+    }
+    for (std::optional<ReadResult>& each : read) {
+      if (!each) {
+        break;
+      }
+      if (auto* failed = std::get_if<ReaderFailure>(&*each)) {
+        results.emplace_back(fail(std::move(*failed)));
+        break;
+      }
+      results.push_back(std::move(*each));
+    }
+    return results;
+  }
+
   [[nodiscard]] DrawResult draw(std::span<const Document> documents, double scale) override {
     return spread<DocumentPicture>(documents, [scale](BrowserReader& browser, auto share) {
       return browser.draw(share, scale);

@@ -31,7 +31,10 @@ std::variant<std::vector<DocumentReading>, ReaderFailure> PageBatch::read(
   std::vector<DocumentReading> readings(documents.size());
   std::vector<std::size_t> not_utf8;
   const std::vector<StyleGroup> groups =
-      group_by_style(documents, options_.one_page_per_document, not_utf8);
+      group_by_style(documents, options_.one_page_per_document, not_utf8, last_style_);
+  if (!groups.empty()) {
+    last_style_ = groups.back().style;
+  }
   for (const std::size_t index : not_utf8) {
     readings[index] = problem_reading("the document is not valid UTF-8");
   }
@@ -88,21 +91,21 @@ std::optional<ReaderFailure> PageBatch::read_chunk(const std::string& style, con
     std::string message = failed.before + describe_documents(failed.indices) + failed.after;
     return ReaderFailure{std::move(message), std::move(failed)};
   }
-  const Json& value = std::get<Json>(answer);
+  const std::string& text = std::get<std::string>(answer);
   if (options_.one_page_per_document) {
-    readings[chunk.front().index] = reading_of(value);
+    readings[chunk.front().index] = reading_of(text);
     return std::nullopt;
   }
+  std::vector<DocumentReading> read = readings_of(text, chunk.size());
   for (std::size_t i = 0; i < chunk.size(); ++i) {
-    readings[chunk[i].index] = value.is_array() && i < value.size()
-                                   ? reading_of(value[i])
-                                   : problem_reading("the browser gave no reading of the document");
+    readings[chunk[i].index] = std::move(read[i]);
   }
   return std::nullopt;
 }
 
-std::variant<Json, CallError> PageBatch::read_together(const std::string& style, const Chunk& chunk,
-                                                       Clock::time_point deadline) {
+std::variant<std::string, CallError> PageBatch::read_together(const std::string& style,
+                                                              const Chunk& chunk,
+                                                              Clock::time_point deadline) {
   auto page = pages_.page_for(style, deadline);
   if (const auto* error = std::get_if<CallError>(&page)) {
     return *error;
@@ -111,13 +114,13 @@ std::variant<Json, CallError> PageBatch::read_together(const std::string& style,
   for (const Member& member : chunk) {
     bodies.push_back(member.body);
   }
-  return transport_.evaluate(std::get<StylePages::Page>(page).id, read_documents_script(),
-                             bodies.dump() + "," + probe_arguments_, deadline);
+  return transport_.evaluate_text(std::get<StylePages::Page>(page).id, read_documents_script(),
+                                  bodies.dump() + "," + probe_arguments_, deadline);
 }
 
 // The document as a page of its own, as a browser opens an exported file.
-std::variant<Json, CallError> PageBatch::read_alone(const std::string& document,
-                                                    Clock::time_point deadline) {
+std::variant<std::string, CallError> PageBatch::read_alone(const std::string& document,
+                                                           Clock::time_point deadline) {
   auto page = pages_.page_for({}, deadline);
   if (const auto* error = std::get_if<CallError>(&page)) {
     return *error;
@@ -127,11 +130,12 @@ std::variant<Json, CallError> PageBatch::read_alone(const std::string& document,
   if (auto failed = transport_.navigate(
           id, "data:image/svg+xml;base64," + base64_encode({bytes, document.size()}), deadline)) {
     if (failed->kind == CallError::Kind::refused) {
-      return Json{{"refused", "the browser could not load the document: " + failed->message}};
+      return Json{{"refused", "the browser could not load the document: " + failed->message}}
+          .dump();
     }
     return *failed;
   }
-  return transport_.evaluate(id, read_page_script(), probe_arguments_, deadline);
+  return transport_.evaluate_text(id, read_page_script(), probe_arguments_, deadline);
 }
 
 }  // namespace text_export_spike::browser

@@ -37,17 +37,19 @@ class PageBatch {
   std::optional<ReaderFailure> read_chunk(const std::string& style, const Chunk& chunk,
                                           std::vector<DocumentReading>& readings,
                                           bool retried = false);
-  std::variant<nlohmann::json, CallError> read_together(const std::string& style,
-                                                        const Chunk& chunk,
-                                                        readers::Clock::time_point deadline);
-  std::variant<nlohmann::json, CallError> read_alone(const std::string& document,
+  // The page script's answer as JSON text (readings_of).
+  std::variant<std::string, CallError> read_together(const std::string& style, const Chunk& chunk,
                                                      readers::Clock::time_point deadline);
+  std::variant<std::string, CallError> read_alone(const std::string& document,
+                                                  readers::Clock::time_point deadline);
 
   std::string name_;
   BrowserOptions options_;
   Transport& transport_;
   std::string probe_arguments_;
   StylePages pages_;
+  // The style of the last documents read, which the next batch's are likely to declare too.
+  std::string last_style_;
 };
 
 }  // namespace text_export_spike::browser

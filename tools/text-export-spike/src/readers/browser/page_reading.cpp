@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include <json_reader/reader.hpp>
 #include <text_export_spike/base64.hpp>
 
 namespace text_export_spike::browser {
@@ -25,45 +26,269 @@ DocumentReading problem_reading(std::string problem) {
   return reading;
 }
 
-DocumentReading reading_of(const Json& value) {
-  if (!value.is_object()) {
-    return problem_reading("the browser gave no reading of the document");
+namespace {
+
+using json_reader::Token;
+
+constexpr std::string_view NO_READING = "the browser gave no reading of the document";
+
+// The answers are read as they come, without a tree of them first: a batch's answer holds an
+// entry for every character of every document, and building and freeing a tree of them cost
+// more than the rest of the reading. Each read* below is false on a syntax error, which leaves
+// the whole answer unread.
+
+// The texts of an array of them, other elements left out; nothing when it is not an array.
+bool read_texts(json_reader::Reader& in, std::vector<std::string>& into) {
+  into.clear();
+  if (in.peek() != Token::Array) {
+    return in.skip_value();
   }
-  if (const auto refused = value.find("refused"); refused != value.end()) {
-    return problem_reading(refused->is_string() ? refused->get<std::string>()
-                                                : "the browser refused the document");
-  }
-  DocumentReading reading;
-  const auto font_used = value.find("fontUsed");
-  reading.font_used = font_used != value.end() && font_used->is_boolean() && font_used->get<bool>();
-  const auto strings = [&value](const char* key, std::vector<std::string>& into) {
-    if (const auto found = value.find(key); found != value.end() && found->is_array()) {
-      for (const Json& text : *found) {
-        if (text.is_string()) {
-          into.push_back(text.get<std::string>());
-        }
-      }
+  in.begin_array();
+  bool present = false;
+  for (bool first = true;; first = false) {
+    if (!in.next_element(first, present)) {
+      return false;
     }
-  };
-  strings("problems", reading.problems);
-  strings("unmatched", reading.unmatched);
-  const auto nodes = value.find("nodes");
-  if (nodes == value.end() || !nodes->is_array()) {
-    reading.problems.emplace_back("the browser gave no text positions");
-    return reading;
+    if (!present) {
+      return in.end_array();
+    }
+    if (in.peek() == Token::String) {
+      std::string_view text;
+      if (!in.read_string(text)) {
+        return false;
+      }
+      into.emplace_back(text);
+    } else if (!in.skip_value()) {
+      return false;
+    }
   }
-  for (const Json& node : *nodes) {
-    GlyphRow& row = reading.text_nodes.emplace_back();
-    if (!node.is_array()) {
+}
+
+// [charIndex, x, text]: added to `row` when it is that, with an index that is a whole number
+// of at least 0.
+bool read_entry(json_reader::Reader& in, GlyphRow& row) {
+  if (in.peek() != Token::Array) {
+    return in.skip_value();
+  }
+  in.begin_array();
+  GlyphEntry entry;
+  bool index_ok = false;
+  bool x_ok = false;
+  bool text_ok = false;
+  std::size_t count = 0;
+  bool present = false;
+  for (bool first = true;; first = false, ++count) {
+    if (!in.next_element(first, present)) {
+      return false;
+    }
+    if (!present) {
+      break;
+    }
+    const Token token = in.peek();
+    if (count == 0 && token == Token::Number) {
+      json_reader::Number index;
+      if (!in.read_number(index)) {
+        return false;
+      }
+      index_ok = index.kind == json_reader::Number::Kind::Unsigned;
+      entry.char_index = static_cast<std::size_t>(index.unsigned_value);
+    } else if (count == 1 && token == Token::Number) {
+      if (!in.read_f32(entry.x)) {
+        return false;
+      }
+      x_ok = true;
+    } else if (count == 2 && token == Token::String) {
+      std::string_view text;
+      if (!in.read_string(text)) {
+        return false;
+      }
+      entry.text = text;
+      text_ok = true;
+    } else if (!in.skip_value()) {
+      return false;
+    }
+  }
+  if (count == 3 && index_ok && x_ok && text_ok) {
+    row.push_back(std::move(entry));
+  }
+  return in.end_array();
+}
+
+// One row per element; an element that is not an array is an empty row.
+bool read_nodes(json_reader::Reader& in, std::vector<GlyphRow>& nodes) {
+  in.begin_array();
+  bool present = false;
+  for (bool first = true;; first = false) {
+    if (!in.next_element(first, present)) {
+      return false;
+    }
+    if (!present) {
+      return in.end_array();
+    }
+    GlyphRow& row = nodes.emplace_back();
+    if (in.peek() != Token::Array) {
+      if (!in.skip_value()) {
+        return false;
+      }
       continue;
     }
-    for (const Json& entry : node) {
-      if (entry.is_array() && entry.size() == 3 && entry[0].is_number_unsigned() &&
-          entry[1].is_number() && entry[2].is_string()) {
-        row.push_back(GlyphEntry{entry[0].get<std::size_t>(), entry[1].get<float>(),
-                                 entry[2].get<std::string>()});
+    in.begin_array();
+    bool entry_present = false;
+    for (bool first_entry = true;; first_entry = false) {
+      if (!in.next_element(first_entry, entry_present)) {
+        return false;
+      }
+      if (!entry_present) {
+        break;
+      }
+      if (!read_entry(in, row)) {
+        return false;
       }
     }
+    if (!in.end_array()) {
+      return false;
+    }
+  }
+}
+
+enum class Field { refused, font_used, problems, unmatched, nodes, other };
+
+Field field_named(std::string_view key) {
+  if (key == "refused") {
+    return Field::refused;
+  }
+  if (key == "fontUsed") {
+    return Field::font_used;
+  }
+  if (key == "problems") {
+    return Field::problems;
+  }
+  if (key == "unmatched") {
+    return Field::unmatched;
+  }
+  return key == "nodes" ? Field::nodes : Field::other;
+}
+
+// {refused} or {nodes, fontUsed, problems, unmatched}, in any order; a key given twice counts
+// as written last.
+bool read_reading(json_reader::Reader& in, DocumentReading& reading) {
+  if (in.peek() != Token::Object) {
+    reading = problem_reading(std::string(NO_READING));
+    return in.skip_value();
+  }
+  in.begin_object();
+  std::optional<std::string> refused;
+  bool font_used = false;
+  std::vector<std::string> problems;
+  std::vector<std::string> unmatched;
+  std::optional<std::vector<GlyphRow>> nodes;
+  bool present = false;
+  for (bool first = true;; first = false) {
+    std::string_view key;
+    if (!in.next_key(first, present, key)) {
+      return false;
+    }
+    if (!present) {
+      break;
+    }
+    // The key's text may not outlive the next read.
+    const Field field = field_named(key);
+    if (!in.read_colon()) {
+      return false;
+    }
+    const Token token = in.peek();
+    bool read = true;
+    switch (field) {
+      case Field::refused: {
+        std::string_view text = "the browser refused the document";
+        read = token == Token::String ? in.read_string(text) : in.skip_value();
+        refused = std::string(text);
+        break;
+      }
+      case Field::font_used:
+        font_used = false;
+        read = token == Token::True || token == Token::False ? in.read_bool(font_used)
+                                                             : in.skip_value();
+        break;
+      case Field::problems:
+        read = read_texts(in, problems);
+        break;
+      case Field::unmatched:
+        read = read_texts(in, unmatched);
+        break;
+      case Field::nodes:
+        nodes.reset();
+        if (token == Token::Array) {
+          read = read_nodes(in, nodes.emplace());
+        } else {
+          read = in.skip_value();
+        }
+        break;
+      case Field::other:
+        read = in.skip_value();
+        break;
+    }
+    if (!read) {
+      return false;
+    }
+  }
+  if (!in.end_object()) {
+    return false;
+  }
+  if (refused) {
+    reading = problem_reading(std::move(*refused));
+    return true;
+  }
+  reading = DocumentReading{};
+  reading.font_used = font_used;
+  reading.problems = std::move(problems);
+  reading.unmatched = std::move(unmatched);
+  if (!nodes) {
+    reading.problems.emplace_back("the browser gave no text positions");
+  } else {
+    reading.text_nodes = std::move(*nodes);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<DocumentReading> readings_of(std::string_view answer, std::size_t documents) {
+  std::vector<DocumentReading> readings(documents);
+  json_reader::Reader in(answer);
+  bool whole = false;
+  std::size_t given = 0;
+  if (in.peek() == Token::Array) {
+    in.begin_array();
+    bool present = false;
+    for (bool first = true;; first = false) {
+      if (!in.next_element(first, present)) {
+        break;
+      }
+      if (!present) {
+        whole = in.end_array() && in.expect_end();
+        break;
+      }
+      if (given < documents ? !read_reading(in, readings[given]) : !in.skip_value()) {
+        break;
+      }
+      ++given;
+    }
+  }
+  if (!whole) {
+    given = 0;
+  }
+  for (std::size_t d = given; d < documents; ++d) {
+    readings[d] = problem_reading(std::string(NO_READING));
+  }
+  return readings;
+}
+
+DocumentReading reading_of(std::string_view answer) {
+  DocumentReading reading;
+  json_reader::Reader in(answer);
+  if (!read_reading(in, reading) || !in.expect_end()) {
+    return problem_reading(std::string(NO_READING));
   }
   return reading;
 }

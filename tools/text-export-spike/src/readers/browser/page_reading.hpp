@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -32,7 +33,14 @@ namespace text_export_spike::browser {
 [[nodiscard]] std::variant<std::vector<std::uint8_t>, CallError> picture_of(
     const nlohmann::json& answer);
 
-/// One reading as the page script returned it; anything else is the document's problem.
-[[nodiscard]] DocumentReading reading_of(const nlohmann::json& value);
+/// The readings in a page script's answer to `documents` documents read together, as JSON text:
+/// an array of one reading per document. A document that the answer gives no reading (it is
+/// not an array, or too short, or not JSON at all) has that as its problem.
+[[nodiscard]] std::vector<DocumentReading> readings_of(std::string_view answer,
+                                                       std::size_t documents);
+
+/// The reading in a page script's answer to one document, as JSON text; anything but a reading
+/// is the document's problem.
+[[nodiscard]] DocumentReading reading_of(std::string_view answer);
 
 }  // namespace text_export_spike::browser

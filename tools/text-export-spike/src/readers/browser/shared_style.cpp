@@ -135,13 +135,22 @@ SplitDocument split_style(std::string_view document) {
 }
 
 std::vector<StyleGroup> group_by_style(std::span<const std::string> documents, bool keep_whole,
-                                       std::vector<std::size_t>& not_utf8) {
+                                       std::vector<std::size_t>& not_utf8,
+                                       const std::string& likely_style) {
   std::vector<StyleGroup> groups;
   std::unordered_map<std::string, std::size_t> group_of_style;
   // Documents of one style mostly follow each other: each is first tried against the style of
   // the one before, which then costs a comparison of its bytes rather than a parse and a hash.
   std::optional<std::size_t> last_group;
   for (std::size_t i = 0; i < documents.size(); ++i) {
+    if (!keep_whole && !last_group && !likely_style.empty()) {
+      if (auto body = body_around(documents[i], likely_style)) {
+        last_group = groups.size();
+        group_of_style.emplace(likely_style, groups.size());
+        groups.push_back(StyleGroup{likely_style, {StyledMember{i, std::move(*body)}}});
+        continue;
+      }
+    }
     if (!keep_whole && last_group && !groups[*last_group].style.empty()) {
       if (auto body = body_around(documents[i], groups[*last_group].style)) {
         groups[*last_group].members.push_back(StyledMember{i, std::move(*body)});

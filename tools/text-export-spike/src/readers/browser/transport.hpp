@@ -66,6 +66,13 @@ class Transport {
       const PageId& page, std::string_view function, const std::string& arguments,
       readers::Clock::time_point deadline) = 0;
 
+  /// As `evaluate`, the value given back as its JSON text (JSON.stringify in the page), for a
+  /// caller that reads a large answer its own way rather than as a tree; "null" for a value that
+  /// JSON cannot write. By default the page's text travels as the value of `evaluate`.
+  [[nodiscard]] virtual std::variant<std::string, CallError> evaluate_text(
+      const PageId& page, std::string_view function, const std::string& arguments,
+      readers::Clock::time_point deadline);
+
   /// Loads `url` as the page's own document; a document the browser cannot load is `refused`.
   [[nodiscard]] virtual std::optional<CallError> navigate(const PageId& page,
                                                           const std::string& url,

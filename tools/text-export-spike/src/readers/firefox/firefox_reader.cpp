@@ -59,6 +59,17 @@ class BidiTransport final : public browser::Transport {
   std::variant<Json, CallError> evaluate(const PageId& page, std::string_view function,
                                          const std::string& arguments,
                                          Clock::time_point deadline) override {
+    auto text = evaluate_text(page, function, arguments, deadline);
+    if (auto* error = std::get_if<CallError>(&text)) {
+      return std::move(*error);
+    }
+    Json parsed = Json::parse(std::get<std::string>(text), nullptr, false);
+    return parsed.is_discarded() ? Json() : parsed;
+  }
+
+  std::variant<std::string, CallError> evaluate_text(const PageId& page, std::string_view function,
+                                                     const std::string& arguments,
+                                                     Clock::time_point deadline) override {
     std::string expression = "(async () => JSON.stringify(await (";
     expression.append(function).append(")(").append(arguments).append(")))()");
     auto answer = call("script.evaluate",
@@ -67,21 +78,23 @@ class BidiTransport final : public browser::Transport {
                         {"awaitPromise", true},
                         {"resultOwnership", "none"}},
                        deadline);
-    if (std::holds_alternative<CallError>(answer)) {
-      return answer;
+    if (auto* error = std::get_if<CallError>(&answer)) {
+      return std::move(*error);
     }
-    const Json& result = std::get<Json>(answer);
+    Json& result = std::get<Json>(answer);
     if (result.value("type", std::string()) == "exception") {
       const Json details = result.value("exceptionDetails", Json::object());
       return CallError{CallError::Kind::refused,
                        details.value("text", std::string("an exception"))};
     }
-    const Json value = result.value("result", Json::object());
-    if (value.value("type", std::string()) != "string") {
-      return Json();
+    const auto value = result.find("result");
+    if (value == result.end() || !value->is_object() ||
+        value->value("type", std::string()) != "string") {
+      return std::string("null");
     }
-    Json parsed = Json::parse(value.value("value", std::string()), nullptr, false);
-    return parsed.is_discarded() ? Json() : parsed;
+    const auto text = value->find("value");
+    return text != value->end() && text->is_string() ? std::move(text->get_ref<std::string&>())
+                                                     : std::string("null");
   }
 
   std::optional<CallError> navigate(const PageId& page, const std::string& url,

@@ -12,7 +12,10 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <span>
 #include <thread>
+#include <utility>
 
 #include <browser_test_support.hpp>
 #include <reader_test_helpers.hpp>
@@ -297,6 +300,8 @@ TEST_P(InstalledBrowserTest, ReadsTheSameForAnyNumberOfPages) {
     }
   }
   ASSERT_EQ(documents.size(), 43U);
+  // Read by one page; by four, sharing out each read, and given batches of 11 (the last of 10),
+  // a whole one to each page.
   std::vector<std::vector<DocumentReading>> by_pages;
   for (const std::size_t pages : {1U, 4U}) {
     BrowserOptions options = browser().defaults;
@@ -304,25 +309,48 @@ TEST_P(InstalledBrowserTest, ReadsTheSameForAnyNumberOfPages) {
     options.documents_per_page = 4;
     auto reader = start_with(options);
     ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->batches_at_once(), pages);
     by_pages.push_back(read_all(*reader, documents));
     ASSERT_EQ(by_pages.back().size(), documents.size()) << pages << " pages";
+    if (pages == 1) {
+      continue;
+    }
+    std::vector<std::span<const Document>> batches;
+    for (std::size_t first = 0; first < documents.size(); first += 11) {
+      batches.emplace_back(documents.data() + first,
+                           std::min<std::size_t>(11, documents.size() - first));
+    }
+    ASSERT_EQ(batches.size(), 4U);
+    auto results = reader->read_batches(batches);
+    ASSERT_EQ(results.size(), batches.size());
+    std::vector<DocumentReading>& joined = by_pages.emplace_back();
+    for (std::size_t b = 0; b < results.size(); ++b) {
+      ASSERT_TRUE(std::holds_alternative<std::vector<DocumentReading>>(results[b]))
+          << std::get<ReaderFailure>(results[b]).message;
+      auto& readings = std::get<std::vector<DocumentReading>>(results[b]);
+      ASSERT_EQ(readings.size(), batches[b].size()) << "batch " << b;
+      std::move(readings.begin(), readings.end(), std::back_inserter(joined));
+    }
   }
   for (std::size_t d = 0; d < documents.size(); ++d) {
-    const DocumentReading& one = by_pages[0][d];
-    const DocumentReading& four = by_pages[1][d];
-    EXPECT_EQ(one.font_used, four.font_used) << d;
-    EXPECT_EQ(one.problems, four.problems) << d;
-    EXPECT_EQ(one.unmatched, four.unmatched) << d;
-    ASSERT_EQ(one.text_nodes.size(), four.text_nodes.size()) << d;
-    EXPECT_FALSE(one.text_nodes.empty()) << d;
-    for (std::size_t n = 0; n < one.text_nodes.size(); ++n) {
-      ASSERT_EQ(one.text_nodes[n].size(), four.text_nodes[n].size()) << d << ", node " << n;
-      for (std::size_t g = 0; g < one.text_nodes[n].size(); ++g) {
-        const GlyphEntry& a = one.text_nodes[n][g];
-        const GlyphEntry& b = four.text_nodes[n][g];
-        EXPECT_EQ(a.char_index, b.char_index) << d << ", glyph " << g;
-        EXPECT_EQ(a.x, b.x) << d << ", glyph " << g;
-        EXPECT_EQ(a.text, b.text) << d << ", glyph " << g;
+    for (std::size_t other = 1; other < by_pages.size(); ++other) {
+      const DocumentReading& one = by_pages[0][d];
+      const DocumentReading& many = by_pages[other][d];
+      EXPECT_EQ(one.font_used, many.font_used) << d << ", reading " << other;
+      EXPECT_EQ(one.problems, many.problems) << d << ", reading " << other;
+      EXPECT_EQ(one.unmatched, many.unmatched) << d << ", reading " << other;
+      ASSERT_EQ(one.text_nodes.size(), many.text_nodes.size()) << d << ", reading " << other;
+      EXPECT_FALSE(one.text_nodes.empty()) << d << ", reading " << other;
+      for (std::size_t n = 0; n < one.text_nodes.size(); ++n) {
+        ASSERT_EQ(one.text_nodes[n].size(), many.text_nodes[n].size())
+            << d << ", reading " << other << ", node " << n;
+        for (std::size_t g = 0; g < one.text_nodes[n].size(); ++g) {
+          const GlyphEntry& a = one.text_nodes[n][g];
+          const GlyphEntry& b = many.text_nodes[n][g];
+          EXPECT_EQ(a.char_index, b.char_index) << d << ", glyph " << g;
+          EXPECT_EQ(a.x, b.x) << d << ", glyph " << g;
+          EXPECT_EQ(a.text, b.text) << d << ", glyph " << g;
+        }
       }
     }
   }
@@ -384,9 +412,10 @@ TEST_P(InstalledBrowserTest, LeavesNothingBehindWhenItGoesAway) {
 // The browser killed in the middle of a read: the read fails with the documents and the reason,
 // and the reader stops everything it started.
 TEST_P(InstalledBrowserTest, SurvivesTheBrowserKilledDuringARead) {
-  // With two pages the first browser reads the first three of six documents, and its failure
-  // fails the reader, whose other browser is stopped too.
-  for (const std::size_t pages : {1U, 2U}) {
+  // With two pages the first browser reads the first three of six documents, or the first of
+  // two batches of three, and its failure fails the reader, whose other browser is stopped too;
+  // of the batches, only the failed one has a result.
+  for (const auto& [pages, in_batches] : {std::pair{1U, false}, {2U, false}, {2U, true}}) {
     BrowserOptions options = browser().defaults;
     options.pages = pages;
     auto reader = start_with(options);
@@ -396,12 +425,23 @@ TEST_P(InstalledBrowserTest, SurvivesTheBrowserKilledDuringARead) {
     // Stopped first, so that the read is certainly waiting for it when the kill comes.
     ASSERT_EQ(::kill(browser_pid, SIGSTOP), 0);
     ReadResult result;
-    std::thread reading(
-        [&] { result = reader->read(std::vector<Document>(3 * pages, text_document("x", ""))); });
+    const std::vector<Document> documents(3 * pages, text_document("x", ""));
+    std::thread reading([&] {
+      if (!in_batches) {
+        result = reader->read(documents);
+        return;
+      }
+      const std::span<const Document> all(documents);
+      const std::span<const Document> batches[] = {all.first(3), all.subspan(3)};
+      auto results = reader->read_batches(batches);
+      ASSERT_EQ(results.size(), 1U);
+      result = std::move(results.front());
+    });
     std::this_thread::sleep_for(pages == 1 ? 300ms : 5s);
     ASSERT_EQ(::kill(browser_pid, SIGKILL), 0);
     reading.join();
-    ASSERT_TRUE(std::holds_alternative<ReaderFailure>(result)) << pages << " pages";
+    ASSERT_TRUE(std::holds_alternative<ReaderFailure>(result))
+        << pages << " pages" << (in_batches ? ", in batches" : "");
     const std::string& message = std::get<ReaderFailure>(result).message;
     EXPECT_NE(message.find(browser().name + " failed while reading documents 0 to 2"),
               std::string::npos)

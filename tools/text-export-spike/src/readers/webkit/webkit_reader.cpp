@@ -123,28 +123,39 @@ class WebDriverTransport final : public browser::Transport {
   std::variant<Json, CallError> evaluate(const PageId& page, std::string_view function,
                                          const std::string& arguments,
                                          Clock::time_point deadline) override {
+    auto text = evaluate_text(page, function, arguments, deadline);
+    if (auto* error = std::get_if<CallError>(&text)) {
+      return std::move(*error);
+    }
+    Json parsed = Json::parse(std::get<std::string>(text), nullptr, false);
+    return parsed.is_discarded() ? Json() : parsed;
+  }
+
+  // The script hands the value back as JSON text (async_script).
+  std::variant<std::string, CallError> evaluate_text(const PageId& page, std::string_view function,
+                                                     const std::string& arguments,
+                                                     Clock::time_point deadline) override {
     if (auto failed = switch_to(page, deadline)) {
       return *failed;
     }
     auto answer =
         call("POST", "/execute/async",
              {{"script", async_script(function, arguments)}, {"args", Json::array()}}, deadline);
-    if (std::holds_alternative<CallError>(answer)) {
-      return answer;
+    if (auto* error = std::get_if<CallError>(&answer)) {
+      return std::move(*error);
     }
-    const Json& result = std::get<Json>(answer);
+    Json& result = std::get<Json>(answer);
     if (!result.is_object()) {
-      return Json();
+      return std::string("null");
     }
     if (const auto error = result.find("error"); error != result.end() && error->is_string()) {
       return CallError{CallError::Kind::refused, error->get<std::string>()};
     }
     const auto value = result.find("value");
     if (value == result.end() || !value->is_string()) {
-      return Json();
+      return std::string("null");
     }
-    Json parsed = Json::parse(value->get<std::string>(), nullptr, false);
-    return parsed.is_discarded() ? Json() : parsed;
+    return std::move(value->get_ref<std::string&>());
   }
 
   std::optional<CallError> navigate(const PageId& page, const std::string& url,

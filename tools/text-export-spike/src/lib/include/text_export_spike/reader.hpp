@@ -13,6 +13,9 @@
 //   failed; it has released what it started (child processes, temporary files). A failure while
 //   documents were being read says which (ReaderFailure::documents).
 // - A reader never prints and never exits; it is used from one thread at a time.
+// - `read_batches` reads several batches as `read` reads each in turn, and gives the same
+//   readings; a reader of several browsers reads them at once, one batch to a browser, so that
+//   each has a whole batch to lay out rather than a share of one.
 
 #include <cstddef>
 #include <optional>
@@ -102,6 +105,14 @@ class Reader {
 
   [[nodiscard]] virtual ReaderIdentity identity() const = 0;
   [[nodiscard]] virtual ReadResult read(std::span<const Document> documents) = 0;
+
+  /// How many batches `read_batches` reads at once; a caller that has them gives it that many.
+  [[nodiscard]] virtual std::size_t batches_at_once() const { return 1; }
+
+  /// One result per batch, in order, up to the first that failed: as many as `read` of each
+  /// batch in turn would give before the reader stopped, since a failed reader reads no more.
+  [[nodiscard]] virtual std::vector<ReadResult> read_batches(
+      std::span<const std::span<const Document>> batches);
 };
 
 }  // namespace text_export_spike

@@ -244,6 +244,12 @@ struct RowToMeasure {
                                           const RoundTripSettings& settings, Reader& reader,
                                           const DocumentHead& head);
 
+/// measure_batch of each batch in turn, the reader's documents given as `read_batches` of it;
+/// one result per batch up to the first that failed, since a failed reader reads no more.
+[[nodiscard]] std::vector<MeasureResult> measure_batches(
+    std::span<const std::span<const RowToMeasure>> batches, const RoundTripSettings& settings,
+    Reader& reader, const DocumentHead& head);
+
 /// measure_batch of every row of a label (font size `font_size`) in the settings' form.
 [[nodiscard]] MeasureResult measure_rows(std::span<const Row> rows, float font_size,
                                          const RoundTripSettings& settings, Reader& reader);

@@ -120,6 +120,23 @@ TEST(GroupByStyle, GroupsAsSplittingEachDocumentInFullDoes) {
         EXPECT_EQ(groups[g].members[m].body, expected[g].members[m].body) << follower;
       }
     }
+    // The follower alone, in a batch of its own after the leader's, matched against the style
+    // the leader declared.
+    const std::vector<std::string> alone{follower};
+    std::vector<std::size_t> alone_not_utf8;
+    const std::vector<StyleGroup> after =
+        group_by_style(alone, false, alone_not_utf8, split_style(leader).style);
+    std::vector<std::size_t> expected_alone_not_utf8;
+    const std::vector<StyleGroup> expected_after = grouped_in_full(alone, expected_alone_not_utf8);
+    EXPECT_EQ(alone_not_utf8, expected_alone_not_utf8) << follower;
+    ASSERT_EQ(after.size(), expected_after.size()) << follower;
+    for (std::size_t g = 0; g < after.size(); ++g) {
+      EXPECT_EQ(after[g].style, expected_after[g].style) << follower;
+      ASSERT_EQ(after[g].members.size(), expected_after[g].members.size()) << follower;
+      for (std::size_t m = 0; m < after[g].members.size(); ++m) {
+        EXPECT_EQ(after[g].members[m].body, expected_after[g].members[m].body) << follower;
+      }
+    }
   }
 }
 
