@@ -426,8 +426,10 @@ TEST_P(InstalledBrowserTest, SurvivesTheBrowserKilledDuringARead) {
     ASSERT_EQ(::kill(browser_pid, SIGSTOP), 0);
     ReadResult result;
     const std::vector<Document> documents(3 * pages, text_document("x", ""));
+    // Copied, since clang 14 cannot capture a structured binding in a lambda.
+    const bool batched = in_batches;
     std::thread reading([&] {
-      if (!in_batches) {
+      if (!batched) {
         result = reader->read(documents);
         return;
       }
