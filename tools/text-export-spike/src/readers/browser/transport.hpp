@@ -73,6 +73,12 @@ class Transport {
       const PageId& page, std::string_view function, const std::string& arguments,
       readers::Clock::time_point deadline);
 
+  /// `evaluate` for a transport whose pages give their values as JSON text (evaluate_text): the
+  /// text parsed, null where it is not JSON.
+  [[nodiscard]] std::variant<nlohmann::json, CallError> evaluate_by_text(
+      const PageId& page, std::string_view function, const std::string& arguments,
+      readers::Clock::time_point deadline);
+
   /// Loads `url` as the page's own document; a document the browser cannot load is `refused`.
   [[nodiscard]] virtual std::optional<CallError> navigate(const PageId& page,
                                                           const std::string& url,

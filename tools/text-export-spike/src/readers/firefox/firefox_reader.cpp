@@ -59,12 +59,7 @@ class BidiTransport final : public browser::Transport {
   std::variant<Json, CallError> evaluate(const PageId& page, std::string_view function,
                                          const std::string& arguments,
                                          Clock::time_point deadline) override {
-    auto text = evaluate_text(page, function, arguments, deadline);
-    if (auto* error = std::get_if<CallError>(&text)) {
-      return std::move(*error);
-    }
-    Json parsed = Json::parse(std::get<std::string>(text), nullptr, false);
-    return parsed.is_discarded() ? Json() : parsed;
+    return evaluate_by_text(page, function, arguments, deadline);
   }
 
   std::variant<std::string, CallError> evaluate_text(const PageId& page, std::string_view function,

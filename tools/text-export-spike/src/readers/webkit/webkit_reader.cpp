@@ -123,12 +123,7 @@ class WebDriverTransport final : public browser::Transport {
   std::variant<Json, CallError> evaluate(const PageId& page, std::string_view function,
                                          const std::string& arguments,
                                          Clock::time_point deadline) override {
-    auto text = evaluate_text(page, function, arguments, deadline);
-    if (auto* error = std::get_if<CallError>(&text)) {
-      return std::move(*error);
-    }
-    Json parsed = Json::parse(std::get<std::string>(text), nullptr, false);
-    return parsed.is_discarded() ? Json() : parsed;
+    return evaluate_by_text(page, function, arguments, deadline);
   }
 
   // The script hands the value back as JSON text (async_script).
