@@ -67,7 +67,7 @@ class RunningBrowser final : public BrowserReader {
     if (failure_) {
       return ReaderFailure{*failure_};
     }
-    auto read = batch_->read(whole_texts(documents));
+    auto read = batch_->read(documents);
     if (auto* failed = std::get_if<ReaderFailure>(&read)) {
       const std::string whole = fail(failed->message);
       // What the failure did to the browser comes after the documents' names too.
@@ -84,7 +84,7 @@ class RunningBrowser final : public BrowserReader {
     if (failure_) {
       return ReaderFailure{*failure_};
     }
-    auto drawn = pictures_->draw(whole_texts(documents), scale);
+    auto drawn = pictures_->draw(documents, scale);
     if (auto* failed = std::get_if<std::string>(&drawn)) {
       return ReaderFailure{fail(*failed)};
     }

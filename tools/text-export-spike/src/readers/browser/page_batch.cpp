@@ -27,7 +27,7 @@ PageBatch::PageBatch(std::string_view name, const BrowserOptions& options, Trans
       pages_(transport) {}
 
 std::variant<std::vector<DocumentReading>, ReaderFailure> PageBatch::read(
-    std::span<const std::string> documents) {
+    std::span<const Document> documents) {
   std::vector<DocumentReading> readings(documents.size());
   std::vector<std::size_t> not_utf8;
   const std::vector<StyleGroup> groups =

@@ -28,7 +28,7 @@ class PageBatch {
   /// One reading per document, or the failure (naming the documents and the reason) when the
   /// browser cannot go on.
   [[nodiscard]] std::variant<std::vector<DocumentReading>, ReaderFailure> read(
-      std::span<const std::string> documents);
+      std::span<const Document> documents);
 
  private:
   using Member = StyledMember;

@@ -218,7 +218,7 @@ PagePictures::PagePictures(std::string_view name, const BrowserOptions& options,
     : name_(name), options_(options), transport_(transport), pages_(transport) {}
 
 std::variant<std::vector<DocumentPicture>, std::string> PagePictures::draw(
-    std::span<const std::string> documents, double scale) {
+    std::span<const Document> documents, double scale) {
   if (!std::isfinite(scale) || !(scale > 0.0) || scale > LARGEST_SCALE) {
     return std::vector<DocumentPicture>(
         documents.size(),

@@ -28,7 +28,7 @@ class PagePictures {
   /// One picture per document, or a message (naming the documents and the reason) when the
   /// browser cannot go on.
   [[nodiscard]] std::variant<std::vector<DocumentPicture>, std::string> draw(
-      std::span<const std::string> documents, double scale);
+      std::span<const Document> documents, double scale);
 
  private:
   // Draws `members` (from `first` on) in the page, as many as one picture holds; returns how

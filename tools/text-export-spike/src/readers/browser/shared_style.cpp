@@ -53,28 +53,32 @@ void collect(const pugi::xml_node& node, std::vector<StyleText>& found) {
 // split_style) in its only style element, found without parsing the style's bytes: they are
 // compared, and only the rest is parsed. Nothing when the document may split otherwise; the
 // caller then splits it in full. Since the style was taken out verbatim it holds no markup, so
-// the document parses as its body does with the style's text in that element.
-std::optional<std::string> body_around(std::string_view document, std::string_view style) {
-  const std::size_t start = document.find("<style");
+// the document parses as its body does with the style's text in that element. The style is
+// looked for in `head` alone (a document held whole is all head); `style_known` says that this
+// head's bytes at that place were already found to be the style, and spares comparing them.
+std::optional<std::string> body_around(std::string_view head, std::string_view rest,
+                                       std::string_view style, bool style_known) {
+  const std::size_t start = head.find("<style");
   if (start == std::string_view::npos) {
     return std::nullopt;
   }
-  const std::size_t tag_end = document.find('>', start);
+  const std::size_t tag_end = head.find('>', start);
   if (tag_end == std::string_view::npos) {
     return std::nullopt;
   }
   // Without attribute values the tag ends at its first '>'; a self-closing one holds no text.
-  const std::string_view tag = document.substr(start, tag_end + 1 - start);
+  const std::string_view tag = head.substr(start, tag_end + 1 - start);
   if (tag.find_first_of("\"'") != std::string_view::npos || tag.ends_with("/>")) {
     return std::nullopt;
   }
   const std::size_t text = tag_end + 1;
-  if (document.size() - text < style.size() || document.compare(text, style.size(), style) != 0) {
+  if (head.size() - text < style.size() ||
+      (!style_known && head.compare(text, style.size(), style) != 0)) {
     return std::nullopt;
   }
   std::string body;
-  body.reserve(document.size() - style.size());
-  body.append(document.substr(0, text)).append(document.substr(text + style.size()));
+  body.reserve(head.size() + rest.size() - style.size());
+  body.append(head.substr(0, text)).append(head.substr(text + style.size())).append(rest);
   // The style is UTF-8 and ends at ASCII bytes, so the document is UTF-8 when its body is.
   if (!utf8::is_valid(body)) {
     return std::nullopt;
@@ -134,17 +138,27 @@ SplitDocument split_style(std::string_view document) {
   return split;
 }
 
-std::vector<StyleGroup> group_by_style(std::span<const std::string> documents, bool keep_whole,
+std::vector<StyleGroup> group_by_style(std::span<const Document> documents, bool keep_whole,
                                        std::vector<std::size_t>& not_utf8,
                                        const std::string& likely_style) {
   std::vector<StyleGroup> groups;
   std::unordered_map<std::string, std::size_t> group_of_style;
   // Documents of one style mostly follow each other: each is first tried against the style of
-  // the one before, which then costs a comparison of its bytes rather than a parse and a hash.
+  // the one before, which then costs a comparison of its bytes rather than a parse and a hash,
+  // and nothing at all for a document whose shared head was already found to hold that style.
   std::optional<std::size_t> last_group;
+  const std::string* known_head = nullptr;
+  const auto matched = [&](const Document& document, const std::string& style) {
+    const bool shared = document.head() != nullptr;
+    const std::string_view head = shared ? document.head_text() : document.rest();
+    const std::string_view rest = shared ? document.rest() : std::string_view();
+    auto body = body_around(head, rest, style, shared && document.head().get() == known_head);
+    known_head = body && shared ? document.head().get() : nullptr;
+    return body;
+  };
   for (std::size_t i = 0; i < documents.size(); ++i) {
     if (!keep_whole && !last_group && !likely_style.empty()) {
-      if (auto body = body_around(documents[i], likely_style)) {
+      if (auto body = matched(documents[i], likely_style)) {
         last_group = groups.size();
         group_of_style.emplace(likely_style, groups.size());
         groups.push_back(StyleGroup{likely_style, {StyledMember{i, std::move(*body)}}});
@@ -152,16 +166,18 @@ std::vector<StyleGroup> group_by_style(std::span<const std::string> documents, b
       }
     }
     if (!keep_whole && last_group && !groups[*last_group].style.empty()) {
-      if (auto body = body_around(documents[i], groups[*last_group].style)) {
+      if (auto body = matched(documents[i], groups[*last_group].style)) {
         groups[*last_group].members.push_back(StyledMember{i, std::move(*body)});
         continue;
       }
     }
-    if (!utf8::is_valid(documents[i])) {
+    known_head = nullptr;
+    std::string whole = documents[i].text();
+    if (!utf8::is_valid(whole)) {
       not_utf8.push_back(i);
       continue;
     }
-    SplitDocument split = keep_whole ? SplitDocument{{}, documents[i]} : split_style(documents[i]);
+    SplitDocument split = keep_whole ? SplitDocument{{}, std::move(whole)} : split_style(whole);
     auto [found, added] = group_of_style.try_emplace(split.style, groups.size());
     if (added) {
       groups.push_back(StyleGroup{split.style, {}});

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include <text_export_spike/document.hpp>
+
 namespace text_export_spike::browser {
 
 struct SplitDocument {
@@ -39,11 +41,13 @@ struct StyleGroup {
 
 /// The documents of a batch grouped by the style they declare (split_style), in the order each
 /// style first appears; with `keep_whole` every document stays whole, in the group of no style.
+/// Documents that share a head (Document::head) whose style was found verbatim are matched by
+/// that identity, without comparing the style's bytes again.
 /// A page takes only well-formed UTF-8 (it is sent as JSON): the indices of the other
 /// documents go to `not_utf8` instead. `likely_style`, when not empty, is a style that the first
 /// documents are likely to declare (the last batch's): they are matched against it as against the
 /// style of a document before them, which spares splitting the first in full.
-[[nodiscard]] std::vector<StyleGroup> group_by_style(std::span<const std::string> documents,
+[[nodiscard]] std::vector<StyleGroup> group_by_style(std::span<const Document> documents,
                                                      bool keep_whole,
                                                      std::vector<std::size_t>& not_utf8,
                                                      const std::string& likely_style = {});

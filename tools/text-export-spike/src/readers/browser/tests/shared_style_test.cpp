@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,6 +80,20 @@ std::vector<StyleGroup> grouped_in_full(const std::vector<std::string>& document
   return groups;
 }
 
+// The groups as group_by_style gave them against those of splitting each document in full.
+void expect_same_groups(const std::vector<StyleGroup>& groups,
+                        const std::vector<StyleGroup>& expected, const std::string& context) {
+  ASSERT_EQ(groups.size(), expected.size()) << context;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    EXPECT_EQ(groups[g].style, expected[g].style) << context;
+    ASSERT_EQ(groups[g].members.size(), expected[g].members.size()) << context;
+    for (std::size_t m = 0; m < groups[g].members.size(); ++m) {
+      EXPECT_EQ(groups[g].members[m].index, expected[g].members[m].index) << context;
+      EXPECT_EQ(groups[g].members[m].body, expected[g].members[m].body) << context;
+    }
+  }
+}
+
 // Each document follows one that declares a style (mostly "a{}"), so that it is first matched
 // against that style's bytes: near misses must split as they would alone.
 TEST(GroupByStyle, GroupsAsSplittingEachDocumentInFullDoes) {
@@ -105,39 +120,55 @@ TEST(GroupByStyle, GroupsAsSplittingEachDocumentInFullDoes) {
   pairs.emplace_back("<svg><style>\">a{}</style></svg>",
                      "<svg><style a=\">\">a{}\"></style></svg>");
   for (const auto& [leader, follower] : pairs) {
-    const std::vector<std::string> documents{leader, follower};
+    const std::vector<Document> documents{leader, follower};
     std::vector<std::size_t> not_utf8;
     const std::vector<StyleGroup> groups = group_by_style(documents, false, not_utf8);
     std::vector<std::size_t> expected_not_utf8;
-    const std::vector<StyleGroup> expected = grouped_in_full(documents, expected_not_utf8);
+    const std::vector<StyleGroup> expected =
+        grouped_in_full(whole_texts(documents), expected_not_utf8);
     EXPECT_EQ(not_utf8, expected_not_utf8) << follower;
-    ASSERT_EQ(groups.size(), expected.size()) << follower;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-      EXPECT_EQ(groups[g].style, expected[g].style) << follower;
-      ASSERT_EQ(groups[g].members.size(), expected[g].members.size()) << follower;
-      for (std::size_t m = 0; m < groups[g].members.size(); ++m) {
-        EXPECT_EQ(groups[g].members[m].index, expected[g].members[m].index) << follower;
-        EXPECT_EQ(groups[g].members[m].body, expected[g].members[m].body) << follower;
-      }
-    }
+    expect_same_groups(groups, expected, follower);
     // The follower alone, in a batch of its own after the leader's, matched against the style
     // the leader declared.
-    const std::vector<std::string> alone{follower};
+    const std::vector<Document> alone{follower};
     std::vector<std::size_t> alone_not_utf8;
     const std::vector<StyleGroup> after =
         group_by_style(alone, false, alone_not_utf8, split_style(leader).style);
     std::vector<std::size_t> expected_alone_not_utf8;
-    const std::vector<StyleGroup> expected_after = grouped_in_full(alone, expected_alone_not_utf8);
+    const std::vector<StyleGroup> expected_after =
+        grouped_in_full(whole_texts(alone), expected_alone_not_utf8);
     EXPECT_EQ(alone_not_utf8, expected_alone_not_utf8) << follower;
-    ASSERT_EQ(after.size(), expected_after.size()) << follower;
-    for (std::size_t g = 0; g < after.size(); ++g) {
-      EXPECT_EQ(after[g].style, expected_after[g].style) << follower;
-      ASSERT_EQ(after[g].members.size(), expected_after[g].members.size()) << follower;
-      for (std::size_t m = 0; m < after[g].members.size(); ++m) {
-        EXPECT_EQ(after[g].members[m].body, expected_after[g].members[m].body) << follower;
-      }
-    }
+    expect_same_groups(after, expected_after, follower);
   }
+}
+
+// Documents that share a head are matched by it once its style was found there, and must still
+// group as their whole texts do: whatever follows the head, and a head that holds only part of
+// its style.
+TEST(GroupByStyle, DocumentsSharingAHeadGroupAsTheirWholeTextsDo) {
+  const auto head = std::make_shared<const std::string>("<svg><style>a{}</style>");
+  const auto cut = std::make_shared<const std::string>("<svg><style>a{");
+  const auto other = std::make_shared<const std::string>("<svg><style>c{}</style>");
+  const std::vector<Document> documents{
+      {head, "<text>1</text></svg>"},
+      {head, "<text>2</text></svg>"},
+      {head, "<g><style>b{}</style></g></svg>"},  // a second style element after the head
+      {head, "<text>3</text></svg>"},
+      {head, "<text>unclosed</svg>"},          // not well-formed
+      {head, "<text>\xC3</text></svg>"},       // not UTF-8
+      {cut, "}</style><text>4</text></svg>"},  // the style goes on after the head
+      {cut, "}</style><text>5</text></svg>"},
+      {head, "<text>6</text></svg>"},
+      {other, "<text>7</text></svg>"},  // another head, another style
+      {head, "<text>8</text></svg>"},
+  };
+  std::vector<std::size_t> not_utf8;
+  const std::vector<StyleGroup> groups = group_by_style(documents, false, not_utf8);
+  std::vector<std::size_t> expected_not_utf8;
+  const std::vector<StyleGroup> expected =
+      grouped_in_full(whole_texts(documents), expected_not_utf8);
+  EXPECT_EQ(not_utf8, expected_not_utf8);
+  expect_same_groups(groups, expected, "shared heads");
 }
 
 // What the page batch refuses before anything reaches the browser.
