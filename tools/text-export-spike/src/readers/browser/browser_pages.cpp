@@ -58,6 +58,9 @@ class BrowserPages final : public BrowserReader {
     options_.pages = 1;
     browsers_.push_back(std::move(first));
   }
+  BrowserPages(const BrowserPages&) = delete;
+  BrowserPages& operator=(const BrowserPages&) = delete;
+  ~BrowserPages() override { stop_all(browsers_); }
 
   [[nodiscard]] ReaderIdentity identity() const override { return identity_; }
   [[nodiscard]] pid_t browser_process() const override { return process_; }
@@ -176,7 +179,7 @@ class BrowserPages final : public BrowserReader {
 
   ReaderFailure fail(ReaderFailure failure) {
     failure_ = ReaderFailure{failure.message};
-    browsers_.clear();
+    stop_all(browsers_);
     return failure;
   }
 

@@ -9,11 +9,22 @@ BrowserThread::BrowserThread(const Launcher& launcher, const BrowserOptions& opt
     : thread_([this, &launcher, options] { serve(launcher, options); }) {}
 
 BrowserThread::~BrowserThread() {
+  ask_to_stop();
+}
+
+void BrowserThread::ask_to_stop() {
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   changed_.notify_all();
+}
+
+void stop_all(std::vector<std::unique_ptr<BrowserThread>>& threads) {
+  for (const std::unique_ptr<BrowserThread>& thread : threads) {
+    thread->ask_to_stop();
+  }
+  threads.clear();
 }
 
 std::optional<ReaderFailure> BrowserThread::started() {

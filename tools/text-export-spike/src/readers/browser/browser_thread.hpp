@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <text_export_spike/browser_reader.hpp>
 
@@ -22,7 +23,8 @@ class BrowserThread {
   /// Starts the thread, which starts the browser; `launcher` is used only until started()
   /// returns.
   BrowserThread(const Launcher& launcher, const BrowserOptions& options);
-  /// Stops the browser on its thread, after the task it is doing.
+  /// Stops the browser on its thread, after the task it is doing (ask_to_stop), and waits until
+  /// it has stopped.
   ~BrowserThread();
   BrowserThread(const BrowserThread&) = delete;
   BrowserThread& operator=(const BrowserThread&) = delete;
@@ -39,6 +41,11 @@ class BrowserThread {
   void begin(std::function<void(BrowserReader&)> task);
   void finish();
 
+  /// Has the thread stop its browser after the task it is doing, without waiting for it: a
+  /// browser's polite close takes seconds, so that the owner of many asks each before it waits
+  /// for any (stop_all).
+  void ask_to_stop();
+
  private:
   void serve(const Launcher& launcher, const BrowserOptions& options);
 
@@ -52,5 +59,8 @@ class BrowserThread {
   // Last, so that it ends before what it uses goes.
   std::jthread thread_;
 };
+
+/// Stops every browser of `threads` at once and waits until all have stopped.
+void stop_all(std::vector<std::unique_ptr<BrowserThread>>& threads);
 
 }  // namespace text_export_spike::browser
