@@ -37,12 +37,9 @@ constexpr std::string_view NO_READING = "the browser gave no reading of the docu
 // more than the rest of the reading. Each read* below is false on a syntax error, which leaves
 // the whole answer unread.
 
-// The texts of an array of them, other elements left out; nothing when it is not an array.
-bool read_texts(json_reader::Reader& in, std::vector<std::string>& into) {
-  into.clear();
-  if (in.peek() != Token::Array) {
-    return in.skip_value();
-  }
+// The array `in` is at, `element` called at each of its elements to read it.
+template <class Element>
+bool read_elements(json_reader::Reader& in, const Element& element) {
   in.begin_array();
   bool present = false;
   for (bool first = true;; first = false) {
@@ -52,16 +49,29 @@ bool read_texts(json_reader::Reader& in, std::vector<std::string>& into) {
     if (!present) {
       return in.end_array();
     }
-    if (in.peek() == Token::String) {
-      std::string_view text;
-      if (!in.read_string(text)) {
-        return false;
-      }
-      into.emplace_back(text);
-    } else if (!in.skip_value()) {
+    if (!element()) {
       return false;
     }
   }
+}
+
+// The texts of an array of them, other elements left out; nothing when it is not an array.
+bool read_texts(json_reader::Reader& in, std::vector<std::string>& into) {
+  into.clear();
+  if (in.peek() != Token::Array) {
+    return in.skip_value();
+  }
+  return read_elements(in, [&] {
+    if (in.peek() != Token::String) {
+      return in.skip_value();
+    }
+    std::string_view text;
+    if (!in.read_string(text)) {
+      return false;
+    }
+    into.emplace_back(text);
+    return true;
+  });
 }
 
 // [charIndex, x, text]: added to `row` when it is that, with an index that is a whole number
@@ -70,85 +80,53 @@ bool read_entry(json_reader::Reader& in, GlyphRow& row) {
   if (in.peek() != Token::Array) {
     return in.skip_value();
   }
-  in.begin_array();
   GlyphEntry entry;
   bool index_ok = false;
   bool x_ok = false;
   bool text_ok = false;
   std::size_t count = 0;
-  bool present = false;
-  for (bool first = true;; first = false, ++count) {
-    if (!in.next_element(first, present)) {
-      return false;
-    }
-    if (!present) {
-      break;
-    }
+  const bool read = read_elements(in, [&] {
     const Token token = in.peek();
-    if (count == 0 && token == Token::Number) {
+    const std::size_t at = count++;
+    if (at == 0 && token == Token::Number) {
       json_reader::Number index;
       if (!in.read_number(index)) {
         return false;
       }
       index_ok = index.kind == json_reader::Number::Kind::Unsigned;
       entry.char_index = static_cast<std::size_t>(index.unsigned_value);
-    } else if (count == 1 && token == Token::Number) {
-      if (!in.read_f32(entry.x)) {
-        return false;
-      }
-      x_ok = true;
-    } else if (count == 2 && token == Token::String) {
+      return true;
+    }
+    if (at == 1 && token == Token::Number) {
+      x_ok = in.read_f32(entry.x);
+      return x_ok;
+    }
+    if (at == 2 && token == Token::String) {
       std::string_view text;
       if (!in.read_string(text)) {
         return false;
       }
       entry.text = text;
       text_ok = true;
-    } else if (!in.skip_value()) {
-      return false;
+      return true;
     }
-  }
-  if (count == 3 && index_ok && x_ok && text_ok) {
+    return in.skip_value();
+  });
+  if (read && count == 3 && index_ok && x_ok && text_ok) {
     row.push_back(std::move(entry));
   }
-  return in.end_array();
+  return read;
 }
 
 // One row per element; an element that is not an array is an empty row.
 bool read_nodes(json_reader::Reader& in, std::vector<GlyphRow>& nodes) {
-  in.begin_array();
-  bool present = false;
-  for (bool first = true;; first = false) {
-    if (!in.next_element(first, present)) {
-      return false;
-    }
-    if (!present) {
-      return in.end_array();
-    }
+  return read_elements(in, [&] {
     GlyphRow& row = nodes.emplace_back();
     if (in.peek() != Token::Array) {
-      if (!in.skip_value()) {
-        return false;
-      }
-      continue;
+      return in.skip_value();
     }
-    in.begin_array();
-    bool entry_present = false;
-    for (bool first_entry = true;; first_entry = false) {
-      if (!in.next_element(first_entry, entry_present)) {
-        return false;
-      }
-      if (!entry_present) {
-        break;
-      }
-      if (!read_entry(in, row)) {
-        return false;
-      }
-    }
-    if (!in.end_array()) {
-      return false;
-    }
-  }
+    return read_elements(in, [&] { return read_entry(in, row); });
+  });
 }
 
 enum class Field { refused, font_used, problems, unmatched, nodes, other };
@@ -259,21 +237,14 @@ std::vector<DocumentReading> readings_of(std::string_view answer, std::size_t do
   bool whole = false;
   std::size_t given = 0;
   if (in.peek() == Token::Array) {
-    in.begin_array();
-    bool present = false;
-    for (bool first = true;; first = false) {
-      if (!in.next_element(first, present)) {
-        break;
-      }
-      if (!present) {
-        whole = in.end_array() && in.expect_end();
-        break;
-      }
-      if (given < documents ? !read_reading(in, readings[given]) : !in.skip_value()) {
-        break;
-      }
-      ++given;
-    }
+    whole = read_elements(in,
+                          [&] {
+                            const bool read = given < documents ? read_reading(in, readings[given])
+                                                                : in.skip_value();
+                            ++given;
+                            return read;
+                          }) &&
+            in.expect_end();
   }
   if (!whole) {
     given = 0;
